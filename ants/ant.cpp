@@ -1,0 +1,153 @@
+#include "ants/ant.h"
+
+#include <cmath>
+
+#include "world/numeric.h"
+#include "world/random.h"
+#include "world/velbor.h"
+
+void TAnt::Init_Base() {
+    Frame_Count = 3;
+    Direction = static_cast<real>(Rand(360)) * Pi / 180;
+    Carrier = static_cast<uint8_t>(Rand(4));
+    Mode = mode_free;
+    int32_t cx, cy;
+    do {
+        Reseed();
+        cx = Rand(23) + 2;
+        cy = Rand(18) + 2;
+    } while (Hill->Grid[cx][cy] != cell_empty);
+    Pos_x = cx * Cell_Size;
+    Pos_y = cy * Cell_Size;
+    Step_Count = 0;
+    Frame = static_cast<uint8_t>(Rand(3));
+    Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
+}
+
+TAnt::TProbes TAnt::Probes() const {
+    const real px = Pos_x, py = Pos_y, d = Direction;
+    TProbes p;
+    p.x[0] = Round_Int(px + 16 * std::cos(d));
+    p.y[0] = Round_Int(py + 16 * std::sin(d));
+    p.x[1] = Round_Int(px + 8 * std::cos(d - Pi / 4));
+    p.y[1] = Round_Int(py + 8 * std::sin(d - Pi / 4));
+    p.x[2] = Round_Int(px + 8 * std::cos(d + Pi / 4));
+    p.y[2] = Round_Int(py + 8 * std::sin(d + Pi / 4));
+    return p;
+}
+
+namespace {
+// True when any probe lies in [left, right] x [top, bottom], bounds included.
+bool Any_Probe_In(const TAnt::TProbes& p, int32_t left, int32_t top, int32_t right,
+                  int32_t bottom) {
+    for (int k = 0; k < 3; ++k)
+        if (left <= p.x[k] && p.x[k] <= right && top <= p.y[k] && p.y[k] <= bottom) return true;
+    return false;
+}
+
+// True when any probe lies strictly inside (left, right) x (top, bottom).
+bool Any_Probe_Inside(const TAnt::TProbes& p, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom) {
+    for (int k = 0; k < 3; ++k)
+        if (left < p.x[k] && p.x[k] < right && top < p.y[k] && p.y[k] < bottom) return true;
+    return false;
+}
+
+int32_t Item_Under_Probes(const TAnt::TProbes& p, const TWood& items, int32_t count,
+                          int32_t code_base, int32_t result) {
+    const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(items.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TItem& it = items[i];
+        if (it.State == state_lying && Any_Probe_In(p, it.x, it.y, it.x + 14, it.y + 14))
+            result = code_base + i;
+    }
+    return result;
+}
+} // namespace
+
+int32_t TAnt::Sense() const {
+    const TProbes p = Probes();
+    int32_t result = sense_none;
+    const TAnt_Hill& w = *Hill;
+    for (int k = 0; k < 3; ++k)
+        if (w.Cell_At(p.x[k], p.y[k]) == cell_stone) result = sense_stone;
+    for (int k = 0; k < 3; ++k)
+        if (w.Cell_At(p.x[k], p.y[k]) == cell_grass) result = sense_grass;
+
+    const int32_t half = w.Cur_Hill_Size / 2;
+    const int32_t dx = p.x[0] - w.Cur_Hill_x, dy = p.y[0] - w.Cur_Hill_y;
+    if (std::abs(dx) < half && std::abs(dy) < half && Round_Dist(dx, dy) < half)
+        result = sense_hill;
+
+    if (Carried == 0) {
+        if (Carrier == 0)
+            result = Item_Under_Probes(p, w.Field_Eggs, w.Egg_Count, 10, result);
+        else
+            result = Item_Under_Probes(p, w.Woods, w.Wood_Count, 100, result);
+    }
+
+    if (Any_Probe_Inside(p, w.Well_x, w.Well_y, w.Well_x + 32, w.Well_y + 32)) result = sense_well;
+    if (Mode == mode_to_target &&
+        Any_Probe_Inside(p, Target_x, Target_y, Target_x + 24, Target_y + 24))
+        result = sense_target;
+    return result;
+}
+
+void TAnt::Move() {
+    Pos_x = Pos_x + 4 * std::cos(static_cast<real>(Direction));
+    if (Pos_x >= 784) {
+        Direction = Pi - Direction;
+        Pos_x = static_cast<real>(Pos_x) - 4;
+    }
+    if (Pos_x <= 6) {
+        Direction = Pi - Direction;
+        Pos_x = static_cast<real>(Pos_x) + 4;
+    }
+    Pos_y = Pos_y + 4 * std::sin(static_cast<real>(Direction));
+    if (Pos_y >= 624) {
+        Direction = -Direction;
+        Pos_y = static_cast<real>(Pos_y) - 4;
+    }
+    if (Pos_y <= 6) {
+        Direction = -Direction;
+        Pos_y = static_cast<real>(Pos_y) + 4;
+    }
+}
+
+void TAnt::Head_Towards(int32_t px, int32_t py) {
+    const int32_t dx = Round_Int(Pos_x) - px, dy = Round_Int(Pos_y) - py;
+    if (dx > 0)
+        Direction = std::atan(static_cast<real>(dy) / dx) + Pi;
+    else if (dx < 0)
+        Direction = std::atan(static_cast<real>(dy) / dx);
+    else if (dy > 0)
+        Direction = -Pi / 2; // the point lies straight above
+    else if (dy < 0)
+        Direction = Pi / 2;
+}
+
+void TAnt::Head_Home() { Head_Towards(Hill->Cur_Hill_x, Hill->Cur_Hill_y); }
+
+void TAnt::Head_To_Well() { Head_Towards(Hill->Well_x, Hill->Well_y); }
+
+void TAnt::Go_To(int32_t x, int32_t y) {
+    Target_x = x;
+    Target_y = y;
+    Head_Towards(x, y);
+    Mode = mode_to_target;
+}
+
+void TAnt::Random_Heading() {
+    int32_t d;
+    do d = Rand(360);
+    while (d == 0);
+    Direction = static_cast<real>(d) * Pi / 180;
+}
+
+int32_t TAnt::Heading_Degrees(double direction) {
+    return Round_Int(static_cast<real>(direction) / Pi * 180);
+}
+
+int32_t TAnt::Degrees_To_Angle(int32_t deg) {
+    return Round_Int(static_cast<real>(Wrap_Mul(deg, 255)) / 360);
+}

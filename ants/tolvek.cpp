@@ -1,0 +1,241 @@
+#include "ants/tolvek.h"
+
+#include <cmath>
+
+#include "graphics/dx_draw.h"
+#include "graphics/dx_image_list.h"
+#include "graphics/sprite_catalogue.h"
+#include "graphics/surface_canvas.h"
+#include "world/numeric.h"
+#include "world/random.h"
+#include "world/ui_hooks.h"
+
+Type_Array_Ants Array_Ants;
+std::shared_ptr<TQueen_Ant> Queen;
+uint64_t Run_Number = 0;
+
+namespace {
+bool Acts(uint8_t mode) {
+    return mode == mode_free || mode == mode_to_target || mode == mode_monitored;
+}
+} // namespace
+
+TTolvek::TTolvek() {
+    Init_Base();
+    Carried = 0;
+    Water = static_cast<uint8_t>(Rand(50) + 50);
+    Scan_Range = 5;
+    Life = static_cast<uint8_t>(Rand(60) + 40);
+}
+
+void TTolvek::Reborn() {
+    ++Hill->Live_Ants;
+    Frame_Count = 3;
+    Direction = static_cast<real>(Rand(360)) * Pi / 180;
+    Carrier = static_cast<uint8_t>(Rand(5));
+    Mode = mode_free;
+    Pos_x = Hill->Cur_Hill_x;
+    Pos_y = Hill->Cur_Hill_y;
+    Step_Count = 0;
+    Frame = static_cast<uint8_t>(Rand(3));
+    Carried = 0;
+    Water = 100;
+    Scan_Range = 5;
+    Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
+    Life = 100;
+}
+
+void TTolvek::Find_Item(const TWood& items, int32_t count) {
+    if (Life >= 90) return;
+    const int32_t rx = Round_Int(Pos_x), ry = Round_Int(Pos_y);
+    int32_t best = 800, chosen = -1;
+    const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(items.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TItem& it = items[i];
+        if (it.State != state_lying) continue;
+        const int32_t dist = Round_Dist(rx - it.x, ry - it.y);
+        if (dist < best && dist < Scan_Range * 20) {
+            best = dist;
+            chosen = i;
+        }
+    }
+    if (chosen < 0) return;
+    Head_Towards(items[chosen].x, items[chosen].y);
+    Walk_Length = static_cast<uint8_t>(best / 32);
+}
+
+void TTolvek::Find_Wood() { Find_Item(Hill->Woods, Hill->Wood_Count); }
+
+void TTolvek::Find_Egg() { Find_Item(Hill->Field_Eggs, Hill->Egg_Count); }
+
+void TTolvek::Resteer() {
+    Reseed();
+    if (Mode == mode_to_target) {
+        Go_To(Target_x, Target_y);
+        return;
+    }
+    const bool scan_step = Scan_Range != 0 && Step_Count % Scan_Range == 0;
+    if (!scan_step && Step_Count < Walk_Length) return;
+    if (Carried != 0)
+        Head_Home();
+    else if (Water <= 50)
+        Head_To_Well();
+    else if (Carrier == 0)
+        Find_Egg();
+    else
+        Find_Wood();
+    if (Step_Count >= Walk_Length) {
+        if (Carried != 0) {
+            Head_Home();
+        } else {
+            Walk_Length = static_cast<uint8_t>(Rand(20) + 20);
+            Step_Count = 0;
+            if (Water > 50) {
+                if (Carrier == 0)
+                    Find_Egg();
+                else
+                    Find_Wood();
+            } else {
+                Head_To_Well();
+            }
+        }
+    }
+}
+
+void TTolvek::Pick_Up(int32_t code) {
+    if (Carried != 0 || Water <= 50 || Life >= 90) return;
+    TAnt_Hill& w = *Hill;
+    if (code >= 100) {
+        const int32_t i = code - 100;
+        if (i >= w.Wood_Count) return;
+        Carried = code;
+        w.Woods[i].State = state_carried;
+        ++w.Carried_Woods;
+        --w.Free_Woods;
+    } else {
+        const int32_t i = code - 10;
+        if (i < 0 || i >= w.Egg_Count) return;
+        Carried = code;
+        w.Field_Eggs[i].State = state_carried;
+    }
+    Head_Home();
+}
+
+void TTolvek::Live() {
+    if (Acts(Mode)) {
+        const uint64_t run = Run_Number;
+        ++Step_Count;
+        if (Step_Count % 16 == 0 && Life > 0) --Life;
+        if (Step_Count % (Carried != 0 ? 4 : 8) == 0) --Water;
+        if (Water == 0) Life = 0;
+        if (Life == 0) --Hill->Live_Ants;
+
+        Pump_Messages();
+        // A Start handled in the pump replaced this run: nothing here is ours any more.
+        if (run != Run_Number) return;
+
+        const int32_t r = Sense();
+        bool step = true;
+        if (r == sense_none) {
+            Resteer();
+        } else if (r == sense_hill) {
+            if (Carried != 0) {
+                Hill->Deliver(Carried, Hill->Cur_Hill_Size);
+                Carried = 0;
+                Direction = Direction + Pi / 2;
+            }
+        } else if (r == sense_stone) {
+            Random_Heading();
+            Walk_Length = static_cast<uint8_t>(Rand(20) + 20);
+            Step_Count = 0;
+            Direction = Direction + Pi;
+        } else if (r == sense_well) {
+            if (Water < 100) {
+                Water = static_cast<uint8_t>(Water + 5);
+                step = false;
+            } else {
+                Random_Heading();
+                Walk_Length = 50;
+                Step_Count = 0;
+            }
+        } else if (r == sense_target) {
+            Mode = mode_held;
+            step = false;
+        } else if (r >= 10) {
+            Pick_Up(r);
+        }
+        if (step) Move();
+    }
+    Draw();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+    const TAnt_Hill& w = *Hill;
+    const bool woods = Carrier != 0;
+    const TWood& items = woods ? w.Woods : w.Field_Eggs;
+    const int32_t n = std::min<int32_t>(woods ? w.Wood_Count : w.Egg_Count, int32_t(items.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TItem it = items[i];
+        if (it.State != state_lying) continue;
+        if (Round_Dist(x - it.x, y - it.y) >= Scan_Range * 20) continue;
+        // Woods get a square on their own corner, eggs one set in by 5 pixels.
+        const int32_t inset = woods ? 0 : 5, side = woods ? 14 : 16;
+        canvas.Pen_Color = woods ? clGreen : clWhite;
+        canvas.Pen_Width = 1;
+        canvas.Move_To(x, y);
+        const int32_t left = it.x + inset, top = it.y + inset;
+        canvas.Line_To(left, top);
+        canvas.Line_To(left + side, top);
+        canvas.Line_To(left + side, top + side);
+        canvas.Line_To(left, top + side);
+        canvas.Line_To(left, top);
+        canvas.Release();
+    }
+}
+
+void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+    canvas.Move_To(x, y);
+    canvas.Pen_Color = clSilver;
+    canvas.Ellipse(x - 15, y - 15, x + 17, y + 17);
+    canvas.Brush_Color = clSilver;
+    canvas.Pen_Color = clBlue;
+    canvas.Pen_Width = 2;
+    canvas.Move_To(x - 30, y - 24);
+    canvas.Line_To(x - 30 + Round_Int(Water * 0.75L), y - 24);
+    canvas.Pen_Color = clRed;
+    canvas.Move_To(x - 30, y - 19);
+    canvas.Line_To(x - 30 + Round_Int(Life * 0.75L), y - 19);
+    canvas.Text_Out(x - 30, y - 40, Carrier == 0 ? " Egg Carrier " : " Wood Carrier ");
+    canvas.Release();
+}
+
+void TTolvek::Draw() {
+    const bool drawing = DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
+    const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
+    if (drawing && Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
+
+    int32_t deg = Heading_Degrees(Direction);
+    if (deg == 0 || deg == 90 || deg == 180 || deg == 270 || deg == 360) ++deg;
+    const int32_t angle = Degrees_To_Angle(deg);
+
+    if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
+
+    if (!drawing) return;
+    if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored) Draw_Overlay(x, y);
+
+    int sprite = sprite_ant, size = 24;
+    if (Life >= 91) {
+        sprite = sprite_ant_little;
+        size = 16;
+    } else if (Carried >= 10 && Carried <= 99) {
+        sprite = sprite_ant_egg;
+    } else if (Carried >= 100) {
+        sprite = sprite_ant_full;
+    }
+    DXImageList1->Items[sprite].Draw_Rotate(DXDraw1->Surface, x, y, size, size, Frame, 0.5, 0.5,
+                                            angle);
+}

@@ -1,0 +1,72 @@
+// Cost of one tick, with and without drawing, at several settings.
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+
+#include "ants/tolvek.h"
+#include "graphics/dx_draw.h"
+#include "graphics/dx_image_list.h"
+#include "world/colony.h"
+#include "world/random.h"
+#include "world/velbor.h"
+
+namespace {
+QGuiApplication& App() {
+    static int argc = 1;
+    static char name[] = "velbor_bench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QGuiApplication app(argc, argv);
+    return app;
+}
+
+struct TBench_World {
+    TAnt_Hill World;
+    TDXDraw Draw;
+    TDXImageList Sprites;
+
+    TBench_World(bool drawing, int hill_size, int hill_woods) {
+        App();
+        Hill = &World;
+        World.Num_Ants = 30;
+        World.Num_Woods = 70;
+        World.Num_Hill_Woods = hill_woods;
+        World.Num_Eggs = 5;
+        World.Hill_Size = hill_size;
+        World.Hill_Pos_x = 400;
+        World.Hill_Pos_y = 320;
+        auto counter = std::make_shared<uint64_t>(7);
+        Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
+        Rand_Seed = 0;
+        if (drawing) {
+            Sprites.Load_Catalogue();
+            Draw.Set_Bounds(800, 640);
+            DXDraw1 = &Draw;
+            DXImageList1 = &Sprites;
+        }
+        Start_Colony();
+        // Let the colony settle and warm the sprite caches.
+        for (int i = 0; i < 200; ++i) Tick_Colony();
+    }
+    ~TBench_World() {
+        Array_Ants.clear();
+        Queen.reset();
+        DXDraw1 = nullptr;
+        DXImageList1 = nullptr;
+        Hill = nullptr;
+        Set_Reseed_Clock({});
+    }
+};
+
+void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_woods) {
+    TBench_World bench(drawing, hill_size, hill_woods);
+    for (auto _ : state) benchmark::DoNotOptimize(Tick_Colony());
+    state.counters["hill_woods"] = Hill->Hill_Wood_Count;
+}
+} // namespace
+
+BENCHMARK_CAPTURE(Run_Ticks, no_draw_default, false, 100, 50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run_Ticks, draw_default, true, 100, 50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50, true, 400, 50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50000, true, 400, 50000)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,3 @@
+#include "graphics/dx_draw.h"
+
+TDXDraw* DXDraw1 = nullptr;

@@ -1,0 +1,43 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTimer>
+#include <functional>
+
+// The frame timer. It calls OnTimer once at least Interval milliseconds have
+// passed since the previous call began, from the event loop, and sleeps in
+// between instead of spinning.
+class TDXTimer {
+public:
+    TDXTimer();
+    ~TDXTimer();
+
+    bool Enabled() const { return Is_Enabled; }
+    void Set_Enabled(bool on);
+
+    int Interval() const { return Interval_ms; }
+    void Set_Interval(int ms);
+
+    // Calls stop while the application is inactive and resume when it is activated.
+    bool ActiveOnly = true;
+
+    // OnTimer(Sender, LagCount).
+    std::function<void(TDXTimer* sender, int lag_count)> OnTimer;
+
+    // When it answers true no call is made now; the timer looks again shortly.
+    std::function<bool()> Blocked;
+
+    // Ticks so far, for measuring the rate.
+    long long Calls = 0;
+
+private:
+    void Check();
+    void Arm(qint64 ms);
+
+    bool Is_Enabled = false;
+    int Interval_ms = 1000;
+    QTimer Timer;
+    QElapsedTimer Clock;
+    qint64 Last_Begin = 0;
+    QMetaObject::Connection State_Connection;
+};

@@ -1,0 +1,102 @@
+#include "graphics/picture_collection_item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/direct_draw_surface.h"
+
+int TPictureCollectionItem::Pattern_Width() const {
+    return PatternWidth > 0 ? PatternWidth : Picture.width();
+}
+
+int TPictureCollectionItem::Pattern_Height() const {
+    return PatternHeight > 0 ? PatternHeight : Picture.height();
+}
+
+int TPictureCollectionItem::Pattern_Count() const {
+    const int pw = Pattern_Width(), ph = Pattern_Height();
+    if (pw <= 0 || ph <= 0) return 0;
+    return (Picture.width() / pw) * (Picture.height() / ph);
+}
+
+void TPictureCollectionItem::Prepare() {
+    Patterns.clear();
+    Turned.clear();
+    const QImage rgb = Picture.convertToFormat(QImage::Format_RGB32);
+    const int pw = Pattern_Width(), ph = Pattern_Height();
+    const int count = Pattern_Count();
+    const int per_row = pw > 0 ? rgb.width() / pw : 0;
+    for (int p = 0; p < count; ++p) {
+        TPixels pixels;
+        pixels.Width = pw;
+        pixels.Height = ph;
+        pixels.Data.resize(static_cast<size_t>(pw) * ph);
+        const int left = (p % per_row) * pw, top = (p / per_row) * ph;
+        for (int y = 0; y < ph; ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(top + y));
+            for (int x = 0; x < pw; ++x) {
+                const uint32_t colour = line[left + x] & 0xffffffu;
+                const bool hole = Transparent && colour == (TransparentColor & 0xffffffu);
+                pixels.Data[static_cast<size_t>(y) * pw + x] = hole ? 0u : 0xff000000u | colour;
+            }
+        }
+        Patterns.push_back(std::move(pixels));
+    }
+}
+
+void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels) {
+    const int left = x + pixels.Origin_x, top = y + pixels.Origin_y;
+    const int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
+    const int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
+    for (int row = y0; row < y1; ++row) {
+        const uint32_t* src = pixels.Data.data() + static_cast<size_t>(row) * pixels.Width;
+        uint32_t* out = dest.Scan_Line(top + row) + left;
+        for (int col = x0; col < x1; ++col)
+            if (src[col] >> 24) out[col] = src[col];
+    }
+}
+
+void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int p) const {
+    if (p < 0 || p >= static_cast<int>(Patterns.size())) return;
+    Blit(dest, x, y, Patterns[p]);
+}
+
+TPictureCollectionItem::TPixels TPictureCollectionItem::Rotated(int w, int h, int p, double cx,
+                                                                double cy, int a) const {
+    const TPixels& src = Patterns[p];
+    const double theta = 2.0 * M_PI * static_cast<double>(a & 255) / 256.0;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double px = cx * w, py = cy * h;
+    // The turned picture fits in a square around the pivot that holds every corner.
+    double reach = 0;
+    for (double corner_x : {0.0, double(w)})
+        for (double corner_y : {0.0, double(h)})
+            reach = std::max(reach, std::hypot(corner_x - px, corner_y - py));
+    const int r = static_cast<int>(std::ceil(reach)) + 1;
+    TPixels out;
+    out.Width = out.Height = 2 * r;
+    out.Origin_x = out.Origin_y = -r;
+    out.Data.assign(static_cast<size_t>(out.Width) * out.Height, 0u);
+    for (int oy = -r; oy < r; ++oy) {
+        for (int ox = -r; ox < r; ++ox) {
+            const double dx = ox + 0.5, dy = oy + 0.5;
+            const double u = c * dx + s * dy + px;
+            const double v = -s * dx + c * dy + py;
+            if (u < 0 || v < 0 || u >= w || v >= h) continue;
+            const int sx = std::min(src.Width - 1, static_cast<int>(u * src.Width / w));
+            const int sy = std::min(src.Height - 1, static_cast<int>(v * src.Height / h));
+            out.Data[static_cast<size_t>(oy + r) * out.Width + (ox + r)] =
+                src.Data[static_cast<size_t>(sy) * src.Width + sx];
+        }
+    }
+    return out;
+}
+
+void TPictureCollectionItem::Draw_Rotate(TDirectDrawSurface& dest, int x, int y, int w, int h,
+                                         int p, double cx, double cy, int a) const {
+    if (p < 0 || p >= static_cast<int>(Patterns.size()) || w <= 0 || h <= 0) return;
+    const TKey key{w, h, p, a & 255, cx, cy};
+    auto it = Turned.find(key);
+    if (it == Turned.end()) it = Turned.emplace(key, Rotated(w, h, p, cx, cy, a)).first;
+    Blit(dest, x, y, it->second);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <string>
+#include <vector>
+
+class TDirectDrawSurface;
+
+// One sprite of the sprite list: a picture cut into equal patterns.
+class TPictureCollectionItem {
+public:
+    std::string Name;
+    QImage Picture;
+    int PatternWidth = 0;  // 0: the picture's width
+    int PatternHeight = 0; // 0: the picture's height
+    bool Transparent = false;
+    uint32_t TransparentColor = 0; // 0xRRGGBB
+    bool SystemMemory = false;
+
+    int Pattern_Width() const;
+    int Pattern_Height() const;
+    int Pattern_Count() const;
+
+    // Copies pattern p with its top-left corner on (x, y); pixels of the
+    // transparent colour are left out; a pattern out of range draws nothing.
+    void Draw(TDirectDrawSurface& dest, int x, int y, int p) const;
+
+    // Scales pattern p to w x h, turns it by a/256 of a turn clockwise about
+    // (cx * w, cy * h) and puts that point on (x, y).
+    void Draw_Rotate(TDirectDrawSurface& dest, int x, int y, int w, int h, int p, double cx,
+                     double cy, int a) const;
+
+    // Must be called after Picture or the pattern settings change.
+    void Prepare();
+
+private:
+    // A pattern as 0xAARRGGBB with alpha 0 where the picture is transparent.
+    struct TPixels {
+        int Width = 0;
+        int Height = 0;
+        int Origin_x = 0; // offset of the top-left pixel from the placement point
+        int Origin_y = 0;
+        std::vector<uint32_t> Data;
+    };
+    static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels);
+    TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
+
+    std::vector<TPixels> Patterns;
+    // Turned patterns are made once per size, pattern and angle and kept.
+    struct TKey {
+        int w, h, p, a;
+        double cx, cy;
+        bool operator<(const TKey& o) const {
+            return std::tie(w, h, p, a, cx, cy) < std::tie(o.w, o.h, o.p, o.a, o.cx, o.cy);
+        }
+    };
+    mutable std::map<TKey, TPixels> Turned;
+};

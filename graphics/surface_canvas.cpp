@@ -1,0 +1,109 @@
+#include "graphics/surface_canvas.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+#include "graphics/direct_draw_surface.h"
+
+TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
+    : Surface(surface) {}
+
+TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() { Release(); }
+
+void TDirectDrawSurfaceCanvas::Note(const std::string& entry) {
+    if (Log) Log->push_back(entry);
+}
+
+void TDirectDrawSurfaceCanvas::Plot(int x, int y, uint32_t colour) {
+    if (x < 0 || y < 0 || x >= Surface.Width() || y >= Surface.Height()) return;
+    Surface.Scan_Line(y)[x] = 0xff000000u | colour;
+}
+
+void TDirectDrawSurfaceCanvas::Pen_Dot(int x, int y) {
+    const int w = Pen_Width < 1 ? 1 : Pen_Width;
+    const int from = -(w / 2);
+    for (int dy = from; dy < from + w; ++dy)
+        for (int dx = from; dx < from + w; ++dx) Plot(x + dx, y + dy, Pen_Color);
+}
+
+void TDirectDrawSurfaceCanvas::Move_To(int x, int y) {
+    Note("move " + std::to_string(x) + " " + std::to_string(y));
+    Pen_x = x;
+    Pen_y = y;
+}
+
+void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
+    Note("line " + std::to_string(x) + " " + std::to_string(y) + " pen " +
+         std::to_string(Pen_Color) + " w " + std::to_string(Pen_Width));
+    // Bresenham from the pen position, leaving out the end point.
+    int x0 = Pen_x, y0 = Pen_y;
+    const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
+    const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x || y0 != y) {
+        Pen_Dot(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    Pen_x = x;
+    Pen_y = y;
+}
+
+void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+    Note("ellipse " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) +
+         " " + std::to_string(y2) + " pen " + std::to_string(Pen_Color) + " w " +
+         std::to_string(Pen_Width) + " brush " + std::to_string(Brush_Color));
+    if (x2 <= x1 || y2 <= y1) return;
+    const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
+    const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
+    const double w = Pen_Width < 1 ? 1 : Pen_Width;
+    const double irx = rx - w, iry = ry - w;
+    for (int y = y1; y < y2; ++y) {
+        for (int x = x1; x < x2; ++x) {
+            const double ux = x + 0.5 - cx, uy = y + 0.5 - cy;
+            if ((ux * ux) / (rx * rx) + (uy * uy) / (ry * ry) > 1.0) continue;
+            const bool inner = irx > 0 && iry > 0 &&
+                               (ux * ux) / (irx * irx) + (uy * uy) / (iry * iry) <= 1.0;
+            Plot(x, y, inner ? Brush_Color : Pen_Color);
+        }
+    }
+}
+
+void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
+    Note("text " + std::to_string(x) + " " + std::to_string(y) + " '" + text + "' brush " +
+         std::to_string(Brush_Color));
+    // Fonts need a GUI application; a bare core test draws no glyphs.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    if (Surface.Width() == 0 || Surface.Height() == 0) return;
+    if (!Painter) Painter = std::make_unique<QPainter>();
+    if (!Font) {
+        Font = std::make_unique<QFont>(QStringLiteral("Sans Serif"));
+        Font->setPixelSize(11);
+    }
+    // Paint through a wrapper over the surface's own pixels.
+    QImage target(reinterpret_cast<uchar*>(Surface.Scan_Line(0)), Surface.Width(),
+                  Surface.Height(), Surface.Picture().bytesPerLine(), QImage::Format_RGB32);
+    Painter->begin(&target);
+    Painter->setFont(*Font);
+    Painter->setPen(QColor(0, 0, 0));
+    Painter->setBackgroundMode(Qt::OpaqueMode);
+    Painter->setBackground(QColor::fromRgb(0xff000000u | Brush_Color));
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics metrics(*Font);
+    Painter->fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
+                      QColor::fromRgb(0xff000000u | Brush_Color));
+    Painter->drawText(QPoint(x, y + metrics.ascent()), s);
+    Painter->end();
+}
+
+void TDirectDrawSurfaceCanvas::Release() {
+    Note("release");
+    if (Painter && Painter->isActive()) Painter->end();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Command line of the headless runner.
+struct TSim_Options {
+    uint64_t Ticks = 1000;
+    std::optional<uint64_t> Seed;
+    std::string Ini_Path;
+    std::vector<std::pair<std::string, int32_t>> Sets; // key as in the settings file, value
+    std::string Trace_Path;                            // "-" is standard output
+    bool No_Draw = false;
+    std::string Csv_Path;
+    std::string Png_Path;
+    std::string Plot_Path;
+    uint64_t Runs = 1;
+    std::string Summary_Path;
+    bool Check_Invariants = false;
+    uint64_t Check_Every = 1000;
+    bool Help = false;
+};
+
+// Parses the arguments after the program name; on a malformed one returns
+// false with one line saying what is wrong.
+bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
+                       std::string& error);
+
+// Usage text.
+const char* Sim_Usage();

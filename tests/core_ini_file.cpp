@@ -1,0 +1,412 @@
+#include "world/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+class IniFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "velbor_ini_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST(StrToInt, ParsesLikeStrToIntDef) {
+    struct Case {
+        std::string_view text;
+        std::optional<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"$1E", 30},
+        {"$1e", 30},
+        {" 42", 42},
+        {"   -7", -7},
+        {"+8", 8},
+        {"0", 0},
+        {"-0", 0},
+        {"2147483647", kMax},
+        {"-2147483648", kMin},
+        {"000000000000000000012", 12},
+        {"$FFFFFFFF", -1},
+        {"$80000000", kMin},
+        {"-$1", -1},
+        {"$00000000FFFFFFFF", -1},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {"+", std::nullopt},
+        {"$", std::nullopt},
+        {"-$", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"1 2", std::nullopt},
+        {"42 ", std::nullopt},
+        {"\t5", std::nullopt},
+        {"12abc", std::nullopt},
+        {"$1G", std::nullopt},
+        {"--1", std::nullopt},
+        {"$-1", std::nullopt},
+        {"0x1E", std::nullopt}, // only ReadInteger knows the C prefix
+        {"1\0"sv, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Str_To_Int(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
+    struct Case {
+        const char* key;
+        const char* line; // nullptr: key not in the file
+        int32_t expected;
+    };
+    constexpr int32_t def = -12345;
+    const Case cases[] = {
+        {"missing", nullptr, def},
+        {"c_hex", "c_hex=0x1E", 30},
+        {"c_hex_upper", "c_hex_upper=0X1e", 30},
+        {"pascal_hex", "pascal_hex=$1E", 30},
+        {"lead_space", "lead_space=\" 42\"", 42},
+        {"minus", "minus=-7", -7},
+        {"plus", "plus=+8", 8},
+        {"letters", "letters=abc", def},
+        {"empty", "empty=", def},
+        {"past_32_bits", "past_32_bits=4294967296", def},
+        {"all_ones", "all_ones=$FFFFFFFF", -1},
+        {"c_all_ones", "c_all_ones=0xFFFFFFFF", -1},
+        {"lowest", "lowest=-2147483648", kMin},
+        {"two_numbers", "two_numbers=1 2", def},
+        {"bare_prefix", "bare_prefix=0x", def},
+        {"signed_c_hex", "signed_c_hex=-0x1E", def},
+        {"zero", "zero=0", 0},
+    };
+    std::string content = "[Numbers]\n";
+    for (const Case& c : cases)
+        if (c.line) content += std::string(c.line) + "\n";
+    const TIniFile ini(Put("numbers.ini", content));
+
+    for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("Numbers", c.key, def), c.expected) << c.key;
+    EXPECT_EQ(ini.ReadInteger("Other", "zero", def), def) << "missing section";
+    const TIniFile missing(Path("no_such_file.ini"));
+    EXPECT_EQ(missing.ReadInteger("Numbers", "zero", def), def) << "missing file";
+    EXPECT_EQ(missing.Text(), "");
+}
+
+TEST(IniFileRead, FollowsProfileStringRules) {
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* section;
+        const char* key;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"names ignore case", "[OpTiOnS]\nKeY=v\n", "options", "KEY", "v"},
+        {"first section wins", "[s]\na=1\n[S]\na=2\n", "s", "a", "1"},
+        {"later duplicate section unseen", "[s]\na=1\n[s]\nb=2\n", "s", "b", std::nullopt},
+        {"first key wins", "[s]\na=1\nA=2\n", "s", "a", "1"},
+        {"blanks around names and value", " \t[ \t s \t] \n \t k \t= \t v v \t\n", "s", "k", "v v"},
+        {"CRLF", "[s]\r\nk=v\r\nj=w\r\n", "s", "k", "v"},
+        {"CRLF last key", "[s]\r\nk=v\r\nj=w\r\n", "s", "j", "w"},
+        {"LF", "[s]\nk=v\nj=w\n", "s", "j", "w"},
+        {"lone CR", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+        {"no final line end", "[s]\nk=v", "s", "k", "v"},
+        {"byte-order mark", "\xEF\xBB\xBF[s]\nk=v\n", "s", "k", "v"},
+        {"mark not at start", "x\n\xEF\xBB\xBF[s]\nk=v\n", "s", "k", std::nullopt},
+        {"comment", "[s]\n;k=v\n", "s", "k", std::nullopt},
+        {"indented comment", "[s]\n \t; k=old\nk=new\n", "s", "k", "new"},
+        {"commented section", ";[s]\nk=v\n", "s", "k", std::nullopt},
+        {"double quotes", "[s]\nk=\" a b \"\n", "s", "k", " a b "},
+        {"single quotes", "[s]\nk='x'\n", "s", "k", "x"},
+        {"unmatched quotes kept", "[s]\nk=\"x'\n", "s", "k", "\"x'"},
+        {"lone quote kept", "[s]\nk=\"\n", "s", "k", "\""},
+        {"line without =", "[s]\nk\nk=v\n", "s", "k", "v"},
+        {"key before any section", "k=v\n[s]\n", "s", "k", std::nullopt},
+        {"empty value", "[s]\nk=\n", "s", "k", ""},
+        {"= inside value", "[s]\nk=a=b\n", "s", "k", "a=b"},
+        {"section ends at next", "[s]\n[t]\nk=v\n", "s", "k", std::nullopt},
+        {"NUL inside value", "[s]\nk=a\0b\n"s, "s", "k", "a\0b"s},
+    };
+    for (const Case& c : cases) {
+        const TIniFile ini = TIniFile::FromText("t.ini", c.content);
+        EXPECT_EQ(ini.ReadString(c.section, c.key), c.expected) << c.what;
+    }
+}
+
+TEST_F(IniFileTest, FreshFileIsExactlyTheWrittenKeys) {
+    TIniFile ini(Path("new.ini"));
+    std::string expected = "[Options]\n";
+    for (int i = 1; i <= 7; ++i) {
+        const std::string n = std::to_string(i);
+        ini.WriteString("Options", "k" + n, "v" + n);
+        expected += "k" + n + "=v" + n + "\n";
+    }
+    ini.UpdateFile();
+    EXPECT_EQ(Bytes(Path("new.ini")), expected);
+    EXPECT_EQ(ini.Text(), expected);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"new.ini"}) << "temporary file left behind";
+}
+
+TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"replace in the middle",
+         "; head\n[Options]\na=1\n  B = 2 \nc=3\n\n[Other]\nb=9\nstray\n", "Options", "b", "20",
+         "; head\n[Options]\na=1\nb=20\nc=3\n\n[Other]\nb=9\nstray\n"},
+        {"new key after the last key", "[Options]\na=1\n; note\n\n[Other]\nx=1\n", "Options", "c",
+         "3", "[Options]\na=1\nc=3\n; note\n\n[Other]\nx=1\n"},
+        {"section without keys", "[Options]\n\n[Other]\n", "Options", "a", "1",
+         "[Options]\na=1\n\n[Other]\n"},
+        {"missing section", "[Other]\nx=1\n", "Options", "a", "1",
+         "[Other]\nx=1\n\n[Options]\na=1\n"},
+        {"missing section, no final end", "[Other]\nx=1", "Options", "a", "1",
+         "[Other]\nx=1\n\n[Options]\na=1\n"},
+        {"new key at end, no final end", "[Options]\na=1", "Options", "b", "2",
+         "[Options]\na=1\nb=2\n"},
+        {"CRLF file", "[Other]\r\nx=1\r\n", "Options", "a", "1",
+         "[Other]\r\nx=1\r\n\r\n[Options]\r\na=1\r\n"},
+        {"each line keeps its end", "[Options]\na=1\r\nb=2\n", "Options", "a", "5",
+         "[Options]\na=5\r\nb=2\n"},
+        {"lone CR does not swallow the blank line", "[Other]\r", "Options", "a", "1",
+         "[Other]\r\r\n[Options]\na=1\n"},
+        {"byte-order mark kept", "\xEF\xBB\xBF", "Options", "a", "1",
+         "\xEF\xBB\xBF[Options]\na=1\n"},
+        {"later duplicate section untouched", "[Options]\na=1\n[options]\nb=2\n", "Options", "b",
+         "3", "[Options]\na=1\nb=3\n[options]\nb=2\n"},
+        {"garbage lines untouched", "\x01\xff\0zz\n[Options]\n\x80\x81\n"s,
+         "Options", "a", "1", "\x01\xff\0zz\n[Options]\na=1\n\x80\x81\n"s},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Put("save.ini", c.before);
+        TIniFile ini(path);
+        ini.WriteString(c.section, c.key, c.value);
+        ini.UpdateFile();
+        EXPECT_EQ(Bytes(path), c.after) << c.what;
+    }
+}
+
+TEST_F(IniFileTest, IntegersRoundTripThroughTheFile) {
+    const int32_t values[] = {50, 0, -1, kMin, kMax};
+    const std::string path = Put("round.ini", "[Options]\nnum_eggs=3\n");
+    for (int32_t v : values) {
+        TIniFile ini(path);
+        ini.WriteInteger("Options", "num_eggs", v);
+        ini.WriteInteger("Options", "roz_velbor", v);
+        ini.UpdateFile();
+        const TIniFile back(path);
+        EXPECT_EQ(back.ReadInteger("Options", "num_eggs", v ^ 1), v);
+        EXPECT_EQ(back.ReadInteger("Options", "roz_velbor", v ^ 1), v);
+    }
+}
+
+TEST_F(IniFileTest, RejectsTextThatWouldNotReadBack) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a]b", "k", "v"}, {"s", "k=1", "v"}, {"s", "k", "v\nx=1"}, {"s\r", "k", "v"},
+        {"s", " ;k", "v"}, {"s", "[k", "v"},
+    };
+    TIniFile ini = TIniFile::FromText("t.ini", "[s]\nk=old\n");
+    for (const Case& c : cases)
+        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument)
+            << c.section << '/' << c.key << '/' << c.value;
+    EXPECT_EQ(ini.Text(), "[s]\nk=old\n");
+}
+
+TEST_F(IniFileTest, UnwritablePathThrowsWithFullName) {
+    Put("plain_file", "x");
+    const std::string paths[] = {
+        Path("no_such_folder/settings.ini"),
+        Path("plain_file/settings.ini"), // parent is not a folder: fails for root too
+        dir_.string(),                   // a folder cannot be replaced by a file
+    };
+    for (const std::string& path : paths) {
+        TIniFile ini(path);
+        ini.WriteInteger("Options", "num_eggs", 1);
+        try {
+            ini.UpdateFile();
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const EIniFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+        }
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"plain_file"}) << "temporary file left behind";
+}
+
+// Permission bits mean nothing to root, so these only run for ordinary users.
+TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
+    const std::string old = "[Options]\nnum_eggs=3\n";
+    const std::string path = Put("locked.ini", old);
+    struct Case {
+        const char* what;
+        fs::path target;
+        fs::perms perms;
+    };
+    const Case cases[] = {
+        {"read-only file", path, fs::perms::owner_read},
+        {"read-only folder", dir_, fs::perms::owner_read | fs::perms::owner_exec},
+    };
+    for (const Case& c : cases) {
+        const fs::perms saved = fs::status(c.target).permissions();
+        fs::permissions(c.target, c.perms);
+        TIniFile ini(path);
+        ini.WriteInteger("Options", "num_eggs", 4);
+        EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
+        fs::permissions(c.target, saved);
+        EXPECT_EQ(Bytes(path), old) << c.what;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"locked.ini"}) << c.what;
+    }
+}
+
+// A file size limit makes the write fail part way, like a full disk, even for root.
+class IniFileSizeLimitTest : public IniFileTest {
+protected:
+    void SetUp() override {
+        IniFileTest::SetUp();
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
+        saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void TearDown() override {
+        Unlimit();
+        std::signal(SIGXFSZ, saved_handler_);
+        IniFileTest::TearDown();
+    }
+    void Limit(rlim_t bytes) {
+        rlimit limit = saved_limit_;
+        limit.rlim_cur = bytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    void Unlimit() { setrlimit(RLIMIT_FSIZE, &saved_limit_); }
+
+    rlimit saved_limit_{};
+    void (*saved_handler_)(int) = SIG_DFL;
+};
+
+TEST_F(IniFileSizeLimitTest, FailedWriteLeavesOldFileIntact) {
+    const std::string old = "; keep me\n[Options]\nnum_eggs=3\n";
+    const std::string path = Put("game.ini", old);
+    TIniFile ini(path);
+    ini.WriteString("Options", "notes", std::string(64 * 1024, 'n'));
+    Limit(4096);
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "write past the size limit did not fail";
+    } catch (const EIniFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+    Unlimit();
+    EXPECT_EQ(Bytes(path), old);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"game.ini"}) << "temporary file left behind";
+}
+
+std::string Random_Bytes(std::mt19937& gen, size_t n, bool allow_line_ends) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string s(n, '\0');
+    for (char& c : s) {
+        c = static_cast<char>(byte(gen));
+        if (!allow_line_ends && (c == '\r' || c == '\n')) c = 'x';
+    }
+    return s;
+}
+
+TEST_F(IniFileTest, RandomBytesLoadAndSurviveASave) {
+    std::mt19937 gen(20240611);
+    // A known first line fixes the line end style new lines get.
+    std::string whole = "first\n" + Random_Bytes(gen, 256 * 1024, true);
+    whole += Random_Bytes(gen, 5 * 1024 * 1024, false); // one 5 MB line
+    const std::string path = Put("garbage.ini", whole);
+
+    TIniFile ini(path);
+    ASSERT_EQ(ini.Text(), whole);
+    EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 77), 77);
+    ini.WriteInteger("Options", "num_eggs", 5);
+    ini.UpdateFile();
+
+    const std::string saved = Bytes(path);
+    ASSERT_GT(saved.size(), whole.size());
+    EXPECT_TRUE(saved.compare(0, whole.size(), whole) == 0) << "original bytes changed";
+    EXPECT_EQ(saved.substr(whole.size()), "\n\n[Options]\nnum_eggs=5\n");
+    EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_eggs", 77), 5);
+}
+
+// Garbage inside the section itself, with no '[' or '=' so it is neither header nor key.
+TEST_F(IniFileTest, GarbageInsideTheSectionStaysInPlace) {
+    std::mt19937 gen(7);
+    const auto junk = [&](size_t n, bool line_ends) {
+        std::string s = Random_Bytes(gen, n, line_ends);
+        for (char& c : s)
+            if (c == '[' || c == '=') c = '_';
+        return s;
+    };
+    const std::string g1 = junk(64 * 1024, true), g2 = junk(64 * 1024, true);
+    const std::string big = junk(5 * 1024 * 1024, false), g3 = junk(1024, true);
+    const std::string head = "plain first line\n" + g1 + "\n[Options]\n";
+    const std::string path = Put("mixed.ini", head + "num_eggs=7\n" + g2 + big + g3);
+
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 7);
+    EXPECT_EQ(ini.ReadInteger("Options", "num_tolvek", 99), 99);
+    ini.WriteInteger("Options", "num_eggs", 8);
+    ini.WriteInteger("Options", "num_tolvek", 5);
+    ini.UpdateFile();
+    EXPECT_TRUE(Bytes(path) == head + "num_eggs=8\nnum_tolvek=5\n" + g2 + big + g3);
+}
+
+} // namespace

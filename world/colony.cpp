@@ -1,0 +1,35 @@
+#include "world/colony.h"
+
+#include "ants/tolvek.h"
+#include "graphics/dx_draw.h"
+#include "world/velbor.h"
+
+void Abandon_Run() { ++Run_Number; }
+
+void Start_Colony() {
+    ++Run_Number;
+    Hill->Reset();
+    for (int32_t i = 0; i < Hill->Ant_Count; ++i) Array_Ants[i] = std::make_shared<TTolvek>();
+    Queen = std::make_shared<TQueen_Ant>();
+}
+
+bool Tick_Colony() {
+    const uint64_t run = Run_Number;
+    if (DXDraw1) DXDraw1->Surface.Fill(Fill_Colour);
+    Hill->Draw_World();
+    Hill->Regrow();
+    const int32_t n = Hill->Ant_Count;
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(Array_Ants.size()); ++i) {
+        // Held by the pass so that a new run cannot release it mid-update.
+        const std::shared_ptr<TTolvek> ant = Array_Ants[i];
+        if (!ant || ant->Life == 0) continue;
+        ant->Live();
+        if (run != Run_Number) return false;
+    }
+    if (const std::shared_ptr<TQueen_Ant> queen = Queen) {
+        queen->Live();
+        if (run != Run_Number) return false;
+    }
+    if (DXDraw1) DXDraw1->Flip();
+    return true;
+}

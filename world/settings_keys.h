@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+class TAnt_Hill;
+
+// The seven keys of the settings file, in the order load and save handle them.
+struct TSetting_Key {
+    const char* Key;
+    int32_t TAnt_Hill::*Field;
+    int32_t Default;
+};
+
+std::span<const TSetting_Key> Setting_Keys();
+
+// The key whose name matches without regard to case; null when none does.
+const TSetting_Key* Find_Setting_Key(std::string_view name);

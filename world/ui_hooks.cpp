@@ -1,0 +1,3 @@
+#include "world/ui_hooks.h"
+
+TUi_Hooks Ui_Hooks;
