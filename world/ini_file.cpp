@@ -38,8 +38,9 @@ struct TLine {
 // CRLF, LF and a lone CR all end a line; the last line may have no end.
 TLine Line_At(std::string_view s, size_t pos) {
     TLine line{pos, s.size(), s.size()};
-    const size_t p = s.find_first_of("\r\n", pos);
-    if (p == std::string_view::npos) return line;
+    size_t p = pos;
+    while (p < s.size() && s[p] != '\n' && s[p] != '\r') ++p;
+    if (p == s.size()) return line;
     line.text_end = p;
     line.end = (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n') ? p + 2 : p + 1;
     return line;
@@ -144,8 +145,7 @@ std::optional<int32_t> Str_To_Int(std::string_view text) {
 
 struct TIniFile::TLocation {
     bool section_found = false;
-    TLine section_line;        // the header
-    TLine last_key_line;       // header when the section has no keys yet
+    TLine last_key_line; // the header while the section has no keys
     std::optional<TLine> key_line;
 };
 
@@ -208,7 +208,7 @@ TIniFile::TLocation TIniFile::Locate(std::string_view section, std::string_view 
             if (loc.section_found) break;
             if (Same_Name(parsed.name, section)) {
                 loc.section_found = true;
-                loc.section_line = loc.last_key_line = line;
+                loc.last_key_line = line;
             }
         } else if (loc.section_found && parsed.kind == TKind::Key) {
             if (Same_Name(parsed.name, key)) {

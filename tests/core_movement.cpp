@@ -1,0 +1,148 @@
+// Stepping, bouncing and the steering operations.
+#include "tests/world_fixture.h"
+#include "world/numeric.h"
+
+namespace {
+struct Move_Case {
+    const char* name;
+    double x, y, direction;
+    double want_x, want_y, want_direction;
+};
+
+class Movement : public World_Fixture, public ::testing::WithParamInterface<Move_Case> {};
+
+TEST_P(Movement, StepsAndBounces) {
+    const Move_Case c = GetParam();
+    TTolvek& ant = Add_Worker(c.x, c.y, c.direction);
+    ant.Move();
+    EXPECT_NEAR(ant.Pos_x, c.want_x, 1e-9) << c.name;
+    EXPECT_NEAR(ant.Pos_y, c.want_y, 1e-9) << c.name;
+    EXPECT_NEAR(ant.Direction, c.want_direction, 1e-12) << c.name;
+}
+
+const double pi = static_cast<double>(Pi);
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounces, Movement,
+    ::testing::Values(Move_Case{"right edge", 782, 300, 0, 782, 300, pi},
+                      Move_Case{"left edge", 8, 300, pi, 8, 300, 0},
+                      Move_Case{"exactly 784", 780, 300, 0, 780, 300, pi},
+                      Move_Case{"exactly 6", 10, 300, pi, 10, 300, 0},
+                      Move_Case{"bottom edge", 300, 620, pi / 2, 300, 620, -pi / 2},
+                      Move_Case{"exactly 624", 300, 620, pi / 2, 300, 620, -pi / 2},
+                      Move_Case{"top edge exactly 6", 300, 10, -pi / 2, 300, 10, pi / 2},
+                      Move_Case{"free step", 300, 300, 0, 304, 300, 0}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(World_Fixture, AfterTheRightBounceTheNextStepGoesBack) {
+    Empty_Field();
+    TTolvek& ant = Add_Worker(782, 300, 0);
+    ant.Move();
+    ant.Move();
+    EXPECT_NEAR(ant.Pos_x, 778, 1e-9);
+}
+
+struct Heading_Case {
+    int32_t px, py;
+    long double want;
+};
+
+class Heading_Rule : public World_Fixture, public ::testing::WithParamInterface<Heading_Case> {};
+
+TEST_P(Heading_Rule, TurnsTowardsThePoint) {
+    const Heading_Case c = GetParam();
+    TTolvek& ant = Add_Worker(100, 100, 7.0);
+    ant.Go_To(c.px, c.py);
+    EXPECT_EQ(ant.Direction, static_cast<double>(c.want));
+    EXPECT_EQ(ant.Pos_x, 100);
+    EXPECT_EQ(ant.Pos_y, 100);
+    EXPECT_EQ(ant.Mode, mode_to_target);
+    EXPECT_EQ(ant.Target_x, c.px);
+    EXPECT_EQ(ant.Target_y, c.py);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromHundredHundred, Heading_Rule,
+                         ::testing::Values(Heading_Case{200, 100, 0.0L}, Heading_Case{0, 100, Pi},
+                                           Heading_Case{200, 200, atanl(1.0L)},
+                                           Heading_Case{0, 0, atanl(1.0L) + Pi},
+                                           Heading_Case{200, 0, atanl(-1.0L)},
+                                           Heading_Case{100, 0, -Pi / 2},
+                                           Heading_Case{100, 200, Pi / 2}));
+
+TEST_F(World_Fixture, HeadingRuleLeavesTheHeadingWhenThePointIsUnderTheAnt) {
+    TTolvek& ant = Add_Worker(100.4, 99.6, 1.25);
+    ant.Go_To(100, 100);
+    EXPECT_EQ(ant.Direction, 1.25);
+}
+
+TEST_F(World_Fixture, HomeAndWellAimAtHillCentreAndWellCorner) {
+    Empty_Field();
+    Hill->Well_x = 320;
+    Hill->Well_y = 100;
+    TTolvek& ant = Add_Worker(500, 320, 0);
+    ant.Head_Home();
+    EXPECT_EQ(ant.Direction, static_cast<double>(Pi));
+    ant.Pos_x = 320;
+    ant.Pos_y = 300;
+    ant.Head_To_Well();
+    EXPECT_EQ(ant.Direction, static_cast<double>(-Pi / 2));
+}
+
+// Find_Wood: reach, ties, state and age.
+class Item_Search : public World_Fixture {
+protected:
+    TTolvek& Searcher() {
+        Empty_Field();
+        TTolvek& ant = Add_Worker(300, 300, 2.0);
+        ant.Life = 50;
+        ant.Walk_Length = 77;
+        return ant;
+    }
+};
+
+TEST_F(Item_Search, NinetyNinePixelsIsInReachAndHundredIsNot) {
+    TTolvek& ant = Searcher();
+    Add_Wood(400, 300); // 100 px
+    ant.Find_Wood();
+    EXPECT_EQ(ant.Direction, 2.0);
+    EXPECT_EQ(ant.Walk_Length, 77);
+    Add_Wood(399, 300); // 99 px
+    ant.Find_Wood();
+    EXPECT_EQ(ant.Direction, 0.0);
+    EXPECT_EQ(ant.Walk_Length, 3);
+}
+
+TEST_F(Item_Search, EqualDistancesKeepTheLowerIndex) {
+    TTolvek& ant = Searcher();
+    Add_Wood(340, 300); // 40 px to the right
+    Add_Wood(260, 300); // 40 px to the left
+    ant.Find_Wood();
+    EXPECT_EQ(ant.Direction, 0.0);
+    EXPECT_EQ(ant.Walk_Length, 1);
+}
+
+TEST_F(Item_Search, OnlyLyingItemsAreChosen) {
+    TTolvek& ant = Searcher();
+    Add_Wood(310, 300, state_carried);
+    Add_Wood(320, 300, state_gone);
+    Add_Wood(250, 300);
+    ant.Find_Wood();
+    EXPECT_EQ(ant.Direction, static_cast<double>(Pi));
+}
+
+TEST_F(Item_Search, YoungWorkersDoNotLook) {
+    TTolvek& ant = Searcher();
+    Add_Egg(350, 300);
+    ant.Life = 90;
+    ant.Find_Egg();
+    EXPECT_EQ(ant.Direction, 2.0);
+    ant.Life = 89;
+    ant.Find_Egg();
+    EXPECT_EQ(ant.Direction, 0.0);
+}
+} // namespace

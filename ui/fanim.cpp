@@ -1,0 +1,222 @@
+#include "ui/fanim.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+#include "ants/tolvek.h"
+#include "ui/about.h"
+#include "ui/dx_draw_widget.h"
+#include "ui/settings.h"
+#include "ui/speed.h"
+#include "world/colony.h"
+#include "world/ini_file.h"
+#include "world/ui_hooks.h"
+#include "world/velbor.h"
+
+TVelborForm* VelborForm = nullptr;
+
+namespace {
+// Shows a dialog modeless; one already open just comes to the front.
+void Show_Dialog(QWidget* dialog) {
+    if (!dialog) return;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+} // namespace
+
+TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Velbor 2.0"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+
+    DXImageList1.Load_Catalogue();
+    DXDraw1_Widget = new TDXDraw_Widget(DXDraw1, this);
+    DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) { DXDraw1MouseDown(b, x, y); };
+    setCentralWidget(DXDraw1_Widget);
+    Build_Menus();
+    Build_Status_Bar();
+
+    DXTimer1.Set_Interval(50);
+    DXTimer1.ActiveOnly = true;
+    DXTimer1.OnTimer = [this](TDXTimer* sender, int lag) { DXTimer1Timer(sender, lag); };
+    DXTimer1.Blocked = [this] { return Ticks_Blocked; };
+
+    FormCreate(settings_file);
+    resize(sizeHint());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TVelborForm::~TVelborForm() { FormDestroy(); }
+
+void TVelborForm::Build_Menus() {
+    auto item = [this](QMenu* menu, const char* caption, void (TVelborForm::*handler)()) {
+        QAction* a = menu->addAction(QString::fromLatin1(caption));
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    Simulation1 = menuBar()->addMenu(QStringLiteral("Simulation"));
+    Start1 = item(Simulation1, "Start", &TVelborForm::Start1Click);
+    Simulation1->addSeparator();
+    Exit1 = item(Simulation1, "Exit", &TVelborForm::Exit1Click);
+
+    Options1 = menuBar()->addMenu(QStringLiteral("Options"));
+    Settings1 = item(Options1, "Settings", &TVelborForm::Settings1Click);
+    Speed1 = item(Options1, "Speed", &TVelborForm::Speed1Click);
+
+    View1 = menuBar()->addMenu(QStringLiteral("View"));
+    WoodScanning1 = View1->addAction(QStringLiteral("Wood Scanning"));
+    WoodScanning1->setCheckable(true);
+    WoodScanning1->setChecked(true);
+    StatusBar2 = View1->addAction(QStringLiteral("Status Bar"));
+    StatusBar2->setCheckable(true);
+    StatusBar2->setChecked(true);
+    // The check marks flip by themselves when triggered; the handlers act on the new state.
+    connect(WoodScanning1, &QAction::triggered, this, [this] { WoodScanning1Click(); });
+    connect(StatusBar2, &QAction::triggered, this, [this] { StatusBar2Click(); });
+    View1->addSeparator();
+    Ant_Group = new QActionGroup(this);
+    Ant_Group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    StopAnt1 = View1->addAction(QStringLiteral("Stop Ant"));
+    ControlAnt1 = View1->addAction(QStringLiteral("Control Ant"));
+    MonitorAnt1 = View1->addAction(QStringLiteral("Monitor Ant"));
+    for (QAction* a : {StopAnt1, ControlAnt1, MonitorAnt1}) {
+        a->setCheckable(true);
+        Ant_Group->addAction(a);
+    }
+    ControlAnt1->setChecked(true);
+
+    Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    Ilvanaspage1 = item(Help1, "Ilvana's page", &TVelborForm::Ilvanaspage1Click);
+    Help1->addSeparator();
+    About1 = item(Help1, "About", &TVelborForm::About1Click);
+}
+
+void TVelborForm::Build_Status_Bar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    const int widths[5] = {100, 150, 150, 150, 50};
+    const char* texts[5] = {"Ants :", "Woods in Anthill : ", "Carried Woods : ", "Single Woods : ",
+                            "        "};
+    for (int i = 0; i < 5; ++i) {
+        Panels[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
+        Panels[i]->setFixedWidth(widths[i]);
+        Panels[i]->setFrameShape(QFrame::Panel);
+        Panels[i]->setFrameShadow(QFrame::Sunken);
+        if (i == 4) Panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        StatusBar1->addWidget(Panels[i]);
+    }
+    StatusBar1->setFixedHeight(19);
+    setStatusBar(StatusBar1);
+}
+
+void TVelborForm::FormCreate(const std::string& settings_file) {
+    DXTimer1.Set_Enabled(false);
+    static std::unique_ptr<TAnt_Hill> world;
+    world = std::make_unique<TAnt_Hill>();
+    Hill = world.get();
+    Hill->Settings_File = settings_file;
+    Hill->Load_Settings();
+
+    ::DXDraw1 = &DXDraw1;
+    ::DXImageList1 = &DXImageList1;
+    Ui_Hooks.Pump_Messages = [this] { Pump_Messages(); };
+    Ui_Hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
+}
+
+void TVelborForm::FormDestroy() {
+    if (Destroyed) return;
+    Destroyed = true;
+    DXTimer1.Set_Enabled(false);
+    Ui_Hooks = {};
+    try {
+        Hill->Save_Settings();
+    } catch (const EIniFileError& e) {
+        QMessageBox::critical(nullptr, QApplication::applicationName(),
+                              QString::fromStdString(e.what()) + QLatin1Char('.'));
+    }
+    Array_Ants.clear();
+    Queen.reset();
+    ::DXDraw1 = nullptr;
+    ::DXImageList1 = nullptr;
+}
+
+void TVelborForm::Pump_Messages() {
+    const bool was_blocked = Ticks_Blocked;
+    Ticks_Blocked = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Ticks_Blocked = was_blocked;
+}
+
+void TVelborForm::Start1Click() {
+    DXTimer1.Set_Enabled(true);
+    Start_Colony();
+}
+
+void TVelborForm::Exit1Click() { close(); }
+
+void TVelborForm::closeEvent(QCloseEvent* event) {
+    // A tick interrupted by this command ends at once; no further ticks come.
+    DXTimer1.Set_Enabled(false);
+    Abandon_Run();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TVelborForm::Settings1Click() { Show_Dialog(SettingForm); }
+
+void TVelborForm::Speed1Click() { Show_Dialog(SpeedForm); }
+
+void TVelborForm::About1Click() { Show_Dialog(AboutForm); }
+
+void TVelborForm::WoodScanning1Click() {
+    // The action has already flipped its own check mark; the drawing reads it each tick.
+}
+
+void TVelborForm::StatusBar2Click() {
+    // The check mark has already flipped; the field stays at the drawing area's top-left.
+    StatusBar1->setVisible(StatusBar2->isChecked());
+}
+
+void TVelborForm::Ilvanaspage1Click() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                    QStringLiteral("It is comming soon"), QMessageBox::Ok, this);
+    // Ticks go on behind the box, also when it was opened from inside a tick.
+    const bool was_blocked = Ticks_Blocked;
+    Ticks_Blocked = false;
+    box.exec();
+    Ticks_Blocked = was_blocked;
+}
+
+void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
+    if (!Tick_Colony()) return;
+    Write_Panels();
+}
+
+void TVelborForm::Write_Panels() {
+    Panels[0]->setText(QStringLiteral("Ants : %1").arg(Hill->Live_Ants));
+    Panels[1]->setText(QStringLiteral("Woods in AntHill : %1").arg(Hill->Hill_Wood_Count));
+    Panels[2]->setText(QStringLiteral("Carried Woods : %1").arg(Hill->Carried_Woods));
+    Panels[3]->setText(QStringLiteral("Single Woods : %1").arg(Hill->Free_Woods));
+}
+
+void TVelborForm::DXDraw1MouseDown(Qt::MouseButton button, int x, int y) {
+    if (!DXTimer1.Enabled()) return;
+    if (button == Qt::LeftButton) {
+        if (StopAnt1->isChecked()) Hill->Toggle_Stop(x, y);
+        if (ControlAnt1->isChecked()) Hill->Select_Control(x, y);
+        if (MonitorAnt1->isChecked()) Hill->Select_Monitor(x, y);
+    } else if (button == Qt::RightButton) {
+        const int32_t i = Hill->Selected_Ant;
+        if (ControlAnt1->isChecked() && i >= 0 && i < static_cast<int32_t>(Array_Ants.size()) && Array_Ants[i])
+            Array_Ants[i]->Go_To(x, y);
+    }
+}

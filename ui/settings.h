@@ -1,0 +1,37 @@
+#pragma once
+#include <QWidget>
+
+class QPushButton;
+class TSpinEdit;
+
+// Edits the start settings of the hill. Modeless; closing only hides it.
+class TSettingForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSettingForm(QWidget* parent = nullptr);
+
+    TSpinEdit* Ants;
+    TSpinEdit* Wood_hill;
+    TSpinEdit* Wood;
+    TSpinEdit* Eggs;
+    TSpinEdit* Size_Hill;
+    TSpinEdit* Hill_x;
+    TSpinEdit* Hill_y;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // Shows the settings of Hill; runs each time the form is shown.
+    void FormShow();
+    // "Save": stores the shown values into Hill and closes.
+    void Button1Click();
+    // "Don't Save": closes, storing nothing.
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool Placed = false;
+};
+
+extern TSettingForm* SettingForm;

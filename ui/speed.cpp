@@ -1,0 +1,139 @@
+#include "ui/speed.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "graphics/dx_timer.h"
+
+TSpeedForm* SpeedForm = nullptr;
+
+namespace {
+
+// Outer size of the window and the frame assumed around the client area.
+constexpr int Outer_Width = 192;
+constexpr int Outer_Height = 307;
+constexpr int Frame_Width = 8;
+constexpr int Frame_Height = 27;
+
+struct TItem_Def {
+    const char* Caption;
+    int Interval;
+};
+
+constexpr TItem_Def Items[] = {
+    {"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10},
+};
+constexpr int Item_Count = static_cast<int>(std::size(Items));
+constexpr int Normal_Item = 2;
+
+QFont Bold(const QFont& base, int pixels) {
+    QFont f = base;
+    f.setBold(true);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+} // namespace
+
+TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent) : QWidget(parent, Qt::Window), Timer(timer) {
+    setWindowTitle("Speed");
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 251, 240));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont base("MS Sans Serif");
+    base.setPixelSize(11);
+    setFont(base);
+
+    auto* title = new QLabel("Speed", this);
+    title->setObjectName("Title");
+    title->setFont(Bold(base, 23));
+    title->setAlignment(Qt::AlignCenter);
+
+    RadioBox = new QGroupBox(this);
+    RadioBox->setObjectName("RadioGroup1");
+    QFont items_font = base;
+    items_font.setPixelSize(13);
+    RadioBox->setFont(items_font);
+    RadioGroup1 = new QButtonGroup(this);
+    auto* items = new QVBoxLayout(RadioBox);
+    for (int i = 0; i < Item_Count; ++i) {
+        auto* radio = new QRadioButton(Items[i].Caption, RadioBox);
+        RadioGroup1->addButton(radio, i);
+        items->addWidget(radio);
+    }
+    SetItemIndex(Normal_Item);
+
+    Button1 = new QPushButton("Ok", this);
+    Button1->setObjectName("Button1");
+    // Enter on the focused button presses it.
+    Button1->setAutoDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &TSpeedForm::Button1Click);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->addWidget(title);
+    column->addWidget(RadioBox);
+    column->addStretch(1);
+    column->addWidget(Button1, 0, Qt::AlignHCenter);
+
+    resize(Outer_Width - Frame_Width, Outer_Height - Frame_Height);
+}
+
+int TSpeedForm::Interval_Of(int index) {
+    return index >= 0 && index < Item_Count ? Items[index].Interval : 0;
+}
+
+int TSpeedForm::ItemIndex() const { return RadioGroup1->checkedId(); }
+
+void TSpeedForm::SetItemIndex(int index) {
+    if (QAbstractButton* radio = RadioGroup1->button(index)) {
+        radio->setChecked(true);
+        return;
+    }
+    // An exclusive group refuses to uncheck its last checked button.
+    if (QAbstractButton* checked = RadioGroup1->checkedButton()) {
+        RadioGroup1->setExclusive(false);
+        checked->setChecked(false);
+        RadioGroup1->setExclusive(true);
+    }
+}
+
+void TSpeedForm::FormShow() {
+    if (!Timer) return;
+    for (int i = 0; i < Item_Count; ++i) {
+        if (Items[i].Interval == Timer->Interval()) {
+            SetItemIndex(i);
+            return;
+        }
+    }
+}
+
+void TSpeedForm::Button1Click() {
+    const int index = ItemIndex();
+    if (Timer && index >= 0) Timer->Set_Interval(Interval_Of(index));
+    close();
+}
+
+void TSpeedForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    if (!Placed) {
+        Placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            QSize outer = frameGeometry().size();
+            if (outer == size()) outer += QSize(Frame_Width, Frame_Height);
+            move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+        }
+    }
+    FormShow();
+}
