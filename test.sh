@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless.
+set -euo pipefail
+source "$(dirname "$0")/scripts/setup.sh"
+velbor_install
+export QT_QPA_PLATFORM=offscreen
+
+# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+velbor_build build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_UI=OFF -DVELBOR_BUILD_BENCH=OFF
+(cd "$VELBOR_ROOT/build-asan" && ctest --output-on-failure -j2 --timeout 900)
+
+velbor_build build
+cd "$VELBOR_ROOT/build"
+ctest --output-on-failure -j2 --timeout 900
