@@ -218,24 +218,27 @@ void TTolvek::Draw() {
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
     if (drawing && Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
 
-    int32_t deg = Heading_Degrees(Direction);
-    if (deg == 0 || deg == 90 || deg == 180 || deg == 270 || deg == 360) ++deg;
-    const int32_t angle = Degrees_To_Angle(deg);
+    const int32_t angle = Drawing_Angle(Direction);
 
     if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
 
     if (!drawing) return;
     if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored) Draw_Overlay(x, y);
 
-    int sprite = sprite_ant, size = 24;
-    if (Life >= 91) {
-        sprite = sprite_ant_little;
-        size = 16;
-    } else if (Carried >= 10 && Carried <= 99) {
-        sprite = sprite_ant_egg;
-    } else if (Carried >= 100) {
-        sprite = sprite_ant_full;
-    }
-    DXImageList1->Items[sprite].Draw_Rotate(DXDraw1->Surface, x, y, size, size, Frame, 0.5, 0.5,
-                                            angle);
+    const TLook look = Look();
+    DXImageList1->Items[look.Sprite].Draw_Rotate(DXDraw1->Surface, x, y, look.Size, look.Size,
+                                                 Frame, 0.5, 0.5, angle);
+}
+
+int32_t TTolvek::Drawing_Angle(double direction) {
+    int32_t deg = Heading_Degrees(direction);
+    if (deg == 0 || deg == 90 || deg == 180 || deg == 270 || deg == 360) ++deg;
+    return Degrees_To_Angle(deg);
+}
+
+TTolvek::TLook TTolvek::Look() const {
+    if (Life >= 91) return {sprite_ant_little, 16};
+    if (Carried == 0) return {sprite_ant, 24};
+    if (Carried >= 10 && Carried <= 99) return {sprite_ant_egg, 24};
+    return {sprite_ant_full, 24};
 }

@@ -22,6 +22,15 @@ public:
     void Live();
     void Draw();
 
+    // 256ths of a turn a worker is drawn at; right angles are bumped a degree.
+    static int32_t Drawing_Angle(double direction);
+    // The sprite and its drawn size for a worker's age and load.
+    struct TLook {
+        int Sprite;
+        int Size;
+    };
+    TLook Look() const;
+
 private:
     void Find_Item(const TWood& items, int32_t count);
     void Resteer();

@@ -1,0 +1,377 @@
+// The sprite list, the drawing layer's operations and what a worker draws.
+#include <QColor>
+#include <QPainter>
+
+#include "graphics/sprite_catalogue.h"
+#include "graphics/surface_canvas.h"
+#include "tests/gui_app.h"
+#include "tests/world_fixture.h"
+#include "world/colony.h"
+#include "world/numeric.h"
+
+namespace {
+uint32_t Rgb(uint32_t pixel) { return pixel & 0xffffffu; }
+
+TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
+    Ensure_Gui_App();
+    TDXImageList list;
+    std::string error;
+    ASSERT_TRUE(list.Load_Catalogue(&error)) << error;
+    ASSERT_EQ(list.Items.size(), 14u);
+    for (size_t i = 0; i < Sprite_Catalogue.size(); ++i) {
+        const TSprite_Entry& e = Sprite_Catalogue[i];
+        const TPictureCollectionItem& item = list.Items[i];
+        SCOPED_TRACE(e.Name);
+        EXPECT_EQ(item.Name, e.Name);
+        EXPECT_EQ(item.Picture.width(), e.Width);
+        EXPECT_EQ(item.Picture.height(), e.Height);
+        EXPECT_EQ(item.Pattern_Count(), e.Patterns);
+        EXPECT_EQ(item.Picture.depth() == 8, e.Bits == 8);
+        if (e.Bits == 8) {
+            EXPECT_EQ(item.Picture.colorCount(), 256);
+        }
+        if (!e.Transparent) continue;
+        // The background around the figure is exactly the key colour.
+        const QImage rgb = item.Picture.convertToFormat(QImage::Format_RGB32);
+        for (int p = 0; p < e.Patterns; ++p) {
+            const int pw = item.Pattern_Width(), ph = item.Pattern_Height();
+            const int left = (p % (e.Width / pw)) * pw, top = (p / (e.Width / pw)) * ph;
+            EXPECT_EQ(Rgb(rgb.pixel(left, top)), e.Transparent_Color) << "pattern " << p;
+            EXPECT_EQ(Rgb(rgb.pixel(left + pw - 1, top + ph - 1)), e.Transparent_Color);
+        }
+    }
+    EXPECT_EQ(list.Items[sprite_vajicko_anim].Pattern_Count(), 13);
+}
+
+// A 4 x 2 pattern: red on the left half, blue at the right end, a key pixel.
+class Layer_Ops : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ensure_Gui_App();
+        item.Picture = QImage(8, 2, QImage::Format_RGB32);
+        item.Picture.fill(QColor(0, 255, 0));
+        for (int y = 0; y < 2; ++y) {
+            item.Picture.setPixel(0, y, qRgb(255, 0, 0));
+            item.Picture.setPixel(1, y, qRgb(255, 0, 0));
+            item.Picture.setPixel(3, y, qRgb(0, 0, 255));
+        }
+        item.Picture.setPixel(2, 0, qRgb(160, 160, 164)); // transparent
+        item.PatternWidth = 4;
+        item.PatternHeight = 2;
+        item.Transparent = true;
+        item.TransparentColor = clMedGray;
+        item.Prepare();
+        surface.Set_Size(40, 40);
+        surface.Fill(0x101010);
+    }
+    TPictureCollectionItem item;
+    TDirectDrawSurface surface;
+};
+
+TEST_F(Layer_Ops, DrawCopiesAPatternAndLeavesOutTheKey) {
+    item.Draw(surface, 10, 10, 0);
+    EXPECT_EQ(Rgb(surface.Pixel(10, 10)), 0xff0000u);
+    EXPECT_EQ(Rgb(surface.Pixel(13, 10)), 0x0000ffu);
+    EXPECT_EQ(Rgb(surface.Pixel(12, 10)), 0x101010u); // the key pixel
+    EXPECT_EQ(Rgb(surface.Pixel(12, 11)), 0x00ff00u);
+    item.Draw(surface, 20, 20, 1); // second pattern: all green
+    EXPECT_EQ(Rgb(surface.Pixel(20, 20)), 0x00ff00u);
+}
+
+TEST_F(Layer_Ops, PatternsOutOfRangeDrawNothing) {
+    for (int p : {-1, 2, 99}) {
+        item.Draw(surface, 10, 10, p);
+        item.Draw_Rotate(surface, 10, 10, 4, 2, p, 0.5, 0.5, 0);
+    }
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(Rgb(surface.Pixel(x, y)), 0x101010u);
+}
+
+struct Turn_Case {
+    int angle;
+    int blue_x, blue_y; // where the right end lands around the centre (20, 20)
+};
+
+class Rotation : public Layer_Ops, public ::testing::WithParamInterface<Turn_Case> {};
+
+TEST_P(Rotation, CentreOnThePointAndClockwise) {
+    const Turn_Case c = GetParam();
+    // Scaled to 8 x 4: the blue end is two pixels wide, right of centre at angle 0.
+    item.Draw_Rotate(surface, 20, 20, 8, 4, 0, 0.5, 0.5, c.angle);
+    EXPECT_EQ(Rgb(surface.Pixel(c.blue_x, c.blue_y)), 0x0000ffu)
+        << "angle " << c.angle << " at " << c.blue_x << "," << c.blue_y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, Rotation,
+                         ::testing::Values(Turn_Case{0, 23, 19}, Turn_Case{64, 20, 23},
+                                           Turn_Case{128, 16, 20}, Turn_Case{192, 19, 16},
+                                           Turn_Case{256, 23, 19}, Turn_Case{-64, 19, 16}));
+
+TEST_F(Layer_Ops, RotationAtZeroPutsThePatternCentreOnThePoint) {
+    item.Draw_Rotate(surface, 20, 20, 4, 2, 0, 0.5, 0.5, 0);
+    // Pattern pixel (0, 0) lands at (20 - 2, 20 - 1).
+    EXPECT_EQ(Rgb(surface.Pixel(18, 19)), 0xff0000u);
+    EXPECT_EQ(Rgb(surface.Pixel(21, 20)), 0x0000ffu);
+    EXPECT_EQ(Rgb(surface.Pixel(17, 19)), 0x101010u);
+}
+
+TEST(Canvas, LinesLeaveOutTheirEndPoint) {
+    TDirectDrawSurface s;
+    s.Set_Size(10, 10);
+    TDirectDrawSurfaceCanvas& c = *s.Canvas();
+    c.Pen_Color = clRed;
+    c.Move_To(1, 1);
+    c.Line_To(5, 1);
+    EXPECT_EQ(Rgb(s.Pixel(4, 1)), clRed);
+    EXPECT_EQ(Rgb(s.Pixel(5, 1)), 0u);
+    c.Ellipse(2, 4, 6, 8);
+    EXPECT_EQ(Rgb(s.Pixel(4, 6)), c.Brush_Color);
+    EXPECT_EQ(Rgb(s.Pixel(6, 6)), 0u); // right edge excluded
+}
+
+// ---------------------------------------------------------------- worker drawing
+
+struct Angle_Case {
+    long double direction;
+    int32_t angle;
+};
+
+class Worker_Angle : public ::testing::TestWithParam<Angle_Case> {};
+
+TEST_P(Worker_Angle, RightAnglesAreBumpedByOneDegree) {
+    EXPECT_EQ(TTolvek::Drawing_Angle(static_cast<double>(GetParam().direction)), GetParam().angle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, Worker_Angle,
+                         ::testing::Values(Angle_Case{0, 1}, Angle_Case{Pi / 2, 64},
+                                           Angle_Case{Pi, 128}, Angle_Case{3 * Pi / 2, 192},
+                                           Angle_Case{2 * Pi, 256}, Angle_Case{-Pi / 2, -64},
+                                           Angle_Case{12 * Pi / 180, 8},
+                                           Angle_Case{36 * Pi / 180, 26}));
+
+struct Look_Case {
+    uint8_t life;
+    int32_t carried;
+    int sprite;
+    int size;
+};
+
+class Worker_Look : public World_Fixture, public ::testing::WithParamInterface<Look_Case> {};
+
+TEST_P(Worker_Look, SpriteByAgeAndLoad) {
+    Empty_Field();
+    TTolvek& a = Add_Worker(100, 100);
+    a.Life = GetParam().life;
+    a.Carried = GetParam().carried;
+    EXPECT_EQ(a.Look().Sprite, GetParam().sprite);
+    EXPECT_EQ(a.Look().Size, GetParam().size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Worker_Look,
+    ::testing::Values(Look_Case{91, 0, sprite_ant_little, 16}, Look_Case{90, 0, sprite_ant, 24},
+                      Look_Case{90, 99, sprite_ant_egg, 24}, Look_Case{50, 10, sprite_ant_egg, 24},
+                      Look_Case{50, 100, sprite_ant_full, 24},
+                      Look_Case{50, 150, sprite_ant_full, 24}, Look_Case{100, 0, sprite_ant_little, 16}));
+
+// A worker drawn on a recording canvas.
+class Worker_Drawing : public World_Fixture {
+protected:
+    void SetUp() override {
+        World_Fixture::SetUp();
+        Ensure_Gui_App();
+        ASSERT_TRUE(Sprites.Load_Catalogue());
+        Draw.Set_Bounds(800, 640);
+        DXDraw1 = &Draw;
+        DXImageList1 = &Sprites;
+        Draw.Surface.Canvas()->Log = &Log;
+        Empty_Field();
+    }
+    void TearDown() override {
+        Draw.Surface.Canvas()->Log = nullptr;
+        World_Fixture::TearDown();
+    }
+    TTolvek& Worker_At_200(uint8_t carrier) {
+        TTolvek& a = Add_Worker(200, 200, 0);
+        a.Carrier = carrier;
+        a.Life = 60;
+        a.Water = 100;
+        return a;
+    }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& e : Log) n += e.rfind(prefix, 0) == 0;
+        return n;
+    }
+    TDXDraw Draw;
+    TDXImageList Sprites;
+    std::vector<std::string> Log;
+};
+
+TEST_F(Worker_Drawing, ScanningReachEndsAtADistanceOfNinetyNine) {
+    TTolvek& a = Worker_At_200(1);
+    Add_Wood(200 + 90, 200 + 30);  // 8100 + 900 = 9000: line
+    Add_Wood(200 + 30, 200 + 94);  // 900 + 8836 = 9736: line
+    Add_Wood(200 + 99, 200 + 14);  // 9801 + 196 = 9997 -> 99.98 rounds to 100: none
+    Add_Wood(200 - 60, 200 - 78);  // 3600 + 6084 = 9684: line
+    a.Draw();
+    EXPECT_EQ(Count("release"), 3);
+    EXPECT_EQ(Count("line"), 15);
+    EXPECT_EQ(Log.front(), "move 200 200");
+    EXPECT_EQ(Log[1], "line 290 230 pen " + std::to_string(clGreen) + " w 1");
+}
+
+struct Reach_Case {
+    int dx, dy;
+    bool line;
+};
+
+class Scan_Reach : public Worker_Drawing, public ::testing::WithParamInterface<Reach_Case> {};
+
+// 9900 is no sum of two squares; 9898 is the largest one below it.
+TEST_P(Scan_Reach, RoundedDistanceBelowAHundred) {
+    TTolvek& a = Worker_At_200(1);
+    Add_Wood(200 + GetParam().dx, 200 + GetParam().dy);
+    a.Draw();
+    EXPECT_EQ(Count("release"), GetParam().line ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edge, Scan_Reach,
+                         ::testing::Values(Reach_Case{63, 77, true}, Reach_Case{-77, -63, true},
+                                           Reach_Case{10, 99, false}, Reach_Case{-99, 10, false},
+                                           Reach_Case{99, 0, true}, Reach_Case{0, -100, false}));
+
+TEST_F(Worker_Drawing, EggsGetWhiteSquaresSetInByFive) {
+    TTolvek& a = Worker_At_200(0);
+    Add_Egg(230, 230);
+    Add_Wood(210, 210);
+    a.Draw();
+    ASSERT_EQ(Count("line"), 5);
+    EXPECT_EQ(Log[1], "line 235 235 pen " + std::to_string(clWhite) + " w 1");
+    EXPECT_EQ(Log[2], "line 251 235 pen " + std::to_string(clWhite) + " w 1");
+}
+
+TEST_F(Worker_Drawing, NoScanningWhenCarryingOrUnchecked) {
+    TTolvek& a = Worker_At_200(1);
+    Add_Wood(210, 210);
+    Add_Wood(0, 0, state_carried);
+    a.Carried = 101;
+    a.Draw();
+    EXPECT_EQ(Count("line"), 0);
+    a.Carried = 0;
+    bool checked = false;
+    Ui_Hooks.Wood_Scanning = [&] { return checked; };
+    a.Draw();
+    EXPECT_EQ(Count("line"), 0);
+    checked = true;
+    a.Draw();
+    EXPECT_EQ(Count("line"), 5);
+}
+
+TEST_F(Worker_Drawing, OverlayOrderAndBars) {
+    TTolvek& a = Worker_At_200(1);
+    a.Mode = mode_monitored;
+    a.Water = 104;
+    a.Life = 2;
+    TDirectDrawSurfaceCanvas& c = *Draw.Surface.Canvas();
+    c.Pen_Width = 7; // left by earlier drawing
+    c.Brush_Color = 0x123456;
+    a.Draw();
+    const std::vector<std::string> want = {
+        "move 200 200",
+        "ellipse 185 185 217 217 pen " + std::to_string(clSilver) + " w 7 brush " + std::to_string(0x123456),
+        "move 170 176",
+        "line 248 176 pen " + std::to_string(clBlue) + " w 2",
+        "move 170 181",
+        "line 172 181 pen " + std::to_string(clRed) + " w 2",
+        "text 170 160 ' Wood Carrier ' brush " + std::to_string(clSilver),
+        "release"};
+    EXPECT_EQ(Log, want);
+}
+
+struct Bar_Case {
+    uint8_t value;
+    int length;
+};
+
+class Bars : public Worker_Drawing, public ::testing::WithParamInterface<Bar_Case> {};
+
+TEST_P(Bars, LengthsRoundTiesToEven) {
+    TTolvek& a = Worker_At_200(0);
+    a.Mode = mode_held;
+    a.Water = GetParam().value;
+    a.Life = GetParam().value;
+    a.Draw();
+    const std::string end = "line " + std::to_string(170 + GetParam().length) + " ";
+    EXPECT_EQ(Count(end + "176"), 1);
+    EXPECT_EQ(Count(end + "181"), 1);
+    EXPECT_EQ(Count("text 170 160 ' Egg Carrier '"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Bars,
+                         ::testing::Values(Bar_Case{100, 75}, Bar_Case{104, 78}, Bar_Case{2, 2},
+                                           Bar_Case{6, 4}, Bar_Case{0, 0}));
+
+TEST_F(Worker_Drawing, FramesAdvanceOnlyInModesThatAnimate) {
+    struct Mode_Case {
+        uint8_t mode;
+        bool animates, overlay;
+    };
+    for (const Mode_Case m : {Mode_Case{mode_free, true, false}, Mode_Case{mode_stopped, false, false},
+                              Mode_Case{mode_held, false, true}, Mode_Case{mode_to_target, true, true},
+                              Mode_Case{mode_monitored, true, true}}) {
+        Log.clear();
+        TTolvek& a = Worker_At_200(1);
+        a.Mode = m.mode;
+        a.Frame = 2;
+        a.Draw();
+        EXPECT_EQ(a.Frame, m.animates ? 0 : 2) << int(m.mode);
+        EXPECT_EQ(Count("ellipse"), m.overlay ? 1 : 0) << int(m.mode);
+    }
+}
+
+TEST_F(Worker_Drawing, NoDrawingStillAdvancesTheFrame) {
+    DXDraw1 = nullptr;
+    TTolvek& a = Worker_At_200(1);
+    a.Frame = 1;
+    a.Draw();
+    EXPECT_EQ(a.Frame, 2);
+}
+
+// The prepared field layer gives the same pixels as drawing everything.
+class Field_Cache : public Worker_Drawing {};
+
+TEST_F(Field_Cache, SameAsDrawingEverythingAcrossStartDeliveriesAndGrowth) {
+    Draw.Surface.Canvas()->Log = nullptr;
+    Default_Settings();
+    Hill->Num_Hill_Woods = 99; // close to the first growth
+    TDXDraw reference;
+    reference.Set_Bounds(800, 640);
+    auto same = [&](const char* when) {
+        Hill->Draw_Every_Item = false;
+        Draw.Surface.Fill(Fill_Colour);
+        Hill->Draw_World();
+        reference.Surface.Fill(Fill_Colour);
+        DXDraw1 = &reference;
+        Hill->Draw_Every_Item = true;
+        Hill->Draw_World();
+        DXDraw1 = &Draw;
+        ASSERT_EQ(Draw.Surface.Picture(), reference.Surface.Picture()) << when;
+    };
+    Start_Colony();
+    same("after start");
+    const uint64_t layout = Hill->Hill_Layout;
+    const int32_t hill_woods = Hill->Hill_Wood_Count;
+    for (int t = 0; t < 1500 && Hill->Hill_Layout == layout; ++t) {
+        Tick_Colony();
+        same("after a tick");
+    }
+    EXPECT_GT(Hill->Hill_Wood_Count, hill_woods);
+    EXPECT_NE(Hill->Hill_Layout, layout) << "no growth seen";
+    Tick_Colony();
+    same("after growth");
+    Hill->Num_Hill_Woods = 10;
+    Start_Colony();
+    same("after a second start");
+}
+} // namespace
