@@ -1,6 +1,8 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
 #include <QGuiApplication>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (!options.Ini_Path.empty() && access(options.Ini_Path.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n", options.Ini_Path.c_str());
+        return 2;
+    }
+
     // Drawing needs a GUI application for fonts; it never needs a display.
     std::unique_ptr<QGuiApplication> app;
     TDXDraw draw;
@@ -37,6 +44,12 @@ int main(int argc, char** argv) {
     const bool drawing = !options.No_Draw;
     if (drawing || !options.Plot_Path.empty()) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            // Qt would pick this folder itself, with a warning on stderr.
+            const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
+            mkdir(runtime.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
         static int qt_argc = 1;
         static char name[] = "velbor-sim";
         static char* qt_argv[] = {name, nullptr};

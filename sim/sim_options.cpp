@@ -82,7 +82,7 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
                 error = "option --set: unknown settings key '" + key + "'";
                 return false;
             }
-            const std::optional<int32_t> v = Str_To_Int(text);
+            const std::optional<int32_t> v = Profile_To_Int(text);
             if (!v) {
                 error = "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
                 return false;

@@ -236,11 +236,16 @@ std::optional<std::string> TIniFile::ReadString(std::string_view section,
 }
 
 int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
-    std::optional<std::string> text = ReadString(section, key);
+    const std::optional<std::string> text = ReadString(section, key);
     if (!text) return def;
-    if (text->size() > 2 && (*text)[0] == '0' && ((*text)[1] == 'x' || (*text)[1] == 'X'))
-        text->replace(0, 2, "$");
-    return Str_To_Int(*text).value_or(def);
+    return Profile_To_Int(*text).value_or(def);
+}
+
+std::optional<int32_t> Profile_To_Int(std::string_view text) {
+    // "0x1E" is read as "$1E".
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return Str_To_Int("$" + std::string(text.substr(2)));
+    return Str_To_Int(text);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {

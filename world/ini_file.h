@@ -49,3 +49,6 @@ private:
 // Reads text as a 32-bit integer like the VCL's StrToIntDef: leading spaces, optional sign,
 // decimal digits or '$' and hex digits; nothing after the digits.
 std::optional<int32_t> Str_To_Int(std::string_view text);
+
+// An integer as the settings reader takes it: Str_To_Int, with a leading "0x" or "0X" read as "$".
+std::optional<int32_t> Profile_To_Int(std::string_view text);

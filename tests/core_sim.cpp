@@ -1,0 +1,192 @@
+// The headless runner: its arguments, its replayable trace and long runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "sim/sim_options.h"
+#include "sim/sim_runner.h"
+#include "world/invariants.h"
+
+namespace {
+struct Bad_Args {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+class Sim_Arguments : public ::testing::TestWithParam<Bad_Args> {};
+
+TEST_P(Sim_Arguments, MalformedOnesAreRejectedWithOneLine) {
+    TSim_Options options;
+    std::string error;
+    EXPECT_FALSE(Parse_Sim_Options(GetParam().args, options, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Arguments,
+    ::testing::Values(Bad_Args{"unknown", {"--frobnicate"}}, Bad_Args{"bare_word", {"100"}},
+                      Bad_Args{"ticks_missing", {"--ticks"}}, Bad_Args{"ticks_negative", {"--ticks", "-5"}},
+                      Bad_Args{"ticks_letters", {"--ticks", "ten"}}, Bad_Args{"ticks_float", {"--ticks", "1.5"}},
+                      Bad_Args{"ticks_empty", {"--ticks", ""}},
+                      Bad_Args{"ticks_too_big", {"--ticks", "99999999999999999999"}},
+                      Bad_Args{"seed_negative", {"--seed", "-1"}},
+                      Bad_Args{"seed_past_64_bits", {"--seed", "18446744073709551616"}},
+                      Bad_Args{"seed_hex", {"--seed", "0x10"}}, Bad_Args{"set_no_equals", {"--set", "roz_velbor"}},
+                      Bad_Args{"set_unknown_key", {"--set", "hill=3"}},
+                      Bad_Args{"set_bad_value", {"--set", "roz_velbor=big"}},
+                      Bad_Args{"set_past_32_bits", {"--set", "roz_velbor=4294967296"}},
+                      Bad_Args{"set_missing", {"--set"}}, Bad_Args{"ini_missing", {"--ini"}},
+                      Bad_Args{"ini_empty", {"--ini", ""}}, Bad_Args{"trace_missing", {"--trace"}},
+                      Bad_Args{"runs_zero", {"--runs", "0", "--seed", "1", "--summary", "s.csv"}},
+                      Bad_Args{"runs_without_seed", {"--runs", "3", "--summary", "s.csv"}},
+                      Bad_Args{"runs_without_summary", {"--runs", "3", "--seed", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sim_Arguments, GoodOnesAreTaken) {
+    TSim_Options o;
+    std::string error;
+    ASSERT_TRUE(Parse_Sim_Options({"--ticks", "0", "--seed", "18446744073709551615", "--set",
+                                   "ROZ_velbor=0x1E", "--set", "num_tolvek=-3", "--no-draw",
+                                   "--trace", "-"},
+                                  o, error))
+        << error;
+    EXPECT_EQ(o.Ticks, 0u);
+    EXPECT_EQ(*o.Seed, UINT64_MAX);
+    ASSERT_EQ(o.Sets.size(), 2u);
+    EXPECT_EQ(o.Sets[0].first, "roz_velbor");
+    EXPECT_EQ(o.Sets[0].second, 30);
+    EXPECT_EQ(o.Sets[1].second, -3);
+    EXPECT_TRUE(o.No_Draw);
+}
+
+// Runs the real program; returns its exit status.
+int Run_Sim(const std::string& args, std::string* err = nullptr, std::string* out = nullptr) {
+    const std::string dir = ::testing::TempDir();
+    const std::string cmd = std::string(VELBOR_SIM_PATH) + " " + args + " >" + dir + "sim_out.txt 2>" +
+                            dir + "sim_err.txt";
+    const int status = std::system(cmd.c_str());
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    if (err) *err = slurp(dir + "sim_err.txt");
+    if (out) *out = slurp(dir + "sim_out.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
+    for (const char* args : {"--ticks -1", "--what", "--seed", "--set x=1", "--ini /nonexistent/option.ini"}) {
+        std::string err;
+        EXPECT_EQ(Run_Sim(args, &err), 2) << args;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
+    }
+}
+
+TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
+    const std::string dir = ::testing::TempDir();
+    std::string out;
+    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --no-draw --trace " + dir + "a.txt", nullptr, &out), 0);
+    EXPECT_EQ(out.rfind("ticks=300 live=", 0), 0u) << out;
+    EXPECT_NE(out.find(" ticks_per_second="), std::string::npos);
+    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --no-draw --trace " + dir + "b.txt"), 0);
+    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --trace " + dir + "c.txt"), 0);
+    ASSERT_EQ(Run_Sim("--seed 8 --ticks 300 --no-draw --trace " + dir + "d.txt"), 0);
+    const std::string a = Slurp(dir + "a.txt");
+    EXPECT_GT(a.size(), 10000u);
+    EXPECT_EQ(a, Slurp(dir + "b.txt"));
+    EXPECT_EQ(a, Slurp(dir + "c.txt"));
+    EXPECT_NE(a, Slurp(dir + "d.txt"));
+}
+
+TEST(Sim_Program, TraceLayout) {
+    const std::string dir = ::testing::TempDir();
+    ASSERT_EQ(Run_Sim("--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"), 0);
+    std::istringstream in(Slurp(dir + "t.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GT(lines.size(), 70u);
+    EXPECT_EQ(lines[0], "tick 0");
+    EXPECT_EQ(lines[1], "settings 4 70 50 5 100 400 320");
+    EXPECT_EQ(lines[2].substr(0, 7), "grid 0 ");
+    EXPECT_EQ(lines[2].size(), 7u + 25u);
+    EXPECT_EQ(lines[22].substr(0, 8), "grass 1 ");
+    EXPECT_EQ(lines[62].substr(0, 5), "well ");
+    EXPECT_EQ(lines[63].substr(0, 6), "world ");
+    EXPECT_EQ(lines[64].substr(0, 6), "ant 0 ");
+    EXPECT_EQ(lines[68].substr(0, 6), "queen ");
+    EXPECT_EQ(lines[69].substr(0, 7), "wood 0 ");
+    int ticks = 0;
+    for (const std::string& l : lines) {
+        ticks += l.rfind("tick ", 0) == 0;
+        EXPECT_EQ(l.find("-0 "), std::string::npos) << l;
+    }
+    EXPECT_EQ(ticks, 3);
+}
+
+TEST(Sim_Program, ExperimentOutputs) {
+    const std::string dir = ::testing::TempDir();
+    ASSERT_EQ(Run_Sim("--seed 5 --ticks 40 --csv " + dir + "r.csv --png " + dir + "f.png"), 0);
+    std::istringstream csv(Slurp(dir + "r.csv"));
+    std::string header, row;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
+                      "woods_lying,eggs_lying,eggs_carried");
+    int rows = 0;
+    while (std::getline(csv, row)) ++rows;
+    EXPECT_EQ(rows, 40);
+    EXPECT_GT(Slurp(dir + "f.png").size(), 1000u);
+    ASSERT_EQ(Run_Sim("--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
+    std::istringstream summary(Slurp(dir + "s.csv"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(summary, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "seed,living_ants,hill_woods,hill_size");
+    EXPECT_EQ(lines[1].rfind("5,", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("7,", 0), 0u);
+}
+
+// Long runs keep the world sound: counts, carried codes, woods, bounds.
+struct Soak_Case {
+    const char* name;
+    std::vector<std::pair<std::string, int32_t>> sets;
+};
+
+class Long_Run : public ::testing::TestWithParam<Soak_Case> {};
+
+TEST_P(Long_Run, InvariantsHoldForTwentyThousandTicks) {
+    TSim_Options o;
+    o.Ticks = 20000;
+    o.No_Draw = true;
+    o.Check_Invariants = true;
+    o.Check_Every = 100;
+    o.Sets = GetParam().sets;
+    TSim_Runner runner(o);
+    EXPECT_EQ(runner.Run(uint64_t{11}), 0) << runner.Error;
+    EXPECT_GT(runner.Last.Hill_Woods, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Long_Run,
+    ::testing::Values(Soak_Case{"defaults", {}},
+                      Soak_Case{"dialog_maximum",
+                                {{"num_tolvek", 99}, {"num_vetvicek", 99}, {"num_vet_v_velbor", 99},
+                                 {"num_eggs", 9}, {"roz_velbor", 99}, {"positon_ant_hill_x", 700},
+                                 {"positon_ant_hill_y", 500}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
