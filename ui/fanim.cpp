@@ -196,9 +196,12 @@ void TVelborForm::Ilvanaspage1Click() {
     Ticks_Blocked = was_blocked;
 }
 
-void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
-    if (!Tick_Colony()) return;
+void TVelborForm::DXTimer1Timer(TDXTimer*, int) { Run_Tick(); }
+
+bool TVelborForm::Run_Tick() {
+    if (!Tick_Colony()) return false;
     Write_Panels();
+    return true;
 }
 
 void TVelborForm::Write_Panels() {

@@ -61,6 +61,9 @@ public:
     void DXTimer1Timer(TDXTimer* sender, int lag_count);
     void DXDraw1MouseDown(Qt::MouseButton button, int x, int y);
 
+    // One tick as the timer runs it; false when a command inside it ended it.
+    bool Run_Tick();
+
     // True while the message pump runs inside a tick: the timer must not
     // start another tick from there.
     bool Ticks_Blocked = false;
