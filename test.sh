@@ -7,7 +7,10 @@ export QT_QPA_PLATFORM=offscreen
 
 # The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 velbor_build build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_UI=OFF -DVELBOR_BUILD_BENCH=OFF
-(cd "$VELBOR_ROOT/build-asan" && ctest --output-on-failure -j2 --timeout 900)
+(cd "$VELBOR_ROOT/build-asan" &&
+    LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --output-on-failure -j2 --timeout 900)
 
 velbor_build build
 cd "$VELBOR_ROOT/build"

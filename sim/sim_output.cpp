@@ -1,6 +1,11 @@
 #include "sim/sim_output.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 bool Save_Field_Png(const TDXDraw& draw, const std::string& path, std::string& error) {
     const QImage field = draw.Surface.Picture().copy(0, 0, 800, 640);
@@ -11,7 +16,114 @@ bool Save_Field_Png(const TDXDraw& draw, const std::string& path, std::string& e
     return true;
 }
 
-bool Save_Plot_Png(const std::vector<TTick_Figures>&, const std::string& path, std::string& error) {
-    error = "charts are not built yet: " + path;
-    return false;
+namespace {
+// A round step for about `count` axis labels over [0, span].
+double Nice_Step(double span, int count) {
+    if (span <= 0) return 1;
+    const double raw = span / count;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * magnitude) return m * magnitude;
+    return 10 * magnitude;
+}
+
+struct TSeries {
+    const char* Label;
+    QColor Colour;
+    int32_t TTick_Figures::*Field;
+};
+} // namespace
+
+bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string& path,
+                   std::string& error) {
+    const int width = 960, height = 540;
+    const QRect plot(80, 60, width - 110, height - 130);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const TSeries series[] = {{"living ants", QColor(200, 40, 40), &TTick_Figures::Live_Ants},
+                              {"hill woods", QColor(30, 110, 30), &TTick_Figures::Hill_Woods},
+                              {"lying woods", QColor(40, 80, 200), &TTick_Figures::Woods_Lying}};
+    const double last_tick = history.empty() ? 1.0 : std::max<double>(1.0, double(history.back().Tick));
+    double top = 1;
+    for (const TTick_Figures& f : history)
+        for (const TSeries& s : series) top = std::max(top, double(f.*s.Field));
+    const double y_step = Nice_Step(top, 6);
+    top = std::ceil(top / y_step) * y_step;
+    const double x_step = Nice_Step(last_tick, 8);
+    auto px = [&](double tick) { return plot.left() + tick / last_tick * plot.width(); };
+    auto py = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    // Grid and tick labels.
+    for (double v = 0; v <= top + 1e-9; v += y_step) {
+        p.setPen(QColor(225, 225, 225));
+        p.drawLine(QPointF(plot.left(), py(v)), QPointF(plot.right(), py(v)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, py(v) - 8, plot.left() - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(v, 'g', 8));
+    }
+    for (double t = 0; t <= last_tick + 1e-9; t += x_step) {
+        p.setPen(QColor(225, 225, 225));
+        p.drawLine(QPointF(px(t), plot.top()), QPointF(px(t), plot.bottom()));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(px(t) - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::number(t, 'g', 10));
+    }
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    p.drawText(QRectF(plot.left(), height - 40, plot.width(), 20), Qt::AlignCenter, "tick");
+    p.save();
+    p.translate(18, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-100, -10, 200, 20), Qt::AlignCenter, "count");
+    p.restore();
+
+    // The series; long runs are thinned to about two points a pixel.
+    const size_t stride = std::max<size_t>(1, history.size() / (2 * size_t(plot.width())));
+    for (const TSeries& s : series) {
+        QPainterPath path;
+        for (size_t i = 0; i < history.size(); i += stride) {
+            const QPointF at(px(double(history[i].Tick)), py(double(history[i].*s.Field)));
+            if (i == 0)
+                path.moveTo(at);
+            else
+                path.lineTo(at);
+        }
+        p.setPen(QPen(s.Colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+
+    // Title and legend.
+    QFont title = font;
+    title.setPixelSize(18);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 12, width, 30), Qt::AlignCenter, "Velbor colony over the run");
+    p.setFont(font);
+    const QRectF legend(plot.left() + 12, plot.top() + 10, 150, 74);
+    p.setPen(QColor(160, 160, 160));
+    p.setBrush(QColor(255, 255, 255, 230));
+    p.drawRect(legend);
+    for (size_t i = 0; i < std::size(series); ++i) {
+        const double y = legend.top() + 16 + 21 * double(i);
+        p.setPen(QPen(series[i].Colour, 3));
+        p.drawLine(QPointF(legend.left() + 10, y), QPointF(legend.left() + 36, y));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(legend.left() + 44, y - 9, 110, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   series[i].Label);
+    }
+    p.end();
+    if (!image.save(QString::fromStdString(path), "PNG")) {
+        error = "cannot write PNG file " + path;
+        return false;
+    }
+    return true;
 }
