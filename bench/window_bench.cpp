@@ -1,0 +1,65 @@
+// Runs the real main window for a while at each speed and prints the tick
+// rate it held, the processor time it used and its resident memory.
+// Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+#include "ui/fanim.h"
+
+namespace {
+double Cpu_Seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long Resident_Kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    TVelborForm form((dir.path() + "/option.ini").toStdString());
+    form.DXTimer1.ActiveOnly = false; // a virtual display may have no active window
+    form.show();
+    form.Start1Click();
+    std::printf("%-10s %8s %10s %12s %10s %10s\n", "speed", "interval", "ticks/s", "nominal", "cpu %",
+                "rss MB");
+    const struct {
+        const char* Name;
+        int Interval;
+    } speeds[] = {{"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10}};
+    for (const auto& s : speeds) {
+        form.DXTimer1.Set_Interval(s.Interval);
+        // Settle, then measure.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500) app.processEvents(QEventLoop::AllEvents, 50);
+        const long long calls = form.DXTimer1.Calls;
+        const double cpu = Cpu_Seconds();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+        app.exec();
+        const double wall = clock.nsecsElapsed() / 1e9;
+        const double rate = double(form.DXTimer1.Calls - calls) / wall;
+        std::printf("%-10s %8d %10.2f %12.2f %10.2f %10.1f\n", s.Name, s.Interval, rate,
+                    1000.0 / s.Interval, 100.0 * (Cpu_Seconds() - cpu) / wall, Resident_Kb() / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
