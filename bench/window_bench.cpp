@@ -3,6 +3,7 @@
 // Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -53,8 +54,9 @@ int main(int argc, char** argv) {
         const double cpu = Cpu_Seconds();
         QElapsedTimer clock;
         clock.start();
-        QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
-        app.exec();
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
         const double wall = clock.nsecsElapsed() / 1e9;
         const double rate = double(form.DXTimer1.Calls - calls) / wall;
         std::printf("%-10s %8d %10.2f %12.2f %10.2f %10.1f\n", s.Name, s.Interval, rate,
