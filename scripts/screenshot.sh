@@ -29,6 +29,9 @@ xdotool mousemove --window "$win" 39 8 click 1
 sleep 0.4
 xdotool mousemove --window "$win" 45 30 click 1
 sleep "$seconds"
+# Take control of a worker near the hill, so its water, life and role show.
+xdotool mousemove --window "$win" 400 "$((320 + 18))" click 1
+sleep 0.5
 import -window "$win" "$out"
 echo "saved $out"
 # Simulation > Exit
