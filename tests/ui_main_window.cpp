@@ -317,16 +317,19 @@ private slots:
         const std::string missing = (Dir.path() + "/no/such/folder/option.ini").toStdString();
         Form = std::make_unique<TVelborForm>(missing);
         QString text, title;
+        bool stop_icon = false;
         QTimer::singleShot(100, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 text = box->text();
                 title = box->windowTitle();
+                stop_icon = box->icon() == QMessageBox::Critical;
                 box->accept();
             }
         });
         Form.reset();
         QCOMPARE(text, QString::fromStdString("Unable to write to " + missing + "."));
-        QCOMPARE(title, QApplication::applicationName());
+        QCOMPARE(title, QStringLiteral("Velbor 2.0"));
+        QVERIFY(stop_icon);
         init();
     }
 

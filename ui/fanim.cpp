@@ -29,7 +29,7 @@ void Show_Dialog(QWidget* dialog) {
 } // namespace
 
 TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Velbor 2.0"));
+    setWindowTitle(QString::fromLatin1(Application_Title));
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(8);
     setFont(font);
@@ -140,7 +140,7 @@ void TVelborForm::FormDestroy() {
     try {
         Hill->Save_Settings();
     } catch (const EIniFileError& e) {
-        QMessageBox::critical(nullptr, QApplication::applicationName(),
+        QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
                               QString::fromStdString(e.what()) + QLatin1Char('.'));
     }
     Array_Ants.clear();

@@ -15,6 +15,9 @@
 
 class TDXDraw_Widget;
 
+// The product's title: the main window's caption and the error box's.
+inline constexpr const char* Application_Title = "Velbor 2.0";
+
 // The main window: menus, the drawing area, the status bar and the frame tick.
 class TVelborForm : public QMainWindow {
     Q_OBJECT
