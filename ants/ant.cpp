@@ -126,9 +126,13 @@ void TAnt::Head_Towards(int32_t px, int32_t py) {
         Direction = Pi / 2;
 }
 
-void TAnt::Head_Home() { Head_Towards(Hill->Cur_Hill_x, Hill->Cur_Hill_y); }
+void TAnt::Head_Home() {
+    Head_Towards(Hill->Cur_Hill_x, Hill->Cur_Hill_y);
+}
 
-void TAnt::Head_To_Well() { Head_Towards(Hill->Well_x, Hill->Well_y); }
+void TAnt::Head_To_Well() {
+    Head_Towards(Hill->Well_x, Hill->Well_y);
+}
 
 void TAnt::Go_To(int32_t x, int32_t y) {
     Target_x = x;
@@ -139,7 +143,8 @@ void TAnt::Go_To(int32_t x, int32_t y) {
 
 void TAnt::Random_Heading() {
     int32_t d;
-    do d = Rand(360);
+    do
+        d = Rand(360);
     while (d == 0);
     Direction = static_cast<real>(d) * Pi / 180;
 }

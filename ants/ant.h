@@ -18,7 +18,7 @@ inline constexpr int32_t sense_target = 5;
 
 // Fields and movement shared by the workers and the queen.
 class TAnt {
-public:
+  public:
     double Pos_x = 0;
     double Pos_y = 0;
     uint8_t Walk_Length = 0;
@@ -50,7 +50,7 @@ public:
     static int32_t Heading_Degrees(double direction);
     static int32_t Degrees_To_Angle(int32_t deg);
 
-protected:
+  protected:
     // Base construction: heading, role, a free start cell, frame, walk length.
     void Init_Base();
     // Heading rule towards an integer point.

@@ -5,7 +5,7 @@
 
 // The queen: wanders, turns at the hill, stones and the well, and lays eggs.
 class TQueen_Ant : public TAnt {
-public:
+  public:
     int32_t Egg_Timer = 0;
 
     TQueen_Ant();

@@ -64,9 +64,13 @@ void TTolvek::Find_Item(const TWood& items, int32_t count) {
     Walk_Length = static_cast<uint8_t>(best / 32);
 }
 
-void TTolvek::Find_Wood() { Find_Item(Hill->Woods, Hill->Wood_Count); }
+void TTolvek::Find_Wood() {
+    Find_Item(Hill->Woods, Hill->Wood_Count);
+}
 
-void TTolvek::Find_Egg() { Find_Item(Hill->Field_Eggs, Hill->Egg_Count); }
+void TTolvek::Find_Egg() {
+    Find_Item(Hill->Field_Eggs, Hill->Egg_Count);
+}
 
 void TTolvek::Resteer() {
     Reseed();
@@ -214,7 +218,8 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
 }
 
 void TTolvek::Draw() {
-    const bool drawing = DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
+    const bool drawing =
+        DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
     if (drawing && Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
 

@@ -9,7 +9,7 @@
 
 // A worker ant.
 class TTolvek : public TAnt {
-public:
+  public:
     uint8_t Life = 0;
     uint8_t Scan_Range = 0;
     uint8_t Water = 0;
@@ -31,7 +31,7 @@ public:
     };
     TLook Look() const;
 
-private:
+  private:
     void Find_Item(const TWood& items, int32_t count);
     void Resteer();
     void Pick_Up(int32_t code);

@@ -47,7 +47,8 @@ struct TBench_World {
         }
         Start_Colony();
         // Let the colony settle and warm the sprite caches.
-        for (int i = 0; i < 200; ++i) Tick_Colony();
+        for (int i = 0; i < 200; ++i)
+            Tick_Colony();
     }
     ~TBench_World() {
         Array_Ants.clear();
@@ -61,7 +62,8 @@ struct TBench_World {
 
 void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_woods) {
     TBench_World bench(drawing, hill_size, hill_woods);
-    for (auto _ : state) benchmark::DoNotOptimize(Tick_Colony());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Tick_Colony());
     state.counters["hill_woods"] = Hill->Hill_Wood_Count;
 }
 } // namespace
@@ -69,4 +71,5 @@ void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_wo
 BENCHMARK_CAPTURE(Run_Ticks, no_draw_default, false, 100, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Run_Ticks, draw_default, true, 100, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50, true, 400, 50)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50000, true, 400, 50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50000, true, 400, 50000)
+    ->Unit(benchmark::kMicrosecond);

@@ -38,18 +38,20 @@ int main(int argc, char** argv) {
     form.DXTimer1.ActiveOnly = false; // a virtual display may have no active window
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %12s %10s %10s\n", "speed", "interval", "ticks/s", "nominal", "cpu %",
-                "rss MB");
+    std::printf("%-10s %8s %10s %12s %10s %10s\n", "speed", "interval", "ticks/s", "nominal",
+                "cpu %", "rss MB");
     const struct {
         const char* Name;
         int Interval;
-    } speeds[] = {{"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10}};
+    } speeds[] = {
+        {"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10}};
     for (const auto& s : speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure.
         QElapsedTimer settle;
         settle.start();
-        while (settle.elapsed() < 500) app.processEvents(QEventLoop::AllEvents, 50);
+        while (settle.elapsed() < 500)
+            app.processEvents(QEventLoop::AllEvents, 50);
         const long long calls = form.DXTimer1.Calls;
         const double cpu = Cpu_Seconds();
         QElapsedTimer clock;
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
         const double wall = clock.nsecsElapsed() / 1e9;
         const double rate = double(form.DXTimer1.Calls - calls) / wall;
         std::printf("%-10s %8d %10.2f %12.2f %10.2f %10.1f\n", s.Name, s.Interval, rate,
-                    1000.0 / s.Interval, 100.0 * (Cpu_Seconds() - cpu) / wall, Resident_Kb() / 1024.0);
+                    1000.0 / s.Interval, 100.0 * (Cpu_Seconds() - cpu) / wall,
+                    Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

@@ -35,9 +35,11 @@ std::vector<TFuzzLine> Split(std::string_view s) {
     size_t pos = 0;
     while (pos < s.size()) {
         size_t p = pos;
-        while (p < s.size() && s[p] != '\r' && s[p] != '\n') ++p;
+        while (p < s.size() && s[p] != '\r' && s[p] != '\n')
+            ++p;
         size_t end = p;
-        if (p < s.size()) end = (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n') ? p + 2 : p + 1;
+        if (p < s.size())
+            end = (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n') ? p + 2 : p + 1;
         lines.push_back({s.substr(pos, p - pos), s.substr(p, end - p)});
         pos = end;
     }
@@ -45,8 +47,10 @@ std::vector<TFuzzLine> Split(std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -118,19 +122,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (size >= 4 * (i + 1)) std::memcpy(&def, data + 4 * i, 4);
         values[i] = ini.ReadInteger(kSection, kKeys[i], static_cast<int32_t>(def));
     }
-    for (size_t i = 0; i < kKeys.size(); ++i) ini.WriteInteger(kSection, kKeys[i], values[i]);
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        ini.WriteInteger(kSection, kKeys[i], values[i]);
     const std::string first = ini.Text();
     Check_Values(first, values);
     Check_Untouched(original, first);
 
     // Writing the same values again must change nothing.
     TIniFile reparsed = TIniFile::FromText("fuzz.ini", first);
-    for (size_t i = 0; i < kKeys.size(); ++i) reparsed.WriteInteger(kSection, kKeys[i], values[i]);
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        reparsed.WriteInteger(kSection, kKeys[i], values[i]);
     if (reparsed.Text() != first) Fail("rewriting the same values changed the text");
 
     // Different values, over the already written lines.
-    for (int32_t& v : values) v = ~v;
-    for (size_t i = 0; i < kKeys.size(); ++i) ini.WriteInteger(kSection, kKeys[i], values[i]);
+    for (int32_t& v : values)
+        v = ~v;
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        ini.WriteInteger(kSection, kKeys[i], values[i]);
     Check_Values(ini.Text(), values);
     Check_Untouched(original, ini.Text());
     return 0;

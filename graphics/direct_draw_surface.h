@@ -8,7 +8,7 @@ class TDirectDrawSurfaceCanvas;
 // A 32-bit back buffer. Pixels are 0xffRRGGBB; a device colour value is the
 // pixel's low 24 bits, so the value 255 is pure blue.
 class TDirectDrawSurface {
-public:
+  public:
     TDirectDrawSurface();
     ~TDirectDrawSurface();
 
@@ -34,7 +34,7 @@ public:
 
     const QImage& Picture() const { return Image; }
 
-private:
+  private:
     QImage Image;
     std::unique_ptr<TDirectDrawSurfaceCanvas> The_Canvas;
 };

@@ -6,7 +6,7 @@
 
 // The drawing control: owns the back buffer and shows it on flip.
 class TDXDraw {
-public:
+  public:
     TDirectDrawSurface Surface;
 
     // Makes the back buffer anew at the given size (black).

@@ -15,7 +15,8 @@ bool TDXImageList::Load_Catalogue(std::string* error) {
         item.Picture = QImage(path);
         if (item.Picture.isNull() || item.Picture.width() != entry.Width ||
             item.Picture.height() != entry.Height) {
-            if (error) *error = "sprite picture missing or of the wrong size: " + path.toStdString();
+            if (error)
+                *error = "sprite picture missing or of the wrong size: " + path.toStdString();
             Items.clear();
             return false;
         }

@@ -6,7 +6,7 @@
 
 // The sprite list.
 class TDXImageList {
-public:
+  public:
     std::vector<TPictureCollectionItem> Items;
 
     // Loads the sprites built into the program; false (and an empty list)

@@ -16,7 +16,9 @@ TDXTimer::TDXTimer() {
     }
 }
 
-TDXTimer::~TDXTimer() { QObject::disconnect(State_Connection); }
+TDXTimer::~TDXTimer() {
+    QObject::disconnect(State_Connection);
+}
 
 void TDXTimer::Set_Enabled(bool on) {
     if (on == Is_Enabled) return;

@@ -8,7 +8,7 @@
 // passed since the previous call began, from the event loop, and sleeps in
 // between instead of spinning.
 class TDXTimer {
-public:
+  public:
     TDXTimer();
     ~TDXTimer();
 
@@ -30,7 +30,7 @@ public:
     // Ticks so far, for measuring the rate.
     long long Calls = 0;
 
-private:
+  private:
     void Check();
     void Arm(qint64 ms);
 

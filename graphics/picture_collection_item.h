@@ -3,15 +3,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class TDirectDrawSurface;
 
 // One sprite of the sprite list: a picture cut into equal patterns.
 class TPictureCollectionItem {
-public:
+  public:
     std::string Name;
     QImage Picture;
     int PatternWidth = 0;  // 0: the picture's width
@@ -36,7 +36,7 @@ public:
     // Must be called after Picture or the pattern settings change.
     void Prepare();
 
-private:
+  private:
     // A pattern as 0xAARRGGBB with alpha 0 where the picture is transparent.
     struct TPixels {
         int Width = 0;

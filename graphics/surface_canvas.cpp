@@ -8,7 +8,9 @@
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
     : Surface(surface) {}
 
-TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() { Release(); }
+TDirectDrawSurfaceCanvas::~TDirectDrawSurfaceCanvas() {
+    Release();
+}
 
 void TDirectDrawSurfaceCanvas::Note(const std::string& entry) {
     if (Log) Log->push_back(entry);
@@ -23,7 +25,8 @@ void TDirectDrawSurfaceCanvas::Pen_Dot(int x, int y) {
     const int w = Pen_Width < 1 ? 1 : Pen_Width;
     const int from = -(w / 2);
     for (int dy = from; dy < from + w; ++dy)
-        for (int dx = from; dx < from + w; ++dx) Plot(x + dx, y + dy, Pen_Color);
+        for (int dx = from; dx < from + w; ++dx)
+            Plot(x + dx, y + dy, Pen_Color);
 }
 
 void TDirectDrawSurfaceCanvas::Move_To(int x, int y) {
@@ -69,8 +72,8 @@ void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
         for (int x = x1; x < x2; ++x) {
             const double ux = x + 0.5 - cx, uy = y + 0.5 - cy;
             if ((ux * ux) / (rx * rx) + (uy * uy) / (ry * ry) > 1.0) continue;
-            const bool inner = irx > 0 && iry > 0 &&
-                               (ux * ux) / (irx * irx) + (uy * uy) / (iry * iry) <= 1.0;
+            const bool inner =
+                irx > 0 && iry > 0 && (ux * ux) / (irx * irx) + (uy * uy) / (iry * iry) <= 1.0;
             Plot(x, y, inner ? Brush_Color : Pen_Color);
         }
     }
@@ -88,8 +91,8 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
         Font->setPixelSize(11);
     }
     // Paint through a wrapper over the surface's own pixels.
-    QImage target(reinterpret_cast<uchar*>(Surface.Scan_Line(0)), Surface.Width(),
-                  Surface.Height(), Surface.Picture().bytesPerLine(), QImage::Format_RGB32);
+    QImage target(reinterpret_cast<uchar*>(Surface.Scan_Line(0)), Surface.Width(), Surface.Height(),
+                  Surface.Picture().bytesPerLine(), QImage::Format_RGB32);
     Painter->begin(&target);
     Painter->setFont(*Font);
     Painter->setPen(QColor(0, 0, 0));

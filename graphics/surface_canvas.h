@@ -20,7 +20,7 @@ inline constexpr uint32_t clBlack = 0x000000;
 // uses; lines and ellipses follow the window system's rules (a line leaves
 // out its end point, an ellipse's box leaves out its right and bottom edge).
 class TDirectDrawSurfaceCanvas {
-public:
+  public:
     explicit TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface);
     ~TDirectDrawSurfaceCanvas();
 
@@ -40,7 +40,7 @@ public:
     // When set, every call is also written here (for tests that check the order of drawing).
     std::vector<std::string>* Log = nullptr;
 
-private:
+  private:
     void Plot(int x, int y, uint32_t colour);
     void Pen_Dot(int x, int y);
     void Note(const std::string& entry);

@@ -1,11 +1,11 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
 #include <QGuiApplication>
 #include <cstdio>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "graphics/dx_draw.h"
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     }
 
     if (!options.Ini_Path.empty() && access(options.Ini_Path.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n", options.Ini_Path.c_str());
+        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n",
+                     options.Ini_Path.c_str());
         return 2;
     }
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     if (!options.Summary_Path.empty()) {
         summary.reset(std::fopen(options.Summary_Path.c_str(), "wb"));
         if (!summary) {
-            std::fprintf(stderr, "velbor-sim: cannot write summary file %s\n", options.Summary_Path.c_str());
+            std::fprintf(stderr, "velbor-sim: cannot write summary file %s\n",
+                         options.Summary_Path.c_str());
             return 1;
         }
         std::fputs("seed,living_ants,hill_woods,hill_size\n", summary.get());
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
             return 1;
         }
-        if (!options.Plot_Path.empty() && !Save_Plot_Png(runner.History, options.Plot_Path, error)) {
+        if (!options.Plot_Path.empty() &&
+            !Save_Plot_Png(runner.History, options.Plot_Path, error)) {
             std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
             return 1;
         }

@@ -43,7 +43,8 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             std::string v;
             if (!value(v)) return false;
             if (!Parse_Unsigned(v, n)) {
-                error = "option " + a + " takes a whole number from 0 to 18446744073709551615, not '" + v + "'";
+                error = "option " + a +
+                        " takes a whole number from 0 to 18446744073709551615, not '" + v + "'";
                 return false;
             }
             if (positive && n == 0) {
@@ -84,7 +85,8 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             }
             const std::optional<int32_t> v = Profile_To_Int(text);
             if (!v) {
-                error = "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
+                error =
+                    "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
                 return false;
             }
             out.Sets.emplace_back(k->Key, *v);

@@ -25,8 +25,7 @@ struct TSim_Options {
 
 // Parses the arguments after the program name; on a malformed one returns
 // false with one line saying what is wrong.
-bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
-                       std::string& error);
+bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out, std::string& error);
 
 // Usage text.
 const char* Sim_Usage();

@@ -46,10 +46,12 @@ bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string&
     const TSeries series[] = {{"living ants", QColor(200, 40, 40), &TTick_Figures::Live_Ants},
                               {"hill woods", QColor(30, 110, 30), &TTick_Figures::Hill_Woods},
                               {"lying woods", QColor(40, 80, 200), &TTick_Figures::Woods_Lying}};
-    const double last_tick = history.empty() ? 1.0 : std::max<double>(1.0, double(history.back().Tick));
+    const double last_tick =
+        history.empty() ? 1.0 : std::max<double>(1.0, double(history.back().Tick));
     double top = 1;
     for (const TTick_Figures& f : history)
-        for (const TSeries& s : series) top = std::max(top, double(f.*s.Field));
+        for (const TSeries& s : series)
+            top = std::max(top, double(f.*s.Field));
     const double y_step = Nice_Step(top, 6);
     top = std::ceil(top / y_step) * y_step;
     const double x_step = Nice_Step(last_tick, 8);

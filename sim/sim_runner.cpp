@@ -48,7 +48,8 @@ TFile Open_Output(const std::string& path) {
 
 bool TSim_Runner::Load_Settings() {
     TAnt_Hill& w = *Hill;
-    for (const TSetting_Key& k : Setting_Keys()) w.*k.Field = k.Default;
+    for (const TSetting_Key& k : Setting_Keys())
+        w.*k.Field = k.Default;
     if (!Options.Ini_Path.empty()) {
         if (access(Options.Ini_Path.c_str(), R_OK) != 0) {
             Error = "cannot read settings file " + Options.Ini_Path;
@@ -58,7 +59,8 @@ bool TSim_Runner::Load_Settings() {
         for (const TSetting_Key& k : Setting_Keys())
             w.*k.Field = ini.ReadInteger("Options", k.Key, k.Default);
     }
-    for (const auto& [key, value] : Options.Sets) w.*Find_Setting_Key(key)->Field = value;
+    for (const auto& [key, value] : Options.Sets)
+        w.*Find_Setting_Key(key)->Field = value;
     return true;
 }
 
@@ -138,7 +140,8 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
         }
         if (progress && (t & 255) == 0) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - begin > std::chrono::seconds(1) && now - last_report > std::chrono::milliseconds(200)) {
+            if (now - begin > std::chrono::seconds(1) &&
+                now - last_report > std::chrono::milliseconds(200)) {
                 std::printf("\rtick %llu of %llu (%.0f%%)", static_cast<unsigned long long>(t),
                             static_cast<unsigned long long>(Options.Ticks),
                             100.0 * double(t) / double(Options.Ticks));

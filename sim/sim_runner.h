@@ -24,7 +24,7 @@ TTick_Figures Current_Figures(uint64_t tick);
 // Runs the simulation with no window: the same world, Start and tick as the
 // program, with the message pump doing nothing.
 class TSim_Runner {
-public:
+  public:
     explicit TSim_Runner(const TSim_Options& options) : Options(options) {}
 
     // One run with the given seed (none: the real clock). Returns the exit status.
@@ -36,7 +36,7 @@ public:
     std::vector<TTick_Figures> History; // kept when a chart is asked for
     std::string Error;
 
-private:
+  private:
     bool Load_Settings();
     const TSim_Options& Options;
 };

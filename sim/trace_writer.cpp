@@ -27,11 +27,14 @@ void TTrace_Writer::Write_Start() {
          n(w.Num_Eggs) + " " + n(w.Hill_Size) + " " + n(w.Hill_Pos_x) + " " + n(w.Hill_Pos_y));
     for (int cy = 0; cy < Grid_Rows; ++cy) {
         std::string row = "grid " + n(cy) + " ";
-        for (int cx = 0; cx < Grid_Columns; ++cx) row += static_cast<char>('0' + w.Grid[cx][cy]);
+        for (int cx = 0; cx < Grid_Columns; ++cx)
+            row += static_cast<char>('0' + w.Grid[cx][cy]);
         Line(row);
     }
-    for (int i = 1; i <= 20; ++i) Line("grass " + n(i) + " " + n(w.Grass[i].x) + " " + n(w.Grass[i].y));
-    for (int i = 1; i <= 20; ++i) Line("stone " + n(i) + " " + n(w.Stones[i].x) + " " + n(w.Stones[i].y));
+    for (int i = 1; i <= 20; ++i)
+        Line("grass " + n(i) + " " + n(w.Grass[i].x) + " " + n(w.Grass[i].y));
+    for (int i = 1; i <= 20; ++i)
+        Line("stone " + n(i) + " " + n(w.Stones[i].x) + " " + n(w.Stones[i].y));
     Line("well " + n(w.Well_x) + " " + n(w.Well_y));
     Write_State();
 }

@@ -6,7 +6,7 @@
 // Writes the simulation's state as text, one record a line, so that two runs
 // can be compared line by line.
 class TTrace_Writer {
-public:
+  public:
     explicit TTrace_Writer(std::FILE* out) : Out(out) {}
 
     // The state after Start, with the field's layout.
@@ -14,7 +14,7 @@ public:
     // The state after tick t.
     void Write_Tick(uint64_t t);
 
-private:
+  private:
     void Write_State();
     void Line(const std::string& s);
     static std::string Real(double v);

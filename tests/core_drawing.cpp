@@ -10,7 +10,9 @@
 #include "world/numeric.h"
 
 namespace {
-uint32_t Rgb(uint32_t pixel) { return pixel & 0xffffffu; }
+uint32_t Rgb(uint32_t pixel) {
+    return pixel & 0xffffffu;
+}
 
 TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
     Ensure_Gui_App();
@@ -45,7 +47,7 @@ TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
 
 // A 4 x 2 pattern: red on the left half, blue at the right end, a key pixel.
 class Layer_Ops : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Ensure_Gui_App();
         item.Picture = QImage(8, 2, QImage::Format_RGB32);
@@ -84,7 +86,8 @@ TEST_F(Layer_Ops, PatternsOutOfRangeDrawNothing) {
         item.Draw_Rotate(surface, 10, 10, 4, 2, p, 0.5, 0.5, 0);
     }
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) ASSERT_EQ(Rgb(surface.Pixel(x, y)), 0x101010u);
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(Rgb(surface.Pixel(x, y)), 0x101010u);
 }
 
 struct Turn_Case {
@@ -167,16 +170,18 @@ TEST_P(Worker_Look, SpriteByAgeAndLoad) {
     EXPECT_EQ(a.Look().Size, GetParam().size);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Worker_Look,
-    ::testing::Values(Look_Case{91, 0, sprite_ant_little, 16}, Look_Case{90, 0, sprite_ant, 24},
-                      Look_Case{90, 99, sprite_ant_egg, 24}, Look_Case{50, 10, sprite_ant_egg, 24},
-                      Look_Case{50, 100, sprite_ant_full, 24},
-                      Look_Case{50, 150, sprite_ant_full, 24}, Look_Case{100, 0, sprite_ant_little, 16}));
+INSTANTIATE_TEST_SUITE_P(Table, Worker_Look,
+                         ::testing::Values(Look_Case{91, 0, sprite_ant_little, 16},
+                                           Look_Case{90, 0, sprite_ant, 24},
+                                           Look_Case{90, 99, sprite_ant_egg, 24},
+                                           Look_Case{50, 10, sprite_ant_egg, 24},
+                                           Look_Case{50, 100, sprite_ant_full, 24},
+                                           Look_Case{50, 150, sprite_ant_full, 24},
+                                           Look_Case{100, 0, sprite_ant_little, 16}));
 
 // A worker drawn on a recording canvas.
 class Worker_Drawing : public World_Fixture {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Ensure_Gui_App();
@@ -200,7 +205,8 @@ protected:
     }
     int Count(const std::string& prefix) const {
         int n = 0;
-        for (const std::string& e : Log) n += e.rfind(prefix, 0) == 0;
+        for (const std::string& e : Log)
+            n += e.rfind(prefix, 0) == 0;
         return n;
     }
     TDXDraw Draw;
@@ -210,10 +216,10 @@ protected:
 
 TEST_F(Worker_Drawing, ScanningReachEndsAtADistanceOfNinetyNine) {
     TTolvek& a = Worker_At_200(1);
-    Add_Wood(200 + 90, 200 + 30);  // 8100 + 900 = 9000: line
-    Add_Wood(200 + 30, 200 + 94);  // 900 + 8836 = 9736: line
-    Add_Wood(200 + 99, 200 + 14);  // 9801 + 196 = 9997 -> 99.98 rounds to 100: none
-    Add_Wood(200 - 60, 200 - 78);  // 3600 + 6084 = 9684: line
+    Add_Wood(200 + 90, 200 + 30); // 8100 + 900 = 9000: line
+    Add_Wood(200 + 30, 200 + 94); // 900 + 8836 = 9736: line
+    Add_Wood(200 + 99, 200 + 14); // 9801 + 196 = 9997 -> 99.98 rounds to 100: none
+    Add_Wood(200 - 60, 200 - 78); // 3600 + 6084 = 9684: line
     a.Draw();
     EXPECT_EQ(Count("release"), 3);
     EXPECT_EQ(Count("line"), 15);
@@ -279,7 +285,8 @@ TEST_F(Worker_Drawing, OverlayOrderAndBars) {
     a.Draw();
     const std::vector<std::string> want = {
         "move 200 200",
-        "ellipse 185 185 217 217 pen " + std::to_string(clSilver) + " w 7 brush " + std::to_string(0x123456),
+        "ellipse 185 185 217 217 pen " + std::to_string(clSilver) + " w 7 brush " +
+            std::to_string(0x123456),
         "move 170 176",
         "line 248 176 pen " + std::to_string(clBlue) + " w 2",
         "move 170 181",
@@ -317,9 +324,10 @@ TEST_F(Worker_Drawing, FramesAdvanceOnlyInModesThatAnimate) {
         uint8_t mode;
         bool animates, overlay;
     };
-    for (const Mode_Case m : {Mode_Case{mode_free, true, false}, Mode_Case{mode_stopped, false, false},
-                              Mode_Case{mode_held, false, true}, Mode_Case{mode_to_target, true, true},
-                              Mode_Case{mode_monitored, true, true}}) {
+    for (const Mode_Case m :
+         {Mode_Case{mode_free, true, false}, Mode_Case{mode_stopped, false, false},
+          Mode_Case{mode_held, false, true}, Mode_Case{mode_to_target, true, true},
+          Mode_Case{mode_monitored, true, true}}) {
         Log.clear();
         TTolvek& a = Worker_At_200(1);
         a.Mode = m.mode;

@@ -34,7 +34,8 @@ TEST_F(Generation, DefaultFieldKeepsItsRules) {
     EXPECT_EQ(w.Grid[w.Well_x / 32][w.Well_y / 32], cell_stone);
     EXPECT_GE(w.Well_x, 5 * 32);
     EXPECT_LE(w.Well_x, 19 * 32);
-    for (const TItem& e : w.Field_Eggs) EXPECT_EQ(w.Grid[e.x / 32][e.y / 32], cell_grass);
+    for (const TItem& e : w.Field_Eggs)
+        EXPECT_EQ(w.Grid[e.x / 32][e.y / 32], cell_grass);
     EXPECT_GE(w.Regrow_Batch, 1);
     EXPECT_LE(w.Regrow_Batch, 5);
     EXPECT_GE(w.Regrow_Period, 50);
@@ -118,7 +119,8 @@ TEST_P(Extreme_Settings, StartWorksAndSettingsAreKept) {
     w.Hill_Pos_x = c.x;
     w.Hill_Pos_y = c.y;
     Start_Colony();
-    for (int t = 0; t < 50; ++t) ASSERT_TRUE(Tick_Colony());
+    for (int t = 0; t < 50; ++t)
+        ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(w.Num_Ants, c.ants);
     EXPECT_EQ(w.Hill_Pos_x, c.x);
     EXPECT_GE(w.Cur_Hill_x, 96);
@@ -129,19 +131,19 @@ TEST_P(Extreme_Settings, StartWorksAndSettingsAreKept) {
     EXPECT_LE(w.Ant_Count, Max_Ants + 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clamped, Extreme_Settings,
-    ::testing::Values(Clamp_Case{"negative", -5, -5, -5, -5, -5, -5, -5},
-                      Clamp_Case{"huge", 5000000, 5000000, 5000000, 5000000, 5000000, 5000000, 5000000},
-                      Clamp_Case{"zero_hill", 30, 70, 50, 5, 0, 400, 320},
-                      Clamp_Case{"off_field", 30, 70, 50, 5, 100, -400, 9000},
-                      Clamp_Case{"corner", 99, 99, 99, 9, 400, 96, 543}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clamped, Extreme_Settings,
+                         ::testing::Values(Clamp_Case{"negative", -5, -5, -5, -5, -5, -5, -5},
+                                           Clamp_Case{"huge", 5000000, 5000000, 5000000, 5000000,
+                                                      5000000, 5000000, 5000000},
+                                           Clamp_Case{"zero_hill", 30, 70, 50, 5, 0, 400, 320},
+                                           Clamp_Case{"off_field", 30, 70, 50, 5, 100, -400, 9000},
+                                           Clamp_Case{"corner", 99, 99, 99, 9, 400, 96, 543}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- economy
 
 class Economy : public World_Fixture {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Empty_Field();
@@ -177,7 +179,8 @@ TEST_P(Growth, DeliveringOneWood) {
     EXPECT_EQ(Hill->Free_Woods, 0);
     const int32_t h = Hill->Cur_Hill_Size / 2;
     if (Hill->Hill_Layout != layout) {
-        for (const TItem& hw : Hill->Hill_Woods) EXPECT_LE(Round_Dist(hw.x - 400, hw.y - 320), h);
+        for (const TItem& hw : Hill->Hill_Woods)
+            EXPECT_LE(Round_Dist(hw.x - 400, hw.y - 320), h);
     }
 }
 
@@ -213,7 +216,8 @@ TEST_F(Economy, ZeroDiameterPutsTheWoodAtTheCentre) {
 }
 
 TEST_F(Economy, EggRevivesTheFirstDeadWorker) {
-    for (int i = 0; i < 9; ++i) Add_Worker(100, 100);
+    for (int i = 0; i < 9; ++i)
+        Add_Worker(100, 100);
     Array_Ants[3]->Life = 0;
     Array_Ants[7]->Life = 0;
     Hill->Live_Ants = 7;
@@ -257,7 +261,8 @@ TEST_F(Economy, RespawnPutsBackTheLowestGoneSlotsOnly) {
     EXPECT_EQ(Hill->Woods[0].State, state_lying);
     EXPECT_EQ(Hill->Woods[1].State, state_carried);
     EXPECT_EQ(Hill->Woods[2].State, state_lying);
-    for (int i : {0, 2}) EXPECT_FALSE(Hill->In_Wood_Strips(Hill->Woods[i].x, Hill->Woods[i].y));
+    for (int i : {0, 2})
+        EXPECT_FALSE(Hill->In_Wood_Strips(Hill->Woods[i].x, Hill->Woods[i].y));
     Hill->Woods[0].State = state_gone;
     Hill->Woods[2].State = state_gone;
     Hill->Respawn_Woods(1);
@@ -270,7 +275,8 @@ TEST_F(Economy, RegrowComesAfterPeriodPlusOneTicks) {
     Hill->Regrow_Tick = 0;
     Hill->Regrow_Period = 3;
     Hill->Regrow_Batch = 1;
-    for (int t = 0; t < 3; ++t) Hill->Regrow();
+    for (int t = 0; t < 3; ++t)
+        Hill->Regrow();
     EXPECT_EQ(Hill->Woods[0].State, state_gone);
     Hill->Regrow();
     EXPECT_EQ(Hill->Woods[0].State, state_lying);
@@ -286,7 +292,8 @@ TEST_F(Economy, RegrowComesAfterPeriodPlusOneTicks) {
 }
 
 TEST_F(Economy, LayEggRefillsTheFirstGoneSlotElseAppends) {
-    for (int i = 0; i < 6; ++i) Add_Egg(0, 0, state_lying);
+    for (int i = 0; i < 6; ++i)
+        Add_Egg(0, 0, state_lying);
     Hill->Field_Eggs[2].State = state_gone;
     Hill->Field_Eggs[5].State = state_gone;
     Hill->Lay_Egg(11, 12);
@@ -300,7 +307,8 @@ TEST_F(Economy, LayEggRefillsTheFirstGoneSlotElseAppends) {
 }
 
 TEST_F(Economy, NoEggSlotBeyondNinety) {
-    for (int i = 0; i < 90; ++i) Add_Egg(0, 0, state_carried);
+    for (int i = 0; i < 90; ++i)
+        Add_Egg(0, 0, state_carried);
     Hill->Lay_Egg(1, 1);
     EXPECT_EQ(Hill->Egg_Count, 90);
     EXPECT_EQ(Hill->Field_Eggs.size(), 90u);

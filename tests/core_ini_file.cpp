@@ -22,7 +22,7 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 class IniFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = testing::TempDir() + "velbor_ini_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -48,7 +48,8 @@ protected:
 
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -97,7 +98,8 @@ TEST(StrToInt, ParsesLikeStrToIntDef) {
         {"0x1E", std::nullopt}, // only ReadInteger knows the C prefix
         {"1\0"sv, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(Str_To_Int(c.text), c.expected) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(Str_To_Int(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
@@ -131,7 +133,8 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
         if (c.line) content += std::string(c.line) + "\n";
     const TIniFile ini(Put("numbers.ini", content));
 
-    for (const Case& c : cases) EXPECT_EQ(ini.ReadInteger("Numbers", c.key, def), c.expected) << c.key;
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadInteger("Numbers", c.key, def), c.expected) << c.key;
     EXPECT_EQ(ini.ReadInteger("Other", "zero", def), def) << "missing section";
     const TIniFile missing(Path("no_such_file.ini"));
     EXPECT_EQ(missing.ReadInteger("Numbers", "zero", def), def) << "missing file";
@@ -203,9 +206,8 @@ TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
         std::string after;
     };
     const Case cases[] = {
-        {"replace in the middle",
-         "; head\n[Options]\na=1\n  B = 2 \nc=3\n\n[Other]\nb=9\nstray\n", "Options", "b", "20",
-         "; head\n[Options]\na=1\nb=20\nc=3\n\n[Other]\nb=9\nstray\n"},
+        {"replace in the middle", "; head\n[Options]\na=1\n  B = 2 \nc=3\n\n[Other]\nb=9\nstray\n",
+         "Options", "b", "20", "; head\n[Options]\na=1\nb=20\nc=3\n\n[Other]\nb=9\nstray\n"},
         {"new key after the last key", "[Options]\na=1\n; note\n\n[Other]\nx=1\n", "Options", "c",
          "3", "[Options]\na=1\nc=3\n; note\n\n[Other]\nx=1\n"},
         {"section without keys", "[Options]\n\n[Other]\n", "Options", "a", "1",
@@ -226,8 +228,8 @@ TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
          "\xEF\xBB\xBF[Options]\na=1\n"},
         {"later duplicate section untouched", "[Options]\na=1\n[options]\nb=2\n", "Options", "b",
          "3", "[Options]\na=1\nb=3\n[options]\nb=2\n"},
-        {"garbage lines untouched", "\x01\xff\0zz\n[Options]\n\x80\x81\n"s,
-         "Options", "a", "1", "\x01\xff\0zz\n[Options]\na=1\n\x80\x81\n"s},
+        {"garbage lines untouched", "\x01\xff\0zz\n[Options]\n\x80\x81\n"s, "Options", "a", "1",
+         "\x01\xff\0zz\n[Options]\na=1\n\x80\x81\n"s},
     };
     for (const Case& c : cases) {
         const std::string path = Put("save.ini", c.before);
@@ -259,8 +261,8 @@ TEST_F(IniFileTest, RejectsTextThatWouldNotReadBack) {
         const char* value;
     };
     const Case cases[] = {
-        {"a]b", "k", "v"}, {"s", "k=1", "v"}, {"s", "k", "v\nx=1"}, {"s\r", "k", "v"},
-        {"s", " ;k", "v"}, {"s", "[k", "v"},
+        {"a]b", "k", "v"}, {"s", "k=1", "v"}, {"s", "k", "v\nx=1"},
+        {"s\r", "k", "v"}, {"s", " ;k", "v"}, {"s", "[k", "v"},
     };
     TIniFile ini = TIniFile::FromText("t.ini", "[s]\nk=old\n");
     for (const Case& c : cases)
@@ -317,7 +319,7 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
 
 // A file size limit makes the write fail part way, like a full disk, even for root.
 class IniFileSizeLimitTest : public IniFileTest {
-protected:
+  protected:
     void SetUp() override {
         IniFileTest::SetUp();
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);

@@ -95,7 +95,7 @@ TEST_F(World_Fixture, HomeAndWellAimAtHillCentreAndWellCorner) {
 
 // Find_Wood: reach, ties, state and age.
 class Item_Search : public World_Fixture {
-protected:
+  protected:
     TTolvek& Searcher() {
         Empty_Field();
         TTolvek& ant = Add_Worker(300, 300, 2.0);

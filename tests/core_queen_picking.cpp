@@ -4,7 +4,7 @@
 
 namespace {
 class Queen_Update : public World_Fixture {
-protected:
+  protected:
     TQueen_Ant& Make_Queen() {
         Empty_Field();
         Queen = std::make_shared<TQueen_Ant>();
@@ -33,7 +33,8 @@ TEST_F(Queen_Update, TimerRunningOutAtTheHillLaysNothingAgain) {
     Hill->Cur_Hill_y = 200;
     Hill->Cur_Hill_Size = 400; // she stays inside whatever way she turns
     q.Egg_Timer = 1;
-    for (int t = 0; t < 5; ++t) q.Live();
+    for (int t = 0; t < 5; ++t)
+        q.Live();
     EXPECT_EQ(Hill->Egg_Count, 0);
     EXPECT_EQ(q.Egg_Timer, -4);
     EXPECT_EQ(q.Pos_x, 200.4);
@@ -91,7 +92,7 @@ struct Hit_Case {
 };
 
 class Picking : public World_Fixture, public ::testing::WithParamInterface<Hit_Case> {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Empty_Field();
@@ -116,11 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 class Selection : public World_Fixture {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Empty_Field();
-        for (int i = 0; i < 6; ++i) Add_Worker(100 + 100 * i, 300);
+        for (int i = 0; i < 6; ++i)
+            Add_Worker(100 + 100 * i, 300);
     }
     TTolvek& Worker(int i) { return *Array_Ants[i]; }
     static int X(int i) { return 100 + 100 * i; }
@@ -169,7 +171,8 @@ TEST_F(Selection, ToggleStopStopsAnyModeAndFreesOnTheSecondClick) {
         EXPECT_EQ(Hill->Selected_Ant, 1);
     }
     Hill->Toggle_Stop(50, 600); // nothing there
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Worker(i).Mode, mode_free);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Worker(i).Mode, mode_free);
 }
 
 TEST_F(Selection, ReleasingFreesAStoppedSelection) {

@@ -10,7 +10,8 @@
 TEST(Rand, KnownSequenceFromSeedZero) {
     Rand_Seed = 0;
     const int32_t expected[] = {0, 3, 86, 20, 27, 67, 31, 16};
-    for (int32_t e : expected) EXPECT_EQ(Rand(100), e);
+    for (int32_t e : expected)
+        EXPECT_EQ(Rand(100), e);
     EXPECT_EQ(Rand_Seed, 694906232u);
 }
 
@@ -49,7 +50,9 @@ struct Round_Case {
 
 class Rounding : public ::testing::TestWithParam<Round_Case> {};
 
-TEST_P(Rounding, TiesGoToEven) { EXPECT_EQ(Round_Int(GetParam().value), GetParam().expected); }
+TEST_P(Rounding, TiesGoToEven) {
+    EXPECT_EQ(Round_Int(GetParam().value), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Ties, Rounding,
                          ::testing::Values(Round_Case{0.5L, 0}, Round_Case{1.5L, 2},

@@ -4,7 +4,7 @@
 
 namespace {
 class Sensing : public World_Fixture {
-protected:
+  protected:
     // A worker at (200, 200) facing +x: probes at (216, 200), (206, 194), (206, 206).
     TTolvek& Looker(uint8_t carrier = 1) {
         Empty_Field();
@@ -28,7 +28,9 @@ TEST_F(Sensing, ProbePlaces) {
     EXPECT_EQ(p.y[2], 206);
 }
 
-TEST_F(Sensing, NothingAhead) { EXPECT_EQ(Looker().Sense(), sense_none); }
+TEST_F(Sensing, NothingAhead) {
+    EXPECT_EQ(Looker().Sense(), sense_none);
+}
 
 TEST_F(Sensing, GrassWinsOverStone) {
     TTolvek& ant = Looker();
@@ -71,7 +73,7 @@ TEST_F(Sensing, EggOnGrassIsTheEggForAnEggCarrierAndGrassForAWoodCarrier) {
 
 TEST_F(Sensing, HigherIndexWinsAndOnlyLyingItemsCount) {
     TTolvek& ant = Looker(0);
-    Add_Egg(210, 186);              // under the left probe
+    Add_Egg(210, 186);                   // under the left probe
     const int32_t b = Add_Egg(210, 200); // under the forward probe
     EXPECT_EQ(ant.Sense(), 10 + b);
     Hill->Field_Eggs[b].State = state_carried;

@@ -32,13 +32,16 @@ TEST_P(Sim_Arguments, MalformedOnesAreRejectedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Sim_Arguments,
     ::testing::Values(Bad_Args{"unknown", {"--frobnicate"}}, Bad_Args{"bare_word", {"100"}},
-                      Bad_Args{"ticks_missing", {"--ticks"}}, Bad_Args{"ticks_negative", {"--ticks", "-5"}},
-                      Bad_Args{"ticks_letters", {"--ticks", "ten"}}, Bad_Args{"ticks_float", {"--ticks", "1.5"}},
+                      Bad_Args{"ticks_missing", {"--ticks"}},
+                      Bad_Args{"ticks_negative", {"--ticks", "-5"}},
+                      Bad_Args{"ticks_letters", {"--ticks", "ten"}},
+                      Bad_Args{"ticks_float", {"--ticks", "1.5"}},
                       Bad_Args{"ticks_empty", {"--ticks", ""}},
                       Bad_Args{"ticks_too_big", {"--ticks", "99999999999999999999"}},
                       Bad_Args{"seed_negative", {"--seed", "-1"}},
                       Bad_Args{"seed_past_64_bits", {"--seed", "18446744073709551616"}},
-                      Bad_Args{"seed_hex", {"--seed", "0x10"}}, Bad_Args{"set_no_equals", {"--set", "roz_velbor"}},
+                      Bad_Args{"seed_hex", {"--seed", "0x10"}},
+                      Bad_Args{"set_no_equals", {"--set", "roz_velbor"}},
                       Bad_Args{"set_unknown_key", {"--set", "hill=3"}},
                       Bad_Args{"set_bad_value", {"--set", "roz_velbor=big"}},
                       Bad_Args{"set_past_32_bits", {"--set", "roz_velbor=4294967296"}},
@@ -69,8 +72,8 @@ TEST(Sim_Arguments, GoodOnesAreTaken) {
 // Runs the real program; returns its exit status.
 int Run_Sim(const std::string& args, std::string* err = nullptr, std::string* out = nullptr) {
     const std::string dir = ::testing::TempDir();
-    const std::string cmd = std::string(VELBOR_SIM_PATH) + " " + args + " >" + dir + "sim_out.txt 2>" +
-                            dir + "sim_err.txt";
+    const std::string cmd = std::string(VELBOR_SIM_PATH) + " " + args + " >" + dir +
+                            "sim_out.txt 2>" + dir + "sim_err.txt";
     const int status = std::system(cmd.c_str());
     auto slurp = [](const std::string& path) {
         std::ifstream f(path);
@@ -91,7 +94,8 @@ std::string Slurp(const std::string& path) {
 }
 
 TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
-    for (const char* args : {"--ticks -1", "--what", "--seed", "--set x=1", "--ini /nonexistent/option.ini"}) {
+    for (const char* args :
+         {"--ticks -1", "--what", "--seed", "--set x=1", "--ini /nonexistent/option.ini"}) {
         std::string err;
         EXPECT_EQ(Run_Sim(args, &err), 2) << args;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
@@ -116,10 +120,12 @@ TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
 
 TEST(Sim_Program, TraceLayout) {
     const std::string dir = ::testing::TempDir();
-    ASSERT_EQ(Run_Sim("--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"), 0);
+    ASSERT_EQ(Run_Sim("--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"),
+              0);
     std::istringstream in(Slurp(dir + "t.txt"));
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     ASSERT_GT(lines.size(), 70u);
     EXPECT_EQ(lines[0], "tick 0");
     EXPECT_EQ(lines[1], "settings 4 70 50 5 100 400 320");
@@ -148,13 +154,15 @@ TEST(Sim_Program, ExperimentOutputs) {
     EXPECT_EQ(header, "tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
                       "woods_lying,eggs_lying,eggs_carried");
     int rows = 0;
-    while (std::getline(csv, row)) ++rows;
+    while (std::getline(csv, row))
+        ++rows;
     EXPECT_EQ(rows, 40);
     EXPECT_GT(Slurp(dir + "f.png").size(), 1000u);
     ASSERT_EQ(Run_Sim("--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
     std::istringstream summary(Slurp(dir + "s.csv"));
     std::vector<std::string> lines;
-    for (std::string l; std::getline(summary, l);) lines.push_back(l);
+    for (std::string l; std::getline(summary, l);)
+        lines.push_back(l);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "seed,living_ants,hill_woods,hill_size");
     EXPECT_EQ(lines[1].rfind("5,", 0), 0u);
@@ -181,12 +189,15 @@ TEST_P(Long_Run, InvariantsHoldForTwentyThousandTicks) {
     EXPECT_GT(runner.Last.Hill_Woods, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, Long_Run,
-    ::testing::Values(Soak_Case{"defaults", {}},
-                      Soak_Case{"dialog_maximum",
-                                {{"num_tolvek", 99}, {"num_vetvicek", 99}, {"num_vet_v_velbor", 99},
-                                 {"num_eggs", 9}, {"roz_velbor", 99}, {"positon_ant_hill_x", 700},
-                                 {"positon_ant_hill_y", 500}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, Long_Run,
+                         ::testing::Values(Soak_Case{"defaults", {}},
+                                           Soak_Case{"dialog_maximum",
+                                                     {{"num_tolvek", 99},
+                                                      {"num_vetvicek", 99},
+                                                      {"num_vet_v_velbor", 99},
+                                                      {"num_eggs", 9},
+                                                      {"roz_velbor", 99},
+                                                      {"positon_ant_hill_x", 700},
+                                                      {"positon_ant_hill_y", 500}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

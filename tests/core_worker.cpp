@@ -4,7 +4,7 @@
 
 namespace {
 class Worker : public World_Fixture {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Empty_Field();
@@ -27,7 +27,8 @@ TEST_F(Worker, StoppedAndHeldWorkersStandStill) {
         a.Mode = mode;
         a.Frame = 1;
         const TTolvek before = a;
-        for (int t = 0; t < 20; ++t) a.Live();
+        for (int t = 0; t < 20; ++t)
+            a.Live();
         EXPECT_EQ(a.Step_Count, before.Step_Count);
         EXPECT_EQ(a.Life, before.Life);
         EXPECT_EQ(a.Water, before.Water);
@@ -70,13 +71,13 @@ TEST_P(Thirst, LossesFollowTheStepCount) {
     EXPECT_EQ(60 - a.Life, c.life_lost);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, Thirst,
-    ::testing::Values(Thirst_Case{"empty_step3", 0, 3, 0, 0}, Thirst_Case{"empty_step7", 0, 7, 1, 0},
-                      Thirst_Case{"carrying_step3", 100, 3, 1, 0},
-                      Thirst_Case{"carrying_step5", 100, 5, 0, 0},
-                      Thirst_Case{"empty_step15", 0, 15, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, Thirst,
+                         ::testing::Values(Thirst_Case{"empty_step3", 0, 3, 0, 0},
+                                           Thirst_Case{"empty_step7", 0, 7, 1, 0},
+                                           Thirst_Case{"carrying_step3", 100, 3, 1, 0},
+                                           Thirst_Case{"carrying_step5", 100, 5, 0, 0},
+                                           Thirst_Case{"empty_step15", 0, 15, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Worker, DeathByThirstCountsOnceAndTheUpdateGoesOn) {
     TTolvek& a = Ant(60, 1);

@@ -117,9 +117,12 @@ class Dialogs_Test : public QObject {
 
     std::unique_ptr<QWidget> Make(int kind) {
         switch (kind) {
-        case Settings_Dialog: return std::make_unique<TSettingForm>();
-        case Speed_Dialog: return std::make_unique<TSpeedForm>(Timer.get());
-        default: return std::make_unique<TAboutForm>();
+        case Settings_Dialog:
+            return std::make_unique<TSettingForm>();
+        case Speed_Dialog:
+            return std::make_unique<TSpeedForm>(Timer.get());
+        default:
+            return std::make_unique<TAboutForm>();
         }
     }
 
@@ -130,11 +133,12 @@ class Dialogs_Test : public QObject {
         QTest::newRow("about") << int(About_Dialog);
     }
 
-private slots:
+  private slots:
     void init() {
         World = std::make_unique<TAnt_Hill>();
         Hill = World.get();
-        for (const auto& s : Settings) Hill->*s.Field = s.Default;
+        for (const auto& s : Settings)
+            Hill->*s.Field = s.Default;
         Timer = std::make_unique<TDXTimer>();
         Timer->Set_Interval(50);
     }
@@ -177,11 +181,12 @@ private slots:
         QTest::newRow("Enter refused") << "1" << 2 << key(Qt::Key_Return) << "1";
         QTest::newRow("minus accepted") << "" << 2 << typed("-") << "-";
         QTest::newRow("plus accepted") << "" << 2 << typed("+") << "+";
-        QTest::newRow("decimal point accepted") << "" << 2 << typed(QLocale().decimalPoint())
-                                                << QLocale().decimalPoint();
+        QTest::newRow("decimal point accepted")
+            << "" << 2 << typed(QLocale().decimalPoint()) << QLocale().decimalPoint();
         QTest::newRow("typing past MaxLength refused") << "12" << 2 << typed("3") << "12";
         QTest::newRow("MaxLength 1 keeps the first digit") << "" << 1 << typed("12") << "1";
-        QTest::newRow("set value longer than MaxLength takes no more") << "700" << 2 << typed("1") << "700";
+        QTest::newRow("set value longer than MaxLength takes no more")
+            << "700" << 2 << typed("1") << "700";
         QTest::newRow("MaxLength 0 is no limit") << "" << 0 << typed("12345") << "12345";
         QTest::newRow("digit replaces a full selection") << "12" << 2 << select_then_3 << "3";
         QTest::newRow("letter leaves the selection") << "12" << 2 << select_then_x << "12";
@@ -204,10 +209,18 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("fits") << "" << "42" << "42";
-        QTest::newRow("cut to MaxLength") << "1" << "2345" << "12";
-        QTest::newRow("first line only") << "" << "4\n7" << "4";
-        QTest::newRow("full edit takes nothing") << "12" << "3" << "12";
+        QTest::newRow("fits") << ""
+                              << "42"
+                              << "42";
+        QTest::newRow("cut to MaxLength") << "1"
+                                          << "2345"
+                                          << "12";
+        QTest::newRow("first line only") << ""
+                                         << "4\n7"
+                                         << "4";
+        QTest::newRow("full edit takes nothing") << "12"
+                                                 << "3"
+                                                 << "12";
     }
 
     void spinPaste() {
@@ -229,17 +242,39 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("up button steps") << 10 << 99 << 5 << "50" << "up button" << "55";
-        QTest::newRow("up button clamps at max") << 10 << 99 << 5 << "97" << "up button" << "99";
-        QTest::newRow("down button steps") << 10 << 99 << 5 << "50" << "down button" << "45";
-        QTest::newRow("down button clamps at min") << 10 << 99 << 5 << "12" << "down button" << "10";
-        QTest::newRow("Up key steps") << 1 << 9 << 1 << "4" << "Up" << "5";
-        QTest::newRow("Up key clamps at max") << 1 << 9 << 1 << "9" << "Up" << "9";
-        QTest::newRow("Down key steps") << 100 << 700 << 10 << "300" << "Down" << "290";
-        QTest::newRow("Down key clamps at min") << 100 << 700 << 10 << "105" << "Down" << "100";
-        QTest::newRow("non-number steps from min") << 10 << 99 << 5 << "ab" << "up button" << "15";
-        QTest::newRow("steps from the typed value") << 10 << 99 << 5 << "5" << "Up" << "10";
-        QTest::newRow("above max steps down to max") << 10 << 99 << 5 << "150" << "Down" << "99";
+        QTest::newRow("up button steps") << 10 << 99 << 5 << "50"
+                                         << "up button"
+                                         << "55";
+        QTest::newRow("up button clamps at max") << 10 << 99 << 5 << "97"
+                                                 << "up button"
+                                                 << "99";
+        QTest::newRow("down button steps") << 10 << 99 << 5 << "50"
+                                           << "down button"
+                                           << "45";
+        QTest::newRow("down button clamps at min") << 10 << 99 << 5 << "12"
+                                                   << "down button"
+                                                   << "10";
+        QTest::newRow("Up key steps") << 1 << 9 << 1 << "4"
+                                      << "Up"
+                                      << "5";
+        QTest::newRow("Up key clamps at max") << 1 << 9 << 1 << "9"
+                                              << "Up"
+                                              << "9";
+        QTest::newRow("Down key steps") << 100 << 700 << 10 << "300"
+                                        << "Down"
+                                        << "290";
+        QTest::newRow("Down key clamps at min") << 100 << 700 << 10 << "105"
+                                                << "Down"
+                                                << "100";
+        QTest::newRow("non-number steps from min") << 10 << 99 << 5 << "ab"
+                                                   << "up button"
+                                                   << "15";
+        QTest::newRow("steps from the typed value") << 10 << 99 << 5 << "5"
+                                                    << "Up"
+                                                    << "10";
+        QTest::newRow("above max steps down to max") << 10 << 99 << 5 << "150"
+                                                     << "Down"
+                                                     << "99";
     }
 
     void spinStep() {
@@ -316,12 +351,18 @@ private slots:
     void spinFocusOut_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("below min") << "5" << "10";
-        QTest::newRow("above max") << "150" << "99";
-        QTest::newRow("negative") << "-7" << "10";
-        QTest::newRow("inside kept") << "50" << "50";
-        QTest::newRow("non-number kept") << "abc" << "abc";
-        QTest::newRow("empty kept") << "" << "";
+        QTest::newRow("below min") << "5"
+                                   << "10";
+        QTest::newRow("above max") << "150"
+                                   << "99";
+        QTest::newRow("negative") << "-7"
+                                  << "10";
+        QTest::newRow("inside kept") << "50"
+                                     << "50";
+        QTest::newRow("non-number kept") << "abc"
+                                         << "abc";
+        QTest::newRow("empty kept") << ""
+                                    << "";
     }
 
     void spinFocusOut() {
@@ -376,9 +417,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("pixels");
-        QTest::newRow("settings") << int(Settings_Dialog) << "Title" << "Settings" << 23;
-        QTest::newRow("speed") << int(Speed_Dialog) << "Title" << "Speed" << 23;
-        QTest::newRow("about") << int(About_Dialog) << "Label1" << "Velbor 2.0 " << 19;
+        QTest::newRow("settings") << int(Settings_Dialog) << "Title"
+                                  << "Settings" << 23;
+        QTest::newRow("speed") << int(Speed_Dialog) << "Title"
+                               << "Speed" << 23;
+        QTest::newRow("about") << int(About_Dialog) << "Label1"
+                               << "Velbor 2.0 " << 19;
     }
 
     void dialogHeadings() {
@@ -431,12 +475,16 @@ private slots:
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("maxLength");
         QTest::newRow("Ants") << "Ants" << 0 << "Number of Ants : " << 10 << 99 << 5 << 2;
-        QTest::newRow("Wood_hill") << "Wood_hill" << 1 << "Number of Woods in Anthill : " << 10 << 99 << 5 << 2;
+        QTest::newRow("Wood_hill")
+            << "Wood_hill" << 1 << "Number of Woods in Anthill : " << 10 << 99 << 5 << 2;
         QTest::newRow("Wood") << "Wood" << 2 << "Number of Woods out : " << 10 << 99 << 5 << 2;
         QTest::newRow("Eggs") << "Eggs" << 3 << "Number of Eggs : " << 1 << 9 << 1 << 1;
-        QTest::newRow("Size_Hill") << "Size_Hill" << 4 << "Size of Anthill : " << 30 << 99 << 5 << 2;
-        QTest::newRow("Hill_x") << "Hill_x" << 5 << "Position Data X of Anthill : " << 100 << 700 << 10 << 2;
-        QTest::newRow("Hill_y") << "Hill_y" << 6 << "Position Data Y of Anthill : " << 100 << 500 << 10 << 2;
+        QTest::newRow("Size_Hill")
+            << "Size_Hill" << 4 << "Size of Anthill : " << 30 << 99 << 5 << 2;
+        QTest::newRow("Hill_x") << "Hill_x" << 5 << "Position Data X of Anthill : " << 100 << 700
+                                << 10 << 2;
+        QTest::newRow("Hill_y") << "Hill_y" << 6 << "Position Data Y of Anthill : " << 100 << 500
+                                << 10 << 2;
     }
 
     void settingsRows() {
@@ -529,15 +577,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("leave");
         QTest::addColumn<int>("stored");
-        QTest::newRow("Don't Save keeps out-of-range") << "Hill_Pos_x" << 50 << false << "" << "Don't Save" << 50;
-        QTest::newRow("Save stores the clamp") << "Hill_Pos_x" << 50 << false << "" << "Save" << 100;
-        QTest::newRow("typed 5 saved as min") << "Num_Ants" << 30 << true << "5" << "Save" << 10;
-        QTest::newRow("emptied Eggs saved as min") << "Num_Eggs" << 5 << true << "" << "Save" << 1;
-        QTest::newRow("sign only saved as min") << "Hill_Size" << 60 << true << "-" << "Save" << 30;
-        QTest::newRow("typed value saved") << "Num_Woods" << 20 << true << "45" << "Save" << 45;
-        QTest::newRow("typed value not saved") << "Num_Woods" << 20 << true << "45" << "Don't Save" << 20;
-        QTest::newRow("close box saves nothing") << "Num_Woods" << 20 << true << "45" << "close box" << 20;
-        QTest::newRow("close box keeps out-of-range") << "Hill_Pos_y" << 900 << false << "" << "close box" << 900;
+        QTest::newRow("Don't Save keeps out-of-range") << "Hill_Pos_x" << 50 << false << ""
+                                                       << "Don't Save" << 50;
+        QTest::newRow("Save stores the clamp") << "Hill_Pos_x" << 50 << false << ""
+                                               << "Save" << 100;
+        QTest::newRow("typed 5 saved as min") << "Num_Ants" << 30 << true << "5"
+                                              << "Save" << 10;
+        QTest::newRow("emptied Eggs saved as min") << "Num_Eggs" << 5 << true << ""
+                                                   << "Save" << 1;
+        QTest::newRow("sign only saved as min") << "Hill_Size" << 60 << true << "-"
+                                                << "Save" << 30;
+        QTest::newRow("typed value saved") << "Num_Woods" << 20 << true << "45"
+                                           << "Save" << 45;
+        QTest::newRow("typed value not saved") << "Num_Woods" << 20 << true << "45"
+                                               << "Don't Save" << 20;
+        QTest::newRow("close box saves nothing") << "Num_Woods" << 20 << true << "45"
+                                                 << "close box" << 20;
+        QTest::newRow("close box keeps out-of-range") << "Hill_Pos_y" << 900 << false << ""
+                                                      << "close box" << 900;
     }
 
     void settingsStore() {
@@ -630,8 +687,10 @@ private slots:
         // Listed top to bottom in index order.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        if (QAbstractButton* next = form.RadioGroup1->button(index + 1)) QVERIFY(next->y() > radio->y());
-        else QVERIFY(form.Button1->mapTo(&form, QPoint()).y() > radio->mapTo(&form, QPoint()).y());
+        if (QAbstractButton* next = form.RadioGroup1->button(index + 1))
+            QVERIFY(next->y() > radio->y());
+        else
+            QVERIFY(form.Button1->mapTo(&form, QPoint()).y() > radio->mapTo(&form, QPoint()).y());
     }
 
     void speedCreated() {
@@ -648,7 +707,8 @@ private slots:
         QVERIFY(Show_Active(&form));
         form.SetItemIndex(-1);
         QCOMPARE(form.ItemIndex(), -1);
-        for (QAbstractButton* b : form.RadioGroup1->buttons()) QVERIFY(!b->isChecked());
+        for (QAbstractButton* b : form.RadioGroup1->buttons())
+            QVERIFY(!b->isChecked());
         // Still one choice at a time afterwards.
         form.SetItemIndex(1);
         QCOMPARE(form.ItemIndex(), 1);
@@ -723,7 +783,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QList<QLabel*> labels = form.findChildren<QLabel*>();
-        std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+        std::sort(labels.begin(), labels.end(),
+                  [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
         QCOMPARE(labels.size(), 5);
         QCOMPARE(labels[0]->text(), QString("Velbor 2.0 "));
         for (int i = 1; i < 5; ++i) {

@@ -46,7 +46,7 @@ class Main_Window_Test : public QObject {
 
     QWidget* Area() const { return Form->DXDraw1_Widget; }
 
-private slots:
+  private slots:
     void init() {
         QVERIFY(Dir.isValid());
         auto counter = std::make_shared<uint64_t>(3);
@@ -84,8 +84,8 @@ private slots:
         QTest::newRow("Simulation") << "Simulation" << QStringList{"Start", "-", "Exit"} << "";
         QTest::newRow("Options") << "Options" << QStringList{"Settings", "Speed"} << "";
         QTest::newRow("View") << "View"
-                              << QStringList{"Wood Scanning", "Status Bar", "-", "Stop Ant",
-                                             "Control Ant", "Monitor Ant"}
+                              << QStringList{"Wood Scanning", "Status Bar",  "-",
+                                             "Stop Ant",      "Control Ant", "Monitor Ant"}
                               << "Wood Scanning,Status Bar,Control Ant";
         QTest::newRow("Help") << "Help" << QStringList{"Ilvana's page", "-", "About"} << "";
     }
@@ -122,15 +122,18 @@ private slots:
         QAction* items[3] = {Form->StopAnt1, Form->ControlAnt1, Form->MonitorAnt1};
         items[pick]->trigger();
         items[pick]->trigger();
-        for (int i = 0; i < 3; ++i) QCOMPARE(items[i]->isChecked(), i == pick);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(items[i]->isChecked(), i == pick);
     }
 
     void status_bar_before_and_after_a_tick() {
-        const QStringList design = {"Ants :", "Woods in Anthill : ", "Carried Woods : ",
-                                    "Single Woods : ", "        "};
-        for (int i = 0; i < 5; ++i) QCOMPARE(Form->Panels[i]->text(), design[i]);
+        const QStringList design = {
+            "Ants :", "Woods in Anthill : ", "Carried Woods : ", "Single Woods : ", "        "};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(Form->Panels[i]->text(), design[i]);
         const int widths[5] = {100, 150, 150, 150, 50};
-        for (int i = 0; i < 5; ++i) QCOMPARE(Form->Panels[i]->width(), widths[i]);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(Form->Panels[i]->width(), widths[i]);
         QVERIFY(Form->Panels[4]->alignment() & Qt::AlignRight);
         QVERIFY(!Form->DXTimer1.Enabled());
         QCOMPARE(Form->DXDraw1.Surface.Pixel(400, 300) & 0xffffffu, 0u); // black
@@ -138,9 +141,12 @@ private slots:
         QVERIFY(Form->DXTimer1.Enabled());
         Form->DXTimer1Timer(&Form->DXTimer1, 1);
         QCOMPARE(Form->Panels[0]->text(), QStringLiteral("Ants : %1").arg(Hill->Live_Ants));
-        QCOMPARE(Form->Panels[1]->text(), QStringLiteral("Woods in AntHill : %1").arg(Hill->Hill_Wood_Count));
-        QCOMPARE(Form->Panels[2]->text(), QStringLiteral("Carried Woods : %1").arg(Hill->Carried_Woods));
-        QCOMPARE(Form->Panels[3]->text(), QStringLiteral("Single Woods : %1").arg(Hill->Free_Woods));
+        QCOMPARE(Form->Panels[1]->text(),
+                 QStringLiteral("Woods in AntHill : %1").arg(Hill->Hill_Wood_Count));
+        QCOMPARE(Form->Panels[2]->text(),
+                 QStringLiteral("Carried Woods : %1").arg(Hill->Carried_Woods));
+        QCOMPARE(Form->Panels[3]->text(),
+                 QStringLiteral("Single Woods : %1").arg(Hill->Free_Woods));
         QCOMPARE(Form->Panels[4]->text(), QStringLiteral("        "));
         QCOMPARE(Hill->Hill_Wood_Count, 50);
     }
@@ -267,7 +273,8 @@ private slots:
         QVERIFY(old_ant.expired());
         QVERIFY(old_queen.expired());
         QCOMPARE(Array_Ants.size(), size_t(10));
-        for (int t = 0; t < 20; ++t) QVERIFY(Form->Run_Tick());
+        for (int t = 0; t < 20; ++t)
+            QVERIFY(Form->Run_Tick());
     }
 
     void exit_inside_a_tick_saves_the_settings() {
@@ -298,7 +305,8 @@ private slots:
         QTimer::singleShot(300, Form.get(), [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box) {
-                shown = box->windowTitle() == "Information" && box->text() == "It is comming soon" &&
+                shown = box->windowTitle() == "Information" &&
+                        box->text() == "It is comming soon" &&
                         box->icon() == QMessageBox::Information && box->buttons().size() == 1;
                 during = Form->DXTimer1.Calls - start_calls;
                 box->accept();

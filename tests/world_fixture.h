@@ -14,7 +14,7 @@
 #include "world/velbor.h"
 
 class World_Fixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         World = std::make_unique<TAnt_Hill>();
         Hill = World.get();

@@ -1,9 +1,6 @@
 #include "ui/about.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 TAboutForm* AboutForm = nullptr;
@@ -13,8 +10,6 @@ namespace {
 // Outer size of the window and the frame assumed around the client area.
 constexpr int Outer_Width = 207;
 constexpr int Outer_Height = 259;
-constexpr int Frame_Width = 8;
-constexpr int Frame_Height = 27;
 
 struct TLine {
     const char* Text;
@@ -30,25 +25,15 @@ constexpr TLine Credits[] = {
 
 } // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle("About");
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QFont base("MS Sans Serif");
-    base.setPixelSize(11);
-    setFont(base);
+TAboutForm::TAboutForm(QWidget* parent) : TDialog_Form("About", Outer_Width, Outer_Height, parent) {
+    const QFont base = Base_Font();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 16, 12, 16);
 
     auto* product = new QLabel("Velbor 2.0 ", this);
     product->setObjectName("Label1");
-    QFont product_font = base;
-    product_font.setBold(true);
-    product_font.setPixelSize(19);
-    product->setFont(product_font);
+    product->setFont(Bold(base, 19));
     product->setAlignment(Qt::AlignCenter);
     column->addWidget(product);
     column->addSpacing(16);
@@ -66,18 +51,5 @@ TAboutForm::TAboutForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     }
     column->addStretch(1);
 
-    resize(Outer_Width - Frame_Width, Outer_Height - Frame_Height);
-}
-
-void TAboutForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous() || Placed) return;
-    Placed = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        QSize outer = frameGeometry().size();
-        if (outer == size()) outer += QSize(Frame_Width, Frame_Height);
-        move(area.x() + (area.width() - outer.width()) / 2,
-             area.y() + (area.height() - outer.height()) / 2);
-    }
+    Fit_Outer_Size();
 }

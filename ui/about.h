@@ -1,17 +1,11 @@
 #pragma once
-#include <QWidget>
+#include "ui/dialog_form.h"
 
 // The product line and a few credit lines. Modeless; closing only hides it.
-class TAboutForm : public QWidget {
+class TAboutForm : public TDialog_Form {
     Q_OBJECT
-public:
+  public:
     explicit TAboutForm(QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool Placed = false;
 };
 
 extern TAboutForm* AboutForm;

@@ -27,7 +27,8 @@ void TDXDraw_Widget::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), Front_Image);
     const QRect shown(QPoint(0, 0), Front_Image.size());
     const QRegion rest = QRegion(rect()).subtracted(shown);
-    for (const QRect& r : rest) painter.fillRect(r, Qt::black);
+    for (const QRect& r : rest)
+        painter.fillRect(r, Qt::black);
 }
 
 void TDXDraw_Widget::resizeEvent(QResizeEvent*) {

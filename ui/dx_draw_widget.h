@@ -10,7 +10,7 @@
 // so a repaint in the middle of a tick never shows a half-drawn picture.
 class TDXDraw_Widget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TDXDraw_Widget(TDXDraw& draw, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {800, 640}; }
@@ -20,12 +20,12 @@ public:
 
     const QImage& Front() const { return Front_Image; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void Show_Back_Buffer();
 
     TDXDraw& Draw;

@@ -36,7 +36,9 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
 
     DXImageList1.Load_Catalogue();
     DXDraw1_Widget = new TDXDraw_Widget(DXDraw1, this);
-    DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) { DXDraw1MouseDown(b, x, y); };
+    DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) {
+        DXDraw1MouseDown(b, x, y);
+    };
     setCentralWidget(DXDraw1_Widget);
     Build_Menus();
     Build_Status_Bar();
@@ -55,7 +57,9 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
     }
 }
 
-TVelborForm::~TVelborForm() { FormDestroy(); }
+TVelborForm::~TVelborForm() {
+    FormDestroy();
+}
 
 void TVelborForm::Build_Menus() {
     auto item = [this](QMenu* menu, const char* caption, void (TVelborForm::*handler)()) {
@@ -104,8 +108,8 @@ void TVelborForm::Build_Status_Bar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
     const int widths[5] = {100, 150, 150, 150, 50};
-    const char* texts[5] = {"Ants :", "Woods in Anthill : ", "Carried Woods : ", "Single Woods : ",
-                            "        "};
+    const char* texts[5] = {
+        "Ants :", "Woods in Anthill : ", "Carried Woods : ", "Single Woods : ", "        "};
     for (int i = 0; i < 5; ++i) {
         Panels[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
         Panels[i]->setFixedWidth(widths[i]);
@@ -161,7 +165,9 @@ void TVelborForm::Start1Click() {
     Start_Colony();
 }
 
-void TVelborForm::Exit1Click() { close(); }
+void TVelborForm::Exit1Click() {
+    close();
+}
 
 void TVelborForm::closeEvent(QCloseEvent* event) {
     // A tick interrupted by this command ends at once; no further ticks come.
@@ -171,11 +177,17 @@ void TVelborForm::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TVelborForm::Settings1Click() { Show_Dialog(SettingForm); }
+void TVelborForm::Settings1Click() {
+    Show_Dialog(SettingForm);
+}
 
-void TVelborForm::Speed1Click() { Show_Dialog(SpeedForm); }
+void TVelborForm::Speed1Click() {
+    Show_Dialog(SpeedForm);
+}
 
-void TVelborForm::About1Click() { Show_Dialog(AboutForm); }
+void TVelborForm::About1Click() {
+    Show_Dialog(AboutForm);
+}
 
 void TVelborForm::WoodScanning1Click() {
     // The action has already flipped its own check mark; the drawing reads it each tick.
@@ -196,7 +208,9 @@ void TVelborForm::Ilvanaspage1Click() {
     Ticks_Blocked = was_blocked;
 }
 
-void TVelborForm::DXTimer1Timer(TDXTimer*, int) { Run_Tick(); }
+void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
+    Run_Tick();
+}
 
 bool TVelborForm::Run_Tick() {
     if (!Tick_Colony()) return false;
@@ -219,7 +233,8 @@ void TVelborForm::DXDraw1MouseDown(Qt::MouseButton button, int x, int y) {
         if (MonitorAnt1->isChecked()) Hill->Select_Monitor(x, y);
     } else if (button == Qt::RightButton) {
         const int32_t i = Hill->Selected_Ant;
-        if (ControlAnt1->isChecked() && i >= 0 && i < static_cast<int32_t>(Array_Ants.size()) && Array_Ants[i])
+        if (ControlAnt1->isChecked() && i >= 0 && i < static_cast<int32_t>(Array_Ants.size()) &&
+            Array_Ants[i])
             Array_Ants[i]->Go_To(x, y);
     }
 }

@@ -21,7 +21,7 @@ inline constexpr const char* Application_Title = "Velbor 2.0";
 // The main window: menus, the drawing area, the status bar and the frame tick.
 class TVelborForm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // settings_file: where the settings are read and written; empty means
     // beside the executable.
     explicit TVelborForm(const std::string& settings_file = {}, QWidget* parent = nullptr);
@@ -71,10 +71,10 @@ public:
     // start another tick from there.
     bool Ticks_Blocked = false;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormCreate(const std::string& settings_file);
     void FormDestroy();
     void Build_Menus();

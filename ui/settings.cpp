@@ -1,11 +1,8 @@
 #include "ui/settings.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "ui/spin_edit.h"
@@ -18,8 +15,6 @@ namespace {
 // Outer size of the window and the frame assumed around the client area.
 constexpr int Outer_Width = 353;
 constexpr int Outer_Height = 442;
-constexpr int Frame_Width = 8;
-constexpr int Frame_Height = 27;
 
 struct TRow {
     const char* Label;
@@ -55,24 +50,11 @@ constexpr TLink Links[] = {
     {&TSettingForm::Eggs, &TAnt_Hill::Num_Eggs},
 };
 
-QFont Bold(const QFont& base, int pixels) {
-    QFont f = base;
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
-}
-
 } // namespace
 
-TSettingForm::TSettingForm(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setWindowTitle("Settings");
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QFont base("MS Sans Serif");
-    base.setPixelSize(11);
-    setFont(base);
+TSettingForm::TSettingForm(QWidget* parent)
+    : TDialog_Form("Settings", Outer_Width, Outer_Height, parent) {
+    const QFont base = Base_Font();
 
     auto* title = new QLabel("Settings", this);
     title->setObjectName("Title");
@@ -122,38 +104,32 @@ TSettingForm::TSettingForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     column->addLayout(buttons);
 
     // Eggs comes after the hill's position although its row is higher up.
-    QWidget* const order[] = {Ants, Wood_hill, Wood, Size_Hill, Hill_x, Hill_y, Eggs, Button1, Button2};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    QWidget* const order[] = {Ants,   Wood_hill, Wood,    Size_Hill, Hill_x,
+                              Hill_y, Eggs,      Button1, Button2};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
 
-    resize(Outer_Width - Frame_Width, Outer_Height - Frame_Height);
+    Fit_Outer_Size();
 }
 
 void TSettingForm::FormShow() {
     if (!Hill) return;
-    for (const TLink& link : Links) (this->*link.Edit)->SetValue(Hill->*link.Setting);
+    for (const TLink& link : Links)
+        (this->*link.Edit)->SetValue(Hill->*link.Setting);
 }
 
 void TSettingForm::Button1Click() {
     if (Hill) {
-        for (const TLink& link : Links) Hill->*link.Setting = (this->*link.Edit)->Value();
+        for (const TLink& link : Links)
+            Hill->*link.Setting = (this->*link.Edit)->Value();
     }
     close();
 }
 
-void TSettingForm::Button2Click() { close(); }
+void TSettingForm::Button2Click() {
+    close();
+}
 
-void TSettingForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    if (!Placed) {
-        Placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            QSize outer = frameGeometry().size();
-            if (outer == size()) outer += QSize(Frame_Width, Frame_Height);
-            move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-        }
-    }
+void TSettingForm::Shown() {
     FormShow();
 }

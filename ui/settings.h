@@ -1,13 +1,13 @@
 #pragma once
-#include <QWidget>
+#include "ui/dialog_form.h"
 
 class QPushButton;
 class TSpinEdit;
 
 // Edits the start settings of the hill. Modeless; closing only hides it.
-class TSettingForm : public QWidget {
+class TSettingForm : public TDialog_Form {
     Q_OBJECT
-public:
+  public:
     explicit TSettingForm(QWidget* parent = nullptr);
 
     TSpinEdit* Ants;
@@ -27,11 +27,8 @@ public:
     // "Don't Save": closes, storing nothing.
     void Button2Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool Placed = false;
+  protected:
+    void Shown() override;
 };
 
 extern TSettingForm* SettingForm;

@@ -2,12 +2,9 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "graphics/dx_timer.h"
@@ -19,8 +16,6 @@ namespace {
 // Outer size of the window and the frame assumed around the client area.
 constexpr int Outer_Width = 192;
 constexpr int Outer_Height = 307;
-constexpr int Frame_Width = 8;
-constexpr int Frame_Height = 27;
 
 struct TItem_Def {
     const char* Caption;
@@ -33,24 +28,11 @@ constexpr TItem_Def Items[] = {
 constexpr int Item_Count = static_cast<int>(std::size(Items));
 constexpr int Normal_Item = 2;
 
-QFont Bold(const QFont& base, int pixels) {
-    QFont f = base;
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
-}
-
 } // namespace
 
-TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent) : QWidget(parent, Qt::Window), Timer(timer) {
-    setWindowTitle("Speed");
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 251, 240));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QFont base("MS Sans Serif");
-    base.setPixelSize(11);
-    setFont(base);
+TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent)
+    : TDialog_Form("Speed", Outer_Width, Outer_Height, parent), Timer(timer) {
+    const QFont base = Base_Font();
 
     auto* title = new QLabel("Speed", this);
     title->setObjectName("Title");
@@ -84,14 +66,16 @@ TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent) : QWidget(parent, Qt::W
     column->addStretch(1);
     column->addWidget(Button1, 0, Qt::AlignHCenter);
 
-    resize(Outer_Width - Frame_Width, Outer_Height - Frame_Height);
+    Fit_Outer_Size();
 }
 
 int TSpeedForm::Interval_Of(int index) {
     return index >= 0 && index < Item_Count ? Items[index].Interval : 0;
 }
 
-int TSpeedForm::ItemIndex() const { return RadioGroup1->checkedId(); }
+int TSpeedForm::ItemIndex() const {
+    return RadioGroup1->checkedId();
+}
 
 void TSpeedForm::SetItemIndex(int index) {
     if (QAbstractButton* radio = RadioGroup1->button(index)) {
@@ -122,18 +106,6 @@ void TSpeedForm::Button1Click() {
     close();
 }
 
-void TSpeedForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (event->spontaneous()) return;
-    if (!Placed) {
-        Placed = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            QSize outer = frameGeometry().size();
-            if (outer == size()) outer += QSize(Frame_Width, Frame_Height);
-            move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-        }
-    }
+void TSpeedForm::Shown() {
     FormShow();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include <QWidget>
+#include "ui/dialog_form.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -7,9 +7,9 @@ class QPushButton;
 class TDXTimer;
 
 // Chooses the frame timer's interval. Modeless; closing only hides it.
-class TSpeedForm : public QWidget {
+class TSpeedForm : public TDialog_Form {
     Q_OBJECT
-public:
+  public:
     explicit TSpeedForm(TDXTimer* timer, QWidget* parent = nullptr);
 
     QGroupBox* RadioBox;
@@ -28,12 +28,11 @@ public:
     // "Ok": gives the timer the selected item's interval and closes.
     void Button1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+  protected:
+    void Shown() override;
 
-private:
+  private:
     TDXTimer* Timer;
-    bool Placed = false;
 };
 
 extern TSpeedForm* SpeedForm;

@@ -100,19 +100,29 @@ long long TSpinEdit::Check_Value(long long value) const {
     return std::clamp<long long>(value, INT_MIN, INT_MAX);
 }
 
-int TSpinEdit::Raw_Value() const { return Read_Int(Line->text()).value_or(MinValue); }
+int TSpinEdit::Raw_Value() const {
+    return Read_Int(Line->text()).value_or(MinValue);
+}
 
-int TSpinEdit::Value() const { return static_cast<int>(Check_Value(Raw_Value())); }
+int TSpinEdit::Value() const {
+    return static_cast<int>(Check_Value(Raw_Value()));
+}
 
-void TSpinEdit::SetValue(int value) { Line->setText(QString::number(Check_Value(value))); }
+void TSpinEdit::SetValue(int value) {
+    Line->setText(QString::number(Check_Value(value)));
+}
 
 void TSpinEdit::Step(int delta) {
     Line->setText(QString::number(Check_Value(static_cast<long long>(Raw_Value()) + delta)));
 }
 
-void TSpinEdit::UpClick() { Step(Increment); }
+void TSpinEdit::UpClick() {
+    Step(Increment);
+}
 
-void TSpinEdit::DownClick() { Step(-Increment); }
+void TSpinEdit::DownClick() {
+    Step(-Increment);
+}
 
 void TSpinEdit::Paste() {
     QString clip = QApplication::clipboard()->text();

@@ -10,7 +10,7 @@ class QToolButton;
 // are only clamped, never cut to MaxLength.
 class TSpinEdit : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
     // When MinValue equals MaxValue there is no limit.
@@ -31,10 +31,10 @@ public:
 
     QLineEdit* Edit() const { return Line; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // The text as a number, or MinValue when it is not one; not clamped.
     int Raw_Value() const;
     long long Check_Value(long long value) const;

@@ -4,12 +4,15 @@
 #include "graphics/dx_draw.h"
 #include "world/velbor.h"
 
-void Abandon_Run() { ++Run_Number; }
+void Abandon_Run() {
+    ++Run_Number;
+}
 
 void Start_Colony() {
     ++Run_Number;
     Hill->Reset();
-    for (int32_t i = 0; i < Hill->Ant_Count; ++i) Array_Ants[i] = std::make_shared<TTolvek>();
+    for (int32_t i = 0; i < Hill->Ant_Count; ++i)
+        Array_Ants[i] = std::make_shared<TTolvek>();
     Queen = std::make_shared<TQueen_Ant>();
 }
 

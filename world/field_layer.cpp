@@ -8,7 +8,8 @@ void TField_Layer::Draw_Ground(const TAnt_Hill& hill, TDirectDrawSurface& dest,
                                const TDXImageList& sprites) {
     const auto& ground = sprites.Items[sprite_pozadi];
     for (int y = 0; y < Field_Height; y += 160)
-        for (int x = 0; x < Field_Width; x += 160) ground.Draw(dest, x, y, 0);
+        for (int x = 0; x < Field_Width; x += 160)
+            ground.Draw(dest, x, y, 0);
     for (int i = 1; i <= 10; ++i)
         sprites.Items[sprite_travicka2].Draw(dest, hill.Grass[i].x, hill.Grass[i].y, 0);
     for (int i = 11; i <= 20; ++i)
@@ -19,7 +20,8 @@ void TField_Layer::Draw_Hill_Woods(const TAnt_Hill& hill, TDirectDrawSurface& de
                                    const TDXImageList& sprites, int32_t from) {
     const auto& wood = sprites.Items[sprite_vetvicka];
     const int32_t n = std::min<int32_t>(hill.Hill_Wood_Count, int32_t(hill.Hill_Woods.size()));
-    for (int32_t i = from; i < n; ++i) wood.Draw(dest, hill.Hill_Woods[i].x, hill.Hill_Woods[i].y, 0);
+    for (int32_t i = from; i < n; ++i)
+        wood.Draw(dest, hill.Hill_Woods[i].x, hill.Hill_Woods[i].y, 0);
 }
 
 void TField_Layer::Draw_Loose_Items(const TAnt_Hill& hill, TDirectDrawSurface& dest,

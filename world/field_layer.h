@@ -11,7 +11,7 @@ class TDXImageList;
 // out anew and extended when a wood joins the hill; the rest is drawn on top
 // every tick, which gives the same pixels as drawing everything each time.
 class TField_Layer {
-public:
+  public:
     void Draw(const TAnt_Hill& hill, TDirectDrawSurface& dest, const TDXImageList& sprites);
 
     // Draws every item directly, with no prepared layer.
@@ -21,7 +21,7 @@ public:
     // Forgets the prepared layer; the next draw rebuilds it.
     void Invalidate() { Valid = false; }
 
-private:
+  private:
     static void Draw_Ground(const TAnt_Hill& hill, TDirectDrawSurface& dest,
                             const TDXImageList& sprites);
     static void Draw_Hill_Woods(const TAnt_Hill& hill, TDirectDrawSurface& dest,

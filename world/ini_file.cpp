@@ -11,16 +11,22 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
+bool Is_Blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && Is_Blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && Is_Blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && Is_Blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && Is_Blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 // ASCII only: std::tolower is locale dependent and undefined for negative chars.
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool Same_Name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -39,7 +45,8 @@ struct TLine {
 TLine Line_At(std::string_view s, size_t pos) {
     TLine line{pos, s.size(), s.size()};
     size_t p = pos;
-    while (p < s.size() && s[p] != '\n' && s[p] != '\r') ++p;
+    while (p < s.size() && s[p] != '\n' && s[p] != '\r')
+        ++p;
     if (p == s.size()) return line;
     line.text_end = p;
     line.end = (s[p] == '\r' && p + 1 < s.size() && s[p + 1] == '\n') ? p + 2 : p + 1;
@@ -84,13 +91,15 @@ bool Write_All(int fd, std::string_view data) {
 
 // O_EXCL with our own names instead of mkstemp so the kernel applies the umask to new files.
 int Create_Temp(const std::string& base, std::string& temp_name) {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device seed;
     std::mt19937 gen(seed());
     std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp_name = base + ".tmp-";
-        for (int i = 0; i < 6; ++i) temp_name += kChars[pick(gen)];
+        for (int i = 0; i < 6; ++i)
+            temp_name += kChars[pick(gen)];
         const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -118,7 +127,8 @@ void Check_Names(std::string_view section, std::string_view key, std::string_vie
 
 std::optional<int32_t> Str_To_Int(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const bool hex = i < text.size() && text[i] == '$';
@@ -130,10 +140,14 @@ std::optional<int32_t> Str_To_Int(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
         if (value > limit) return std::nullopt;
     }
@@ -153,7 +167,7 @@ TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {
     // Only regular files: a FIFO or device could block or never end.
     const int fd = ::open(file_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         std::string content;
         content.reserve(static_cast<size_t>(st.st_size));
@@ -189,7 +203,8 @@ std::string_view TIniFile::Body() const {
 std::string_view TIniFile::NewLineEnd() const {
     const std::string_view body = Body();
     const size_t p = body.find_first_of("\r\n");
-    if (p != std::string_view::npos && body[p] == '\r' && p + 1 < body.size() && body[p + 1] == '\n')
+    if (p != std::string_view::npos && body[p] == '\r' && p + 1 < body.size() &&
+        body[p + 1] == '\n')
         return "\r\n";
     return "\n";
 }
@@ -222,7 +237,7 @@ TIniFile::TLocation TIniFile::Locate(std::string_view section, std::string_view 
 }
 
 std::optional<std::string> TIniFile::ReadString(std::string_view section,
-                                                 std::string_view key) const {
+                                                std::string_view key) const {
     const TLocation loc = Locate(section, key);
     if (!loc.key_line) return std::nullopt;
     const std::string_view body = Body();
@@ -252,8 +267,7 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
     WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Check_Names(section, key, value);
     const TLocation loc = Locate(section, key);
     const size_t offset = text_.size() - Body().size();
@@ -285,7 +299,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
 
 void TIniFile::UpdateFile() {
     std::string target = file_name_;
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         // rename() only needs the folder writable; a read-only file must still refuse.

@@ -14,7 +14,7 @@ class EIniFileError : public std::runtime_error {
 // Reads and writes an INI file the way the Windows profile-string functions do.
 // The file is kept as raw bytes so that lines we never touch are saved unchanged.
 class TIniFile {
-public:
+  public:
     explicit TIniFile(std::string file_name); // missing or unreadable file = empty
     // Builds from content already in memory; nothing is read from disk.
     static TIniFile FromText(std::string file_name, std::string content);
@@ -34,12 +34,12 @@ public:
 
     std::string Text() const { return text_; }
 
-private:
+  private:
     struct TLocation;
 
     TIniFile(std::string file_name, std::string content);
     TLocation Locate(std::string_view section, std::string_view key) const;
-    std::string_view Body() const;     // text_ without a leading byte-order mark
+    std::string_view Body() const; // text_ without a leading byte-order mark
     std::string_view NewLineEnd() const;
 
     std::string file_name_;

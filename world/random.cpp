@@ -19,6 +19,10 @@ int32_t Rand(int32_t n) {
     return static_cast<int32_t>(product >> 32);
 }
 
-void Reseed() { Rand_Seed = Reseed_Clock ? Reseed_Clock() : Default_Clock(); }
+void Reseed() {
+    Rand_Seed = Reseed_Clock ? Reseed_Clock() : Default_Clock();
+}
 
-void Set_Reseed_Clock(TReseed_Clock clock) { Reseed_Clock = std::move(clock); }
+void Set_Reseed_Clock(TReseed_Clock clock) {
+    Reseed_Clock = std::move(clock);
+}

@@ -31,7 +31,9 @@ const TSetting_Key Keys[] = {
 };
 } // namespace
 
-std::span<const TSetting_Key> Setting_Keys() { return Keys; }
+std::span<const TSetting_Key> Setting_Keys() {
+    return Keys;
+}
 
 const TSetting_Key* Find_Setting_Key(std::string_view name) {
     for (const TSetting_Key& k : Keys) {
@@ -54,18 +56,21 @@ std::string Default_Settings_File() {
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
     exe.resize(n > 0 ? static_cast<size_t>(n) : 0);
     const size_t slash = exe.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
     return folder + "INI_Files/option.ini";
 }
 
 void TAnt_Hill::Load_Settings() {
     const TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
-    for (const TSetting_Key& k : Keys) this->*k.Field = ini.ReadInteger(Section, k.Key, k.Default);
+    for (const TSetting_Key& k : Keys)
+        this->*k.Field = ini.ReadInteger(Section, k.Key, k.Default);
 }
 
 void TAnt_Hill::Save_Settings() {
     TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
-    for (const TSetting_Key& k : Keys) ini.WriteInteger(Section, k.Key, this->*k.Field);
+    for (const TSetting_Key& k : Keys)
+        ini.WriteInteger(Section, k.Key, this->*k.Field);
     ini.UpdateFile();
 }
 
@@ -323,6 +328,10 @@ void TAnt_Hill::Select(int32_t x, int32_t y, uint8_t mode) {
     Selected_Ant = i;
 }
 
-void TAnt_Hill::Select_Control(int32_t x, int32_t y) { Select(x, y, mode_held); }
+void TAnt_Hill::Select_Control(int32_t x, int32_t y) {
+    Select(x, y, mode_held);
+}
 
-void TAnt_Hill::Select_Monitor(int32_t x, int32_t y) { Select(x, y, mode_monitored); }
+void TAnt_Hill::Select_Monitor(int32_t x, int32_t y) {
+    Select(x, y, mode_monitored);
+}

@@ -49,7 +49,7 @@ struct TPlace {
 class TField_Layer;
 
 class TAnt_Hill {
-public:
+  public:
     TAnt_Hill();
     ~TAnt_Hill();
     TAnt_Hill(const TAnt_Hill&) = delete;
@@ -122,7 +122,7 @@ public:
     // True when (x, y) lies in a strip that keeps lying woods off the hill and the well.
     bool In_Wood_Strips(int32_t x, int32_t y) const;
 
-private:
+  private:
     std::unique_ptr<TField_Layer> Field_Layer;
     void Release_Selection();
     void Select(int32_t x, int32_t y, uint8_t mode);
