@@ -177,9 +177,9 @@ struct Soak_Case {
 
 class Long_Run : public ::testing::TestWithParam<Soak_Case> {};
 
-TEST_P(Long_Run, InvariantsHoldForTwentyThousandTicks) {
+TEST_P(Long_Run, InvariantsHoldForAHundredThousandTicks) {
     TSim_Options o;
-    o.Ticks = 20000;
+    o.Ticks = 100000;
     o.No_Draw = true;
     o.Check_Invariants = true;
     o.Check_Every = 100;
