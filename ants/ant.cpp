@@ -1,5 +1,7 @@
 #include "ants/ant.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "world/numeric.h"
@@ -24,15 +26,39 @@ void TAnt::Init_Base() {
     Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
 }
 
+const TAnt::TTrig& TAnt::Trig(bool sides) const {
+    TTrig& t = Trig_Cache;
+    const uint64_t key = std::bit_cast<uint64_t>(Direction);
+    if (key != t.Key) {
+        t.Key = key;
+        t.Has_Ahead = t.Has_Sides = false;
+    }
+    const real d = Direction;
+    if (!t.Has_Ahead) {
+        t.Cos = std::cos(d);
+        t.Sin = std::sin(d);
+        t.Has_Ahead = true;
+    }
+    if (sides && !t.Has_Sides) {
+        t.Cos_L = std::cos(d - Pi / 4);
+        t.Sin_L = std::sin(d - Pi / 4);
+        t.Cos_R = std::cos(d + Pi / 4);
+        t.Sin_R = std::sin(d + Pi / 4);
+        t.Has_Sides = true;
+    }
+    return t;
+}
+
 TAnt::TProbes TAnt::Probes() const {
-    const real px = Pos_x, py = Pos_y, d = Direction;
+    const real px = Pos_x, py = Pos_y;
+    const TTrig& t = Trig(true);
     TProbes p;
-    p.x[0] = Round_Int(px + 16 * std::cos(d));
-    p.y[0] = Round_Int(py + 16 * std::sin(d));
-    p.x[1] = Round_Int(px + 8 * std::cos(d - Pi / 4));
-    p.y[1] = Round_Int(py + 8 * std::sin(d - Pi / 4));
-    p.x[2] = Round_Int(px + 8 * std::cos(d + Pi / 4));
-    p.y[2] = Round_Int(py + 8 * std::sin(d + Pi / 4));
+    p.x[0] = Round_Int(px + 16 * t.Cos);
+    p.y[0] = Round_Int(py + 16 * t.Sin);
+    p.x[1] = Round_Int(px + 8 * t.Cos_L);
+    p.y[1] = Round_Int(py + 8 * t.Sin_L);
+    p.x[2] = Round_Int(px + 8 * t.Cos_R);
+    p.y[2] = Round_Int(py + 8 * t.Sin_R);
     return p;
 }
 
@@ -55,9 +81,15 @@ bool Any_Probe_Inside(const TAnt::TProbes& p, int32_t left, int32_t top, int32_t
 
 int32_t Item_Under_Probes(const TAnt::TProbes& p, const TWood& items, int32_t count,
                           int32_t code_base, int32_t result) {
+    // Items far from all three probes are passed over with one test.
+    const int32_t left = std::min({p.x[0], p.x[1], p.x[2]}) - 14;
+    const int32_t right = std::max({p.x[0], p.x[1], p.x[2]});
+    const int32_t top = std::min({p.y[0], p.y[1], p.y[2]}) - 14;
+    const int32_t bottom = std::max({p.y[0], p.y[1], p.y[2]});
     const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(items.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TItem& it = items[i];
+        if (it.x < left || it.x > right || it.y < top || it.y > bottom) continue;
         if (it.State == state_lying && Any_Probe_In(p, it.x, it.y, it.x + 14, it.y + 14))
             result = code_base + i;
     }
@@ -94,7 +126,7 @@ int32_t TAnt::Sense() const {
 }
 
 void TAnt::Move() {
-    Pos_x = Pos_x + 4 * std::cos(static_cast<real>(Direction));
+    Pos_x = Pos_x + 4 * Trig(false).Cos;
     if (Pos_x >= 784) {
         Direction = Pi - Direction;
         Pos_x = static_cast<real>(Pos_x) - 4;
@@ -103,7 +135,7 @@ void TAnt::Move() {
         Direction = Pi - Direction;
         Pos_x = static_cast<real>(Pos_x) + 4;
     }
-    Pos_y = Pos_y + 4 * std::sin(static_cast<real>(Direction));
+    Pos_y = Pos_y + 4 * Trig(false).Sin;
     if (Pos_y >= 624) {
         Direction = -Direction;
         Pos_y = static_cast<real>(Pos_y) - 4;

@@ -51,6 +51,20 @@ class TAnt {
     static int32_t Degrees_To_Angle(int32_t deg);
 
   protected:
+    // Sines and cosines of the heading, kept while the heading stays the same:
+    // long double argument reduction is the dearest step of a tick, and most
+    // ants walk straight for many ticks.
+    struct TTrig {
+        uint64_t Key = 0; // bits of the heading they were computed for
+        bool Has_Ahead = false;
+        bool Has_Sides = false;
+        long double Cos = 0, Sin = 0;     // of d
+        long double Cos_L = 0, Sin_L = 0; // of d - pi/4
+        long double Cos_R = 0, Sin_R = 0; // of d + pi/4
+    };
+    const TTrig& Trig(bool sides) const;
+    mutable TTrig Trig_Cache;
+
     // Base construction: heading, role, a free start cell, frame, walk length.
     void Init_Base();
     // Heading rule towards an integer point.

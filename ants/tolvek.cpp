@@ -15,6 +15,12 @@ std::shared_ptr<TQueen_Ant> Queen;
 uint64_t Run_Number = 0;
 
 namespace {
+// True when the rounded length of (dx, dy) is below reach. Half-integers are
+// never square roots of integers, so this needs no square root.
+bool Within_Reach(int64_t dx, int64_t dy, int64_t reach) {
+    return reach > 0 && dx * dx + dy * dy <= reach * reach - reach;
+}
+
 bool Acts(uint8_t mode) {
     return mode == mode_free || mode == mode_to_target || mode == mode_monitored;
 }
@@ -48,11 +54,12 @@ void TTolvek::Reborn() {
 void TTolvek::Find_Item(const TWood& items, int32_t count) {
     if (Life >= 90) return;
     const int32_t rx = Round_Int(Pos_x), ry = Round_Int(Pos_y);
+    const int32_t reach = Scan_Range * 20;
     int32_t best = 800, chosen = -1;
     const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(items.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TItem& it = items[i];
-        if (it.State != state_lying) continue;
+        if (it.State != state_lying || !Within_Reach(rx - it.x, ry - it.y, reach)) continue;
         const int32_t dist = Round_Dist(rx - it.x, ry - it.y);
         if (dist < best && dist < Scan_Range * 20) {
             best = dist;
@@ -184,7 +191,7 @@ void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
     for (int32_t i = 0; i < n; ++i) {
         const TItem it = items[i];
         if (it.State != state_lying) continue;
-        if (Round_Dist(x - it.x, y - it.y) >= Scan_Range * 20) continue;
+        if (!Within_Reach(x - it.x, y - it.y, Scan_Range * 20)) continue;
         // Woods get a square on their own corner, eggs one set in by 5 pixels.
         const int32_t inset = woods ? 0 : 5, side = woods ? 14 : 16;
         canvas.Pen_Color = woods ? clGreen : clWhite;

@@ -36,19 +36,24 @@ struct TBench_World {
         World.Hill_Size = hill_size;
         World.Hill_Pos_x = 400;
         World.Hill_Pos_y = 320;
-        auto counter = std::make_shared<uint64_t>(7);
-        Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
-        Rand_Seed = 0;
         if (drawing) {
             Sprites.Load_Catalogue();
             Draw.Set_Bounds(800, 640);
             DXDraw1 = &Draw;
             DXImageList1 = &Sprites;
         }
-        Start_Colony();
-        // Let the colony settle and warm the sprite caches.
-        for (int i = 0; i < 200; ++i)
+        Restart();
+        // Warm the turned-sprite caches once, then start afresh.
+        for (int i = 0; i < 1000; ++i)
             Tick_Colony();
+        Restart();
+    }
+    // The same run every time: generator at its start state, the same clock.
+    void Restart() {
+        auto counter = std::make_shared<uint64_t>(7);
+        Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
+        Rand_Seed = 0;
+        Start_Colony();
     }
     ~TBench_World() {
         Array_Ants.clear();
@@ -60,10 +65,20 @@ struct TBench_World {
     }
 };
 
+// Ticks 1 to 1000 of a run, again and again: a colony that is alive and busy,
+// the same work in every repetition.
 void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_woods) {
     TBench_World bench(drawing, hill_size, hill_woods);
-    for (auto _ : state)
+    int tick = 0;
+    for (auto _ : state) {
+        if (++tick > 1000) {
+            state.PauseTiming();
+            bench.Restart();
+            tick = 1;
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(Tick_Colony());
+    }
     state.counters["hill_woods"] = Hill->Hill_Wood_Count;
 }
 } // namespace

@@ -18,7 +18,13 @@ void Start_Colony() {
 
 bool Tick_Colony() {
     const uint64_t run = Run_Number;
-    if (DXDraw1) DXDraw1->Surface.Fill(Fill_Colour);
+    if (DXDraw1) {
+        // The field's ground is opaque: only what lies beyond the field keeps the fill colour.
+        if (Hill->Draws_Field())
+            DXDraw1->Surface.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
+        else
+            DXDraw1->Surface.Fill(Fill_Colour);
+    }
     Hill->Draw_World();
     Hill->Regrow();
     const int32_t n = Hill->Ant_Count;

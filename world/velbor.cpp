@@ -283,8 +283,12 @@ void TAnt_Hill::Lay_Egg(int32_t x, int32_t y) {
 
 // ---------------------------------------------------------------- drawing
 
+bool TAnt_Hill::Draws_Field() const {
+    return DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
+}
+
 void TAnt_Hill::Draw_World() {
-    if (!DXDraw1 || !DXImageList1 || DXImageList1->Items.size() < Sprite_Catalogue.size()) return;
+    if (!Draws_Field()) return;
     if (Draw_Every_Item)
         TField_Layer::Draw_All(*this, DXDraw1->Surface, *DXImageList1);
     else

@@ -109,6 +109,8 @@ class TAnt_Hill {
     void Lay_Egg(int32_t x, int32_t y);
 
     void Draw_World();
+    // True when Draw_World paints the whole field (there is a surface and a sprite list).
+    bool Draws_Field() const;
 
     void Toggle_Stop(int32_t x, int32_t y);
     void Select_Control(int32_t x, int32_t y);
