@@ -5,8 +5,9 @@ source "$(dirname "$0")/scripts/setup.sh"
 velbor_install
 export QT_QPA_PLATFORM=offscreen
 
-# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-velbor_build build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_UI=OFF -DVELBOR_BUILD_BENCH=OFF
+# Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the commands handled inside a tick among them.
+velbor_build build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_BENCH=OFF
 (cd "$VELBOR_ROOT/build-asan" &&
     LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
