@@ -124,9 +124,8 @@ void TVelborForm::Build_Status_Bar() {
 
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
-    static std::unique_ptr<TAnt_Hill> world;
-    world = std::make_unique<TAnt_Hill>();
-    Hill = world.get();
+    World = std::make_unique<TAnt_Hill>();
+    Hill = World.get();
     Hill->Settings_File = settings_file;
     Hill->Load_Settings();
 
@@ -142,7 +141,7 @@ void TVelborForm::FormDestroy() {
     DXTimer1.Set_Enabled(false);
     Ui_Hooks = {};
     try {
-        Hill->Save_Settings();
+        World->Save_Settings();
     } catch (const EIniFileError& e) {
         QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
                               QString::fromStdString(e.what()) + QLatin1Char('.'));
@@ -151,6 +150,7 @@ void TVelborForm::FormDestroy() {
     Queen.reset();
     ::DXDraw1 = nullptr;
     ::DXImageList1 = nullptr;
+    Hill = nullptr;
 }
 
 void TVelborForm::Pump_Messages() {

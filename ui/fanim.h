@@ -13,6 +13,7 @@
 #include "graphics/dx_image_list.h"
 #include "graphics/dx_timer.h"
 
+class TAnt_Hill;
 class TDXDraw_Widget;
 
 // The product's title: the main window's caption and the error box's.
@@ -82,6 +83,7 @@ class TVelborForm : public QMainWindow {
     void Pump_Messages();
     void Write_Panels();
 
+    std::unique_ptr<TAnt_Hill> World;
     bool Destroyed = false;
 };
 
