@@ -101,10 +101,17 @@ int32_t TAnt::Sense() const {
     const TProbes p = Probes();
     int32_t result = sense_none;
     const TAnt_Hill& w = *Hill;
-    for (int k = 0; k < 3; ++k)
-        if (w.Cell_At(p.x[k], p.y[k]) == cell_stone) result = sense_stone;
-    for (int k = 0; k < 3; ++k)
-        if (w.Cell_At(p.x[k], p.y[k]) == cell_grass) result = sense_grass;
+    // Grass wins over stone.
+    bool stone = false, grass = false;
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t cell = w.Cell_At(p.x[k], p.y[k]);
+        stone |= cell == cell_stone;
+        grass |= cell == cell_grass;
+    }
+    if (grass)
+        result = sense_grass;
+    else if (stone)
+        result = sense_stone;
 
     const int32_t half = w.Cur_Hill_Size / 2;
     const int32_t dx = p.x[0] - w.Cur_Hill_x, dy = p.y[0] - w.Cur_Hill_y;

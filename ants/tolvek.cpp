@@ -227,14 +227,18 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
 void TTolvek::Draw() {
     const bool drawing =
         DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
+    // With nothing to draw on, only the frame moves on.
+    if (!drawing) {
+        if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
+        return;
+    }
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
-    if (drawing && Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
+    if (Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
 
     const int32_t angle = Drawing_Angle(Direction);
 
     if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
 
-    if (!drawing) return;
     if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored) Draw_Overlay(x, y);
 
     const TLook look = Look();
