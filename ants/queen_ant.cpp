@@ -46,7 +46,7 @@ void TQueen_Ant::Draw() {
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
     const int32_t angle = Degrees_To_Angle(Heading_Degrees(Direction));
     if (Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
-    if (!DXDraw1 || !DXImageList1 || DXImageList1->Items.size() < Sprite_Catalogue.size()) return;
+    if (!Hill->Draws_Field()) return;
     DXImageList1->Items[sprite_kralovna].Draw_Rotate(DXDraw1->Surface, x, y, 33, 32, Frame, 0.5,
                                                      0.5, angle);
 }

@@ -225,10 +225,8 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
 }
 
 void TTolvek::Draw() {
-    const bool drawing =
-        DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
     // With nothing to draw on, only the frame moves on.
-    if (!drawing) {
+    if (!Hill->Draws_Field()) {
         if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
         return;
     }
