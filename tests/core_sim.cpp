@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "sim/sim_options.h"
@@ -69,28 +70,25 @@ TEST(Sim_Arguments, GoodOnesAreTaken) {
     EXPECT_TRUE(o.No_Draw);
 }
 
-// Runs the real program; returns its exit status.
-int Run_Sim(const std::string& args, std::string* err = nullptr, std::string* out = nullptr) {
-    const std::string dir = ::testing::TempDir();
-    const std::string cmd = std::string(VELBOR_SIM_PATH) + " " + args + " >" + dir +
-                            "sim_out.txt 2>" + dir + "sim_err.txt";
-    const int status = std::system(cmd.c_str());
-    auto slurp = [](const std::string& path) {
-        std::ifstream f(path);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    };
-    if (err) *err = slurp(dir + "sim_err.txt");
-    if (out) *out = slurp(dir + "sim_out.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string Slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// Runs the real program; returns its exit status.
+int Run_Sim(const std::string& args, std::string* err = nullptr, std::string* out = nullptr) {
+    // Tests run in parallel processes: each call gets files of its own.
+    static int calls = 0;
+    const std::string stem =
+        ::testing::TempDir() + "sim_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
+    const std::string cmd =
+        std::string(VELBOR_SIM_PATH) + " " + args + " >" + stem + ".out 2>" + stem + ".err";
+    const int status = std::system(cmd.c_str());
+    if (err) *err = Slurp(stem + ".err");
+    if (out) *out = Slurp(stem + ".out");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
