@@ -46,6 +46,14 @@ class Main_Window_Test : public QObject {
 
     QWidget* Area() const { return Form->DXDraw1_Widget; }
 
+    // The message box on screen, if any; looked up among all windows so that a
+    // box that is not the active one is still found and closed.
+    static QMessageBox* Open_Message_Box() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return nullptr;
+    }
+
   private slots:
     void init() {
         QVERIFY(Dir.isValid());
@@ -303,7 +311,7 @@ class Main_Window_Test : public QObject {
             Form->Ilvanaspage1->trigger();
         });
         QTimer::singleShot(300, Form.get(), [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = Open_Message_Box();
             if (box) {
                 shown = box->windowTitle() == "Information" &&
                         box->text() == "It is comming soon" &&
@@ -327,7 +335,7 @@ class Main_Window_Test : public QObject {
         QString text, title;
         bool stop_icon = false;
         QTimer::singleShot(100, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (auto* box = Open_Message_Box()) {
                 text = box->text();
                 title = box->windowTitle();
                 stop_icon = box->icon() == QMessageBox::Critical;
