@@ -7,7 +7,7 @@ TAboutForm* AboutForm = nullptr;
 
 namespace {
 
-// Outer size of the window and the frame assumed around the client area.
+// Outer size of the window.
 constexpr int Outer_Width = 207;
 constexpr int Outer_Height = 259;
 

@@ -12,7 +12,7 @@ TSettingForm* SettingForm = nullptr;
 
 namespace {
 
-// Outer size of the window and the frame assumed around the client area.
+// Outer size of the window.
 constexpr int Outer_Width = 353;
 constexpr int Outer_Height = 442;
 

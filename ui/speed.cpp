@@ -13,7 +13,7 @@ TSpeedForm* SpeedForm = nullptr;
 
 namespace {
 
-// Outer size of the window and the frame assumed around the client area.
+// Outer size of the window.
 constexpr int Outer_Width = 192;
 constexpr int Outer_Height = 307;
 
