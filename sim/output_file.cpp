@@ -1,0 +1,155 @@
+#include "sim/output_file.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+mode_t New_File_Mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// fsync on a pipe or a terminal says it cannot; that is no failure of the data.
+bool Sync(int fd) {
+    if (fsync(fd) == 0) return true;
+    return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
+}
+
+void Sync_Folder(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd); // best effort: the rename itself has already happened
+    close(fd);
+}
+} // namespace
+
+TOutput_File::~TOutput_File() {
+    Discard();
+}
+
+bool TOutput_File::Open(const std::string& path, std::string& error) {
+    Discard();
+    Error_Number = 0;
+    Finished = false;
+    if (!Find_Output_Target(path, Target, error)) return false;
+    if (path == "-") {
+        Stream_ = stdout;
+        return true;
+    }
+    if (Target.Direct) {
+        const int fd = open(Target.Resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 || !(Stream_ = fdopen(fd, "wb"))) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        return true;
+    }
+    std::string name = Target.Resolved + ".tmp-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    Temp_Path = name;
+    mode_t mode = New_File_Mode();
+    struct stat st;
+    if (Target.Exists && stat(Target.Resolved.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (fchmod(fd, mode) != 0 || !(Stream_ = fdopen(fd, "wb"))) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        unlink(Temp_Path.c_str());
+        Temp_Path.clear();
+        return false;
+    }
+    return true;
+}
+
+void TOutput_File::Note_Failure() {
+    if (Error_Number == 0) Error_Number = errno != 0 ? errno : EIO;
+}
+
+bool TOutput_File::Write(std::string_view data) {
+    if (!Stream_) return false;
+    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), Stream_) != data.size())
+        Note_Failure();
+    return Good();
+}
+
+bool TOutput_File::Print(const char* format, ...) {
+    if (!Stream_) return false;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(Stream_, format, args);
+    va_end(args);
+    if (n < 0) Note_Failure();
+    return Good();
+}
+
+bool TOutput_File::Good() const {
+    return Stream_ && Error_Number == 0 && !std::ferror(Stream_);
+}
+
+std::string TOutput_File::Reason() const {
+    return std::strerror(Error_Number != 0 ? Error_Number : EIO);
+}
+
+bool TOutput_File::Finish(std::string& error) {
+    if (Finished) return true;
+    if (!Stream_) {
+        error = "cannot write " + Path() + ": not open";
+        return false;
+    }
+    const std::string name = Path() == "-" ? "standard output" : Path();
+    errno = 0;
+    if (std::fflush(Stream_) != 0) Note_Failure();
+    if (Good() && !Sync(fileno(Stream_))) Note_Failure();
+    if (std::ferror(Stream_) && Error_Number == 0) Error_Number = EIO;
+    if (Stream_ != stdout) {
+        errno = 0;
+        if (std::fclose(Stream_) != 0) Note_Failure();
+    }
+    Stream_ = nullptr;
+    if (Error_Number != 0) {
+        error = "cannot write " + name + ": " + Reason();
+        Discard();
+        return false;
+    }
+    Finished = true;
+    return true;
+}
+
+bool TOutput_File::Commit(std::string& error) {
+    if (!Finish(error)) return false;
+    if (!Temp_Path.empty()) {
+        if (std::rename(Temp_Path.c_str(), Target.Resolved.c_str()) != 0) {
+            error = "cannot write " + Path() + ": " + std::strerror(errno);
+            Discard();
+            return false;
+        }
+        Temp_Path.clear();
+        Sync_Folder(Target.Resolved);
+    }
+    Finished = false;
+    return true;
+}
+
+void TOutput_File::Discard() {
+    if (Stream_ && Stream_ != stdout) std::fclose(Stream_);
+    Stream_ = nullptr;
+    if (!Temp_Path.empty()) unlink(Temp_Path.c_str());
+    Temp_Path.clear();
+    Finished = false;
+}

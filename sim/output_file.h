@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "sim/output_target.h"
+
+// One output of a run. A regular file is written to a temporary file in the
+// same folder and renamed over its path only by Commit, so a failed run leaves
+// the previous file as it was. "-" is standard output; an existing device or
+// FIFO cannot be renamed over and is written in place. Every write, flush and
+// close is checked.
+class TOutput_File {
+  public:
+    TOutput_File() = default;
+    TOutput_File(const TOutput_File&) = delete;
+    TOutput_File& operator=(const TOutput_File&) = delete;
+    // Discards the output unless it was committed.
+    ~TOutput_File();
+
+    // Opens path for writing; on failure returns false with one line in error.
+    bool Open(const std::string& path, std::string& error);
+
+    // True between a successful Open and Commit or Discard.
+    bool Is_Open() const { return Stream_ != nullptr; }
+
+    // The path as given to Open.
+    const std::string& Path() const { return Target.Path; }
+
+    // The stream being written; Commit checks it for errors too.
+    std::FILE* Stream() const { return Stream_; }
+
+    // Writes bytes; false once any write to this output has failed.
+    bool Write(std::string_view data);
+
+    // Writes printf-style; false once any write to this output has failed.
+    bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // True while no write has failed.
+    bool Good() const;
+
+    // Flushes, syncs and closes, checking each step; the file is not yet in
+    // place. On failure the output is discarded and error says why.
+    bool Finish(std::string& error);
+
+    // Finishes if needed, then renames the file into place.
+    bool Commit(std::string& error);
+
+    // Closes and removes the temporary file; the path keeps what it had.
+    void Discard();
+
+  private:
+    void Note_Failure();
+    std::string Reason() const;
+
+    TOutput_Target Target;
+    std::string Temp_Path;
+    std::FILE* Stream_ = nullptr;
+    int Error_Number = 0;
+    bool Finished = false;
+};

@@ -1,0 +1,118 @@
+// Outputs that reach their path only when every byte was written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sim/output_file.h"
+
+namespace {
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Output_File : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = ::testing::TempDir() + "out_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(system(("rm -rf '" + Dir + "' && mkdir -p '" + Dir + "'").c_str()), 0);
+    }
+    void TearDown() override { system(("rm -rf '" + Dir + "'").c_str()); }
+    // Names in Dir, temporary files included.
+    std::string Listing() {
+        std::string out;
+        FILE* ls = popen(("ls -A '" + Dir + "'").c_str(), "r");
+        for (int ch; (ch = fgetc(ls)) != EOF;)
+            out += static_cast<char>(ch);
+        pclose(ls);
+        return out;
+    }
+    std::string Dir;
+};
+
+TEST_F(Output_File, ReachesItsPathOnlyOnCommit) {
+    const std::string path = Dir + "/r.csv";
+    { std::ofstream(path) << "old\n"; }
+    chmod(path.c_str(), 0640);
+    TOutput_File out;
+    std::string error;
+    ASSERT_TRUE(out.Open(path, error)) << error;
+    EXPECT_TRUE(out.Write("new "));
+    EXPECT_TRUE(out.Print("%d\n", 42));
+    EXPECT_EQ(Slurp(path), "old\n");
+    ASSERT_TRUE(out.Commit(error)) << error;
+    EXPECT_EQ(Slurp(path), "new 42\n");
+    EXPECT_EQ(Listing(), "r.csv\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Output_File, DiscardedOrDestroyedLeavesTheOldFile) {
+    const std::string path = Dir + "/r.csv";
+    { std::ofstream(path) << "old\n"; }
+    {
+        TOutput_File out;
+        std::string error;
+        ASSERT_TRUE(out.Open(path, error)) << error;
+        out.Write("half a ro");
+    }
+    EXPECT_EQ(Slurp(path), "old\n");
+    EXPECT_EQ(Listing(), "r.csv\n");
+}
+
+TEST_F(Output_File, FollowsALinkToItsTarget) {
+    const std::string target = Dir + "/real.txt", link = Dir + "/link.txt";
+    ASSERT_EQ(symlink("real.txt", link.c_str()), 0); // dangling until committed
+    TOutput_File out;
+    std::string error;
+    ASSERT_TRUE(out.Open(link, error)) << error;
+    out.Write("x");
+    ASSERT_TRUE(out.Commit(error)) << error;
+    EXPECT_EQ(Slurp(target), "x");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(Output_File, FullDeviceFailsAtTheLatestOnCommit) {
+    TOutput_File out;
+    std::string error;
+    ASSERT_TRUE(out.Open("/dev/full", error)) << error;
+    out.Write("a line\n");
+    EXPECT_FALSE(out.Commit(error));
+    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+}
+
+struct Bad_Path {
+    const char* name;
+    const char* path; // below the test's folder
+    const char* reason;
+};
+
+class Output_File_Refused : public Output_File, public ::testing::WithParamInterface<Bad_Path> {};
+
+TEST_P(Output_File_Refused, BeforeAnythingIsWritten) {
+    ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
+    TOutput_File out;
+    std::string error;
+    EXPECT_FALSE(out.Open(Dir + GetParam().path, error));
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_EQ(Listing(), "sub\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Output_File_Refused,
+    ::testing::Values(Bad_Path{"folder", "/sub", "it is a folder"},
+                      Bad_Path{"trailing_slash", "/sub/", "folder"},
+                      Bad_Path{"missing_folder", "/none/r.csv", "No such file or directory"},
+                      Bad_Path{"file_as_folder", "/sub/../x/r.csv", "No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
