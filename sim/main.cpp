@@ -15,6 +15,7 @@
 #include "graphics/dx_image_list.h"
 #include "sim/output_file.h"
 #include "sim/output_paths.h"
+#include "sim/output_target.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
@@ -103,8 +104,9 @@ int main(int argc, char** argv) {
     } release;
 
     Install_Stop_Signals();
-    const bool to_stdout =
-        options.Trace_Path == "-" || options.Csv_Path == "-" || options.Summary_Path == "-";
+    const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
+                           Is_Standard_Output(options.Csv_Path) ||
+                           Is_Standard_Output(options.Summary_Path);
     FILE* summary_out = to_stdout ? stderr : stdout;
     TOutput_File summary, png, plot;
     if (!options.Summary_Path.empty()) {

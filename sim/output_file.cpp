@@ -44,7 +44,7 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
     Error_Number = 0;
     Finished = false;
     if (!Find_Output_Target(path, Target, error)) return false;
-    if (path == "-") {
+    if (Target.Resolved == "-") {
         Stream_ = stdout;
         return true;
     }
@@ -112,7 +112,7 @@ bool TOutput_File::Finish(std::string& error) {
         error = "cannot write " + Path() + ": not open";
         return false;
     }
-    const std::string name = Path() == "-" ? "standard output" : Path();
+    const std::string name = Target.Resolved == "-" ? "standard output" : Path();
     errno = 0;
     if (std::fflush(Stream_) != 0) Note_Failure();
     if (Good() && !Sync(fileno(Stream_))) Note_Failure();

@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"png_and_plot_one_file", "--png {D}/x.png --plot {D}/sub/../x.png", false},
         Refused{"csv_and_summary_one_old_file", "--csv {D}/r.csv --summary {D}/./r.csv", false},
         Refused{"stdout_twice", "--csv - --trace -", false},
+        Refused{"stdout_spelt_two_ways", "--csv - --trace /dev/stdout", false},
         Refused{"value_missing", "--csv", false},
         Refused{"value_is_an_option", "--csv --no-draw --ticks 5", false},
         Refused{"folder_missing", "--csv {D}/none/r.csv", false},
@@ -141,6 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"settings_missing", "--ini {D}/none.ini --csv {D}/c.csv", false},
         Refused{"settings_not_readable", "--ini {D}/my.ini --ticks 1 --no-draw", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/stdout is written as "-" is: into whatever standard output is, appending
+// if the shell appends, with the summary line moved to stderr.
+TEST(Sim_Standard_Output, DevStdoutIsWrittenInPlace) {
+    const sim_process::Result r = Run_Sim("--ticks 3 --no-draw --csv /dev/stdout");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("tick,living_ants,", 0), 0u) << r.out;
+    EXPECT_EQ(Lines(r.out), 4);
+    EXPECT_EQ(r.err.rfind("ticks=3 live=", 0), 0u) << r.err;
+}
 
 TEST(Sim_Refused_Seeds, TheLastSeedIsStillTaken) {
     const sim_process::Result r =
