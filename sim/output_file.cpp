@@ -66,7 +66,11 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
     Temp_Path = name;
     mode_t mode = New_File_Mode();
     struct stat st;
-    if (Target.Exists && stat(Target.Resolved.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (Target.Exists && stat(Target.Resolved.c_str(), &st) == 0) {
+        mode = st.st_mode & 0777;
+        // Root replacing another user's file hands it back to that user.
+        if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) mode &= 0755;
+    }
     if (fchmod(fd, mode) != 0 || !(Stream_ = fdopen(fd, "wb"))) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);

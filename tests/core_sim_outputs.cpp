@@ -251,3 +251,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, Sim_Stop_Signal,
                                            Stop_Signal{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 } // namespace
+
+namespace {
+// With many runs, the summary keeps one whole row for every finished run.
+using Sim_Stop_Runs = sim_process::Folder;
+
+TEST_F(Sim_Stop_Runs, SummaryHoldsTheFinishedRuns) {
+    const std::string summary = Dir + "/s.csv", out = Dir + "/out.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "40", "--runs", "100000", "--ticks", "300",
+              "--no-draw", "--summary", summary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(700 * 1000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::istringstream rows(Slurp(summary));
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "seed,living_ants,hill_woods,hill_size");
+    int runs = 0;
+    while (std::getline(rows, row)) {
+        EXPECT_EQ(row.rfind(std::to_string(40 + runs) + ",", 0), 0u) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 3) << row;
+        ++runs;
+    }
+    EXPECT_GT(runs, 0);
+    const std::string lines = Slurp(out);
+    EXPECT_EQ(Lines(lines), runs + 1); // the interrupted run has a line but no row
+    EXPECT_NE(lines.find(" interrupted=1\n"), std::string::npos);
+}
+} // namespace
