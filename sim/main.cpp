@@ -49,6 +49,8 @@ bool Write_Png(TOutput_File& out, const std::string& path, const QByteArray& byt
 } // namespace
 
 int main(int argc, char** argv) {
+    // From here on a signal ends the run at the next tick, with every output completed.
+    Install_Stop_Signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     TSim_Options options;
     std::string error;
@@ -103,7 +105,6 @@ int main(int argc, char** argv) {
         }
     } release;
 
-    Install_Stop_Signals();
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
                            Is_Standard_Output(options.Csv_Path) ||
                            Is_Standard_Output(options.Summary_Path);

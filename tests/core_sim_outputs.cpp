@@ -214,7 +214,7 @@ TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(700 * 1000); // Qt is up and ticks are being written
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "r.csv.tmp-"));
     kill(pid, GetParam().signal);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -225,7 +225,7 @@ TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), '\n');
     const int ticks = Lines(rows) - 1;
-    EXPECT_GT(ticks, 100);
+    EXPECT_GT(ticks, 0);
     const size_t last_row = rows.rfind('\n', rows.size() - 2) + 1;
     EXPECT_EQ(rows.substr(last_row, rows.find(',', last_row) - last_row), std::to_string(ticks));
 
@@ -265,7 +265,7 @@ TEST_F(Sim_Stop_Runs, SummaryHoldsTheFinishedRuns) {
               "--no-draw", "--summary", summary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(700 * 1000);
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "s.csv.tmp-"));
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
