@@ -121,9 +121,12 @@ int main(int argc, char** argv) {
         if (status != 0) return Fail(status, runner.Error);
         const TTick_Figures& f = runner.Last;
         // A summary row stands for a whole run; an interrupted one has none.
-        if (summary.Is_Open() && !runner.Interrupted)
-            summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
-                          f.Live_Ants, f.Hill_Woods, f.Hill_Size);
+        if (summary.Is_Open() && !runner.Interrupted &&
+            !summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
+                           f.Live_Ants, f.Hill_Woods, f.Hill_Size)) {
+            summary.Finish(error); // for the reason
+            return Fail(1, error);
+        }
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         std::fprintf(summary_out,
                      "ticks=%llu live=%d ants=%d hill_woods=%d hill_size=%d seconds=%.6f "
