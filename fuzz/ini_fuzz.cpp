@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a settings file, writes the seven game keys back and checks that
 // they read back as written while every other line survives unchanged.
 #include "world/ini_file.h"
+#include "world/text_encoding.h"
 
 #include <array>
 #include <cstddef>
@@ -108,12 +109,23 @@ void Check_Values(const std::string& text, const std::array<int32_t, 7>& values)
     }
 }
 
+// The text as the reader sees it: UTF-16 with a byte-order mark as UTF-8.
+TDecoded_Text Decoded(const std::string& bytes) {
+    std::optional<TDecoded_Text> d = Decode_Text(bytes);
+    if (!d) Fail("text of a readable file did not decode");
+    return *d;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string original(reinterpret_cast<const char*>(data), size);
     TIniFile ini = TIniFile::FromText("fuzz.ini", original);
+    const bool wide = original.starts_with("\xFF\xFE") || original.starts_with("\xFE\xFF");
+    if (ini.Unreadable() != (wide && size % 2 != 0)) Fail("readable text taken as unreadable");
+    if (ini.Unreadable()) return 0; // never written: nothing more to check
     if (ini.Text() != original) Fail("loading changed the text");
+    const TDecoded_Text plain = Decoded(original);
 
     // Defaults taken from the input so that negative and extreme values get written too.
     std::array<int32_t, 7> values{};
@@ -126,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ini.WriteInteger(kSection, kKeys[i], values[i]);
     const std::string first = ini.Text();
     Check_Values(first, values);
-    Check_Untouched(original, first);
+    if (Decoded(first).Encoding != plain.Encoding) Fail("encoding changed");
+    Check_Untouched(plain.Text, Decoded(first).Text);
 
     // Writing the same values again must change nothing.
     TIniFile reparsed = TIniFile::FromText("fuzz.ini", first);
@@ -140,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < kKeys.size(); ++i)
         ini.WriteInteger(kSection, kKeys[i], values[i]);
     Check_Values(ini.Text(), values);
-    Check_Untouched(original, ini.Text());
+    Check_Untouched(plain.Text, Decoded(ini.Text()).Text);
     return 0;
 }

@@ -2,6 +2,7 @@
 // pump in the middle of a tick, and settings that survive any Start.
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "tests/world_fixture.h"
 #include "world/colony.h"
@@ -9,7 +10,7 @@
 
 namespace {
 class Colony : public World_Fixture {
-protected:
+  protected:
     void SetUp() override {
         World_Fixture::SetUp();
         Default_Settings();
@@ -21,14 +22,17 @@ TEST_F(Colony, EveryLivingWorkerAndTheQueenStepOncePerTick) {
     Array_Ants[4]->Life = 0;
     --Hill->Live_Ants;
     std::vector<double> before;
-    for (const auto& a : Array_Ants) before.push_back(a->Pos_x + a->Pos_y);
-    const double queen_before = Queen->Pos_x + Queen->Pos_y;
+    for (const auto& a : Array_Ants)
+        before.push_back(a->Pos_x + a->Pos_y);
+    // Each step either moves the queen or turns her on the spot.
+    const auto queen_pose = [] { return std::tuple(Queen->Pos_x, Queen->Pos_y, Queen->Direction); };
+    const auto queen_before = queen_pose();
     int pumped = 0;
     Ui_Hooks.Pump_Messages = [&] { ++pumped; };
     ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(pumped, Hill->Ant_Count - 1 + 1); // every living worker and the queen
     EXPECT_EQ(Array_Ants[4]->Pos_x + Array_Ants[4]->Pos_y, before[4]);
-    EXPECT_NE(Queen->Pos_x + Queen->Pos_y + Queen->Direction, queen_before);
+    EXPECT_NE(queen_pose(), queen_before);
 }
 
 TEST_F(Colony, StartInsideTheTickEndsItAndReleasesTheOldRun) {
@@ -47,7 +51,8 @@ TEST_F(Colony, StartInsideTheTickEndsItAndReleasesTheOldRun) {
     EXPECT_EQ(Array_Ants.size(), 3u);
     EXPECT_EQ(Check_World_Invariants(), "");
     Ui_Hooks = {};
-    for (int t = 0; t < 200; ++t) ASSERT_TRUE(Tick_Colony());
+    for (int t = 0; t < 200; ++t)
+        ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(Check_World_Invariants(), "");
 }
 
@@ -75,7 +80,8 @@ TEST_F(Colony, NestedTicksFromAModalLoopLetTheOuterTickGoOn) {
     Ui_Hooks.Pump_Messages = [&] {
         if (depth == 0 && nested == 0) {
             ++depth;
-            for (int i = 0; i < 3; ++i) nested += Tick_Colony();
+            for (int i = 0; i < 3; ++i)
+                nested += Tick_Colony();
             --depth;
         }
     };
@@ -98,20 +104,23 @@ TEST_F(Colony, HatchedWorkersJoinFromTheNextTick) {
 
 TEST_F(World_Fixture, ExtremeSettingsRoundTripThroughAStart) {
     const std::string path = ::testing::TempDir() + "extreme.ini";
-    const std::string text = "[Options]\nnum_tolvek=-7\nnum_vetvicek=3000000\nnum_vet_v_velbor=0x7FFFFFFF\n"
-                             "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n";
+    const std::string text =
+        "[Options]\nnum_tolvek=-7\nnum_vetvicek=3000000\nnum_vet_v_velbor=0x7FFFFFFF\n"
+        "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n";
     std::ofstream(path) << text;
     Hill->Settings_File = path;
     Hill->Load_Settings();
     EXPECT_EQ(Hill->Num_Hill_Woods, 2147483647);
     EXPECT_EQ(Hill->Hill_Pos_x, 50);
     Start_Colony();
-    for (int t = 0; t < 20; ++t) ASSERT_TRUE(Tick_Colony());
+    for (int t = 0; t < 20; ++t)
+        ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(Check_World_Invariants(), "");
     Hill->Save_Settings();
     std::stringstream saved;
     saved << std::ifstream(path).rdbuf();
-    EXPECT_EQ(saved.str(), "[Options]\nnum_tolvek=-7\nnum_vetvicek=3000000\nnum_vet_v_velbor=2147483647\n"
-                           "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n");
+    EXPECT_EQ(saved.str(),
+              "[Options]\nnum_tolvek=-7\nnum_vetvicek=3000000\nnum_vet_v_velbor=2147483647\n"
+              "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n");
 }
 } // namespace

@@ -7,11 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/unprivileged.h"
+#include "world/settings_keys.h"
+#include "world/velbor.h"
 
 namespace {
 
@@ -44,6 +50,25 @@ class IniFileTest : public testing::Test {
     static std::string Bytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // What is at path, for telling whether a failed save changed it; root reads any file.
+    static std::string Describe(const fs::path& path) {
+        const fs::file_status st = fs::symlink_status(path);
+        if (fs::is_symlink(st)) return "link to " + fs::read_symlink(path).string();
+        if (fs::is_regular_file(st)) return "file: " + Bytes(path);
+        return "type " + std::to_string(int(st.type()));
+    }
+
+    // UTF-16 with its byte-order mark, written apart from the library.
+    static std::string Utf16(std::u16string_view text, bool big_endian) {
+        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t u : text) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += big_endian ? hi : lo;
+            out += big_endian ? lo : hi;
+        }
+        return out;
     }
 
     std::vector<std::string> Entries() const {
@@ -223,7 +248,13 @@ TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
         {"each line keeps its end", "[Options]\na=1\r\nb=2\n", "Options", "a", "5",
          "[Options]\na=5\r\nb=2\n"},
         {"lone CR does not swallow the blank line", "[Other]\r", "Options", "a", "1",
-         "[Other]\r\r\n[Options]\na=1\n"},
+         "[Other]\r\r[Options]\ra=1\r"},
+        {"CR-only file", "[Options]\ra=1\r\r[Other]\rx=1\r", "Options", "b", "2",
+         "[Options]\ra=1\rb=2\r\r[Other]\rx=1\r"},
+        {"LF file ending in a lone CR", "[Other]\nx=1\r", "Options", "a", "1",
+         "[Other]\nx=1\r\r\n[Options]\na=1\n"},
+        {"CR file, new key before a blank LF line", "[Options]\ra=1\n\n[Other]\r", "Options", "b",
+         "2", "[Options]\ra=1\nb=2\r\n\n[Other]\r"},
         {"byte-order mark kept", "\xEF\xBB\xBF", "Options", "a", "1",
          "\xEF\xBB\xBF[Options]\na=1\n"},
         {"later duplicate section untouched", "[Options]\na=1\n[options]\nb=2\n", "Options", "b",
@@ -291,30 +322,240 @@ TEST_F(IniFileTest, UnwritablePathThrowsWithFullName) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"plain_file"}) << "temporary file left behind";
 }
 
-// Permission bits mean nothing to root, so these only run for ordinary users.
+// Permission bits mean nothing to root, so these run as an ordinary user.
 TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
-    const std::string old = "[Options]\nnum_eggs=3\n";
-    const std::string path = Put("locked.ini", old);
+    Give_To_Nobody(dir_.string());
+    Run_Unprivileged([this] {
+        const std::string old = "[Options]\nnum_eggs=3\n";
+        const std::string path = Put("locked.ini", old);
+        struct Case {
+            const char* what;
+            fs::path target;
+            fs::perms perms;
+        };
+        const Case cases[] = {
+            {"read-only file", path, fs::perms::owner_read},
+            {"read-only folder", dir_, fs::perms::owner_read | fs::perms::owner_exec},
+        };
+        for (const Case& c : cases) {
+            const fs::perms saved = fs::status(c.target).permissions();
+            fs::permissions(c.target, c.perms);
+            TIniFile ini(path);
+            EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 3) << c.what;
+            ini.WriteInteger("Options", "num_eggs", 4);
+            EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
+            fs::permissions(c.target, saved);
+            EXPECT_EQ(Bytes(path), old) << c.what;
+            EXPECT_EQ(Entries(), std::vector<std::string>{"locked.ini"}) << c.what;
+        }
+    });
+}
+
+// What the program could not read it must not replace: the settings start on the defaults and
+// the save fails with the usual message, leaving everything as it was.
+TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
+    const std::string mine = "; my notes\n[Options]\nnum_eggs=3\n[Mine]\nx=1\n";
     struct Case {
         const char* what;
-        fs::path target;
-        fs::perms perms;
+        const char* name; // the settings file, in the test folder
+        std::function<void(const fs::path&)> make;
+        bool ordinary_user; // permission bits at work
     };
     const Case cases[] = {
-        {"read-only file", path, fs::perms::owner_read},
-        {"read-only folder", dir_, fs::perms::owner_read | fs::perms::owner_exec},
+        {"mode 0200", "wo.ini",
+         [&](const fs::path& p) {
+             Put(p.filename(), mine);
+             Give_To_Nobody(p);
+             fs::permissions(p, fs::perms::owner_write);
+         },
+         true},
+        {"folder that cannot be searched", "locked/option.ini",
+         [&](const fs::path& p) {
+             fs::create_directory(p.parent_path());
+             Put("locked/option.ini", mine);
+             Give_To_Nobody(p.parent_path());
+             fs::permissions(p.parent_path(), fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true},
+        {"UTF-16 cut in mid-unit", "odd.ini",
+         [&](const fs::path& p) { Put(p.filename(), "\xFF\xFE[\0O\0p"s); }, false},
+        {"link to itself", "self.ini", [](const fs::path& p) { fs::create_symlink("self.ini", p); },
+         false},
+        {"loop of two links", "a.ini",
+         [&](const fs::path& p) {
+             fs::create_symlink("b.ini", p);
+             fs::create_symlink("a.ini", dir_ / "b.ini");
+         },
+         false},
+        {"folder", "dir.ini", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"FIFO", "fifo.ini", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         false},
     };
     for (const Case& c : cases) {
-        const fs::perms saved = fs::status(c.target).permissions();
-        fs::permissions(c.target, c.perms);
-        TIniFile ini(path);
-        ini.WriteInteger("Options", "num_eggs", 4);
-        EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
-        fs::permissions(c.target, saved);
-        EXPECT_EQ(Bytes(path), old) << c.what;
-        EXPECT_EQ(Entries(), std::vector<std::string>{"locked.ini"}) << c.what;
+        const fs::path path = dir_ / c.name;
+        c.make(path);
+        const std::vector<std::string> entries = Entries();
+        const std::string before = Describe(path);
+        const auto check = [&] {
+            TIniFile ini(path);
+            EXPECT_TRUE(ini.Unreadable()) << c.what;
+            EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), -1) << c.what;
+            TAnt_Hill hill;
+            hill.Settings_File = path;
+            hill.Load_Settings();
+            for (const TSetting_Key& k : Setting_Keys())
+                EXPECT_EQ(hill.*k.Field, k.Default) << c.what << ' ' << k.Key;
+            hill.Num_Eggs = 9;
+            try {
+                hill.Save_Settings();
+                ADD_FAILURE() << "saved over " << c.what;
+            } catch (const EIniFileError& e) {
+                EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string()) << c.what;
+            }
+        };
+        if (c.ordinary_user)
+            Run_Unprivileged(check);
+        else
+            check();
+        EXPECT_EQ(Describe(path), before) << c.what;
+        EXPECT_EQ(Entries(), entries) << c.what << ": a file was added or removed";
     }
+}
+
+// Saving keeps the file's own form: its encoding, its byte-order mark and its line ends.
+TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
+    const std::u16string lone_surrogates = {u';', char16_t(0xDC00), u'x', char16_t(0xD800), u'\n'};
+    struct Case {
+        const char* what;
+        bool big_endian;
+        std::u16string before;
+        int32_t reads;
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {"little-endian, CRLF", false,
+         u"; Z\u00FCrich \U0001F41C\r\n[Options]\r\nnum_eggs=3\r\n[Other]\r\nx=1\r\n", 3,
+         u"; Z\u00FCrich "
+         u"\U0001F41C\r\n[Options]\r\nnum_eggs=4\r\nnum_tolvek=9\r\n[Other]\r\nx=1\r\n"},
+        {"big-endian, LF", true, u"[Options]\nnum_eggs=3\n[Other]\nx=\u017E\n", 3,
+         u"[Options]\nnum_eggs=4\nnum_tolvek=9\n[Other]\nx=\u017E\n"},
+        {"little-endian, CR only", false, u"[Other]\rx=1\r", -1,
+         u"[Other]\rx=1\r\r[Options]\rnum_eggs=4\rnum_tolvek=9\r"},
+        {"big-endian, nothing after the mark", true, u"", -1,
+         u"[Options]\nnum_eggs=4\nnum_tolvek=9\n"},
+        {"lone surrogates kept", false, lone_surrogates + u"[Options]\nnum_eggs=3\n", 3,
+         lone_surrogates + u"[Options]\nnum_eggs=4\nnum_tolvek=9\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Put("wide.ini", Utf16(c.before, c.big_endian));
+        TIniFile ini(path);
+        EXPECT_FALSE(ini.Unreadable()) << c.what;
+        EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), c.reads) << c.what;
+        ini.WriteInteger("Options", "num_eggs", 4);
+        ini.WriteInteger("Options", "num_tolvek", 9);
+        EXPECT_THROW(ini.WriteString("Other", "y", "\xFF"), std::invalid_argument) << c.what;
+        ini.UpdateFile();
+        EXPECT_TRUE(Bytes(path) == Utf16(c.after, c.big_endian)) << c.what;
+        EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_tolvek", -1), 9) << c.what;
+    }
+}
+
+// A symbolic link stays a link: the save writes the file it points to, and creates that file
+// when only its folder exists.
+TEST_F(IniFileTest, SaveWritesThroughSymbolicLinks) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name, what it points to
+        std::optional<std::string> target_before;               // nullopt: no target file
+        const char* target;                                     // the file the links end at
+        std::optional<std::string> target_after;                // nullopt: the save fails
+    };
+    const std::string abs_target = Path("real/abs.ini");
+    const Case cases[] = {
+        {"dangling link",
+         {{"option.ini", "real/new.ini"}},
+         std::nullopt,
+         "real/new.ini",
+         "[Options]\nnum_eggs=4\n"},
+        {"dangling chain of links",
+         {{"option.ini", "hop.ini"}, {"hop.ini", "real/../real/chain.ini"}},
+         std::nullopt,
+         "real/chain.ini",
+         "[Options]\nnum_eggs=4\n"},
+        {"absolute link to a file",
+         {{"option.ini", abs_target}},
+         "; mine\r\nnum_eggs=3\r\n",
+         "real/abs.ini",
+         "; mine\r\nnum_eggs=3\r\n\r\n[Options]\r\nnum_eggs=4\r\n"},
+        {"link to a file",
+         {{"option.ini", "real/old.ini"}},
+         "[Options]\nnum_eggs=3\n",
+         "real/old.ini",
+         "[Options]\nnum_eggs=4\n"},
+        {"dangling link into a missing folder",
+         {{"option.ini", "nowhere/new.ini"}},
+         std::nullopt,
+         "nowhere/new.ini",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "real");
+        for (const auto& [name, to] : c.links)
+            fs::create_symlink(to, dir_ / name);
+        if (c.target_before) Put(c.target, *c.target_before);
+        TIniFile ini(Path("option.ini"));
+        EXPECT_FALSE(ini.Unreadable()) << c.what;
+        ini.WriteInteger("Options", "num_eggs", 4);
+        if (c.target_after) {
+            EXPECT_NO_THROW(ini.UpdateFile()) << c.what;
+            EXPECT_EQ(Bytes(Path(c.target)), *c.target_after) << c.what;
+        } else {
+            EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(Path(c.target)))) << c.what;
+        }
+        for (const auto& [name, to] : c.links)
+            EXPECT_EQ(fs::read_symlink(dir_ / name), to) << c.what << ": link " << name;
+        EXPECT_EQ(Entries().size(), c.links.size() + 1) << c.what << ": file left beside";
+    }
+}
+
+// A save killed half-way leaves its temporary file; the next successful save removes it, and
+// nothing that merely looks like it.
+TEST_F(IniFileTest, SuccessfulSaveRemovesStaleTemporariesOnly) {
+    struct Case {
+        const char* name;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"option.ini.tmp-Ab3xY9", true},   {"option.ini.tmp-000000", true},
+        {"option.ini.tmp-abc12", false},   {"option.ini.tmp-abc1234", false},
+        {"option.ini.tmp-ab_123", false},  {"Option.ini.tmp-abc123", false},
+        {"other.ini.tmp-abc123", false},   {"option.ini.bak", false},
+        {"xoption.ini.tmp-abc123", false},
+    };
+    for (const Case& c : cases)
+        Put(c.name, std::string(1000, 't'));
+    fs::create_directory(dir_ / "option.ini.tmp-dir123");
+    fs::create_symlink("option.ini.bak", dir_ / "option.ini.tmp-lnk123");
+    const std::vector<std::string> all = Entries();
+
+    Put("option.ini", "\xFE\xFF\0"s); // unreadable: that save fails and removes nothing
+    TIniFile bad(Path("option.ini"));
+    bad.WriteInteger("Options", "num_eggs", 1);
+    EXPECT_THROW(bad.UpdateFile(), EIniFileError);
+    fs::remove(Path("option.ini"));
+    EXPECT_EQ(Entries(), all);
+
+    TIniFile good(Path("option.ini"));
+    good.WriteInteger("Options", "num_eggs", 1);
+    good.UpdateFile();
+    std::vector<std::string> expected = {"option.ini", "option.ini.tmp-dir123",
+                                         "option.ini.tmp-lnk123"};
+    for (const Case& c : cases)
+        if (!c.stale) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
 }
 
 // A file size limit makes the write fail part way, like a full disk, even for root.

@@ -156,7 +156,6 @@ TEST_F(Worker, DyingWhileDeliveringAnEggRebornsItself) {
     Hill->Cur_Hill_y = 200;
     Hill->Cur_Hill_Size = 40;
     TTolvek& a = Ant(60, 1);
-    a.Step_Count = 7;
     const int32_t e = Add_Egg(0, 0, state_carried);
     a.Carried = 10 + e;
     a.Step_Count = 3; // carrying: next step 4 dries it out

@@ -16,6 +16,7 @@
 #include "ui/speed.h"
 #include "world/colony.h"
 #include "world/random.h"
+#include "world/ui_hooks.h"
 #include "world/velbor.h"
 
 class Main_Window_Test : public QObject {
@@ -321,10 +322,15 @@ class Main_Window_Test : public QObject {
             }
         });
         const size_t ants = Array_Ants.size();
+        const TTolvek* first = Array_Ants[0].get();
         QVERIFY(Form->Run_Tick()); // opened inside this tick, which then goes on
         QVERIFY(shown);
         QVERIFY2(during >= 5, qPrintable(QString::number(during)));
-        QCOMPARE(Array_Ants.size(), std::max(ants, Array_Ants.size()));
+        // The ticks behind the box went on with the same run: hatching may add workers, never
+        // take any away.
+        QVERIFY2(Array_Ants.size() >= ants,
+                 qPrintable(QStringLiteral("%1 < %2").arg(Array_Ants.size()).arg(ants)));
+        QCOMPARE(Array_Ants[0].get(), first);
     }
 
     void failed_save_shows_the_error_box() {
@@ -361,10 +367,14 @@ class Main_Window_Test : public QObject {
     }
 
     void wood_scanning_toggle_reaches_the_drawing() {
+        // Wood_Scanning_Checked is what a worker's drawing asks.
+        QVERIFY(Wood_Scanning_Checked());
         Form->WoodScanning1->trigger();
         QVERIFY(!Form->WoodScanning1->isChecked());
+        QVERIFY(!Wood_Scanning_Checked());
         Form->WoodScanning1->trigger();
         QVERIFY(Form->WoodScanning1->isChecked());
+        QVERIFY(Wood_Scanning_Checked());
     }
 };
 

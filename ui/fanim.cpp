@@ -18,6 +18,9 @@
 
 TVelborForm* VelborForm = nullptr;
 
+std::function<bool(TDXImageList&, std::string*)> TVelborForm::Sprite_Loader =
+    [](TDXImageList& list, std::string* error) { return list.Load_Catalogue(error); };
+
 namespace {
 // Shows a dialog modeless; one already open just comes to the front.
 void Show_Dialog(QWidget* dialog) {
@@ -34,7 +37,8 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
     font.setPointSize(8);
     setFont(font);
 
-    DXImageList1.Load_Catalogue();
+    if (!Sprite_Loader(DXImageList1, &Sprite_Error) && Sprite_Error.empty())
+        Sprite_Error = "the sprite list could not be loaded";
     DXDraw1_Widget = new TDXDraw_Widget(DXDraw1, this);
     DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) {
         DXDraw1MouseDown(b, x, y);
@@ -48,7 +52,7 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
     DXTimer1.OnTimer = [this](TDXTimer* sender, int lag) { DXTimer1Timer(sender, lag); };
     DXTimer1.Blocked = [this] { return Ticks_Blocked; };
 
-    FormCreate(settings_file);
+    if (Sprite_Error.empty()) FormCreate(settings_file);
     resize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -135,14 +139,15 @@ void TVelborForm::FormCreate(const std::string& settings_file) {
     Ui_Hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
 }
 
-void TVelborForm::FormDestroy() {
-    if (Destroyed) return;
+bool TVelborForm::FormDestroy() {
+    if (Destroyed || !World) return Settings_Saved; // no world: the sprites failed to load
     Destroyed = true;
     DXTimer1.Set_Enabled(false);
     Ui_Hooks = {};
     try {
         World->Save_Settings();
     } catch (const EIniFileError& e) {
+        Settings_Saved = false;
         QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
                               QString::fromStdString(e.what()) + QLatin1Char('.'));
     }
@@ -151,6 +156,7 @@ void TVelborForm::FormDestroy() {
     ::DXDraw1 = nullptr;
     ::DXImageList1 = nullptr;
     Hill = nullptr;
+    return Settings_Saved;
 }
 
 void TVelborForm::Pump_Messages() {

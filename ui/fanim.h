@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,17 @@ class TVelborForm : public QMainWindow {
     // One tick as the timer runs it; false when a command inside it ended it.
     bool Run_Tick();
 
+    // Why the sprite list could not be loaded; empty when it was. Such a window has no
+    // world: the program shows the reason and ends without touching the settings file.
+    std::string Sprite_Error;
+
+    // Loads each new window's sprite list; tests put a failing loader in its place.
+    static std::function<bool(TDXImageList&, std::string*)> Sprite_Loader;
+
+    // Saves the settings and releases the run, once; the destructor calls it too. False when
+    // the settings could not be saved (after the error box).
+    bool FormDestroy();
+
     // True while the message pump runs inside a tick: the timer must not
     // start another tick from there.
     bool Ticks_Blocked = false;
@@ -77,7 +89,6 @@ class TVelborForm : public QMainWindow {
 
   private:
     void FormCreate(const std::string& settings_file);
-    void FormDestroy();
     void Build_Menus();
     void Build_Status_Bar();
     void Pump_Messages();
@@ -85,6 +96,7 @@ class TVelborForm : public QMainWindow {
 
     std::unique_ptr<TAnt_Hill> World;
     bool Destroyed = false;
+    bool Settings_Saved = true;
 };
 
 extern TVelborForm* VelborForm;

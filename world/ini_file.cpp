@@ -1,11 +1,6 @@
 #include "world/ini_file.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "world/whole_file.h"
 
 namespace {
 
@@ -79,39 +74,6 @@ TParsed Parse_Line(std::string_view text) {
     throw EIniFileError("Unable to write to " + file_name);
 }
 
-bool Write_All(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// O_EXCL with our own names instead of mkstemp so the kernel applies the umask to new files.
-int Create_Temp(const std::string& base, std::string& temp_name) {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::mt19937 gen(seed());
-    std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_name = base + ".tmp-";
-        for (int i = 0; i < 6; ++i)
-            temp_name += kChars[pick(gen)];
-        const int fd = ::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-std::string Folder_Of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void Check_Names(std::string_view section, std::string_view key, std::string_view value) {
     const auto has_line_break = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
@@ -121,6 +83,16 @@ void Check_Names(std::string_view section, std::string_view key, std::string_vie
         section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
         (!k.empty() && (k.front() == ';' || k.front() == '[')))
         throw std::invalid_argument("Invalid INI section, key or value");
+}
+
+// A lone LF straight after a lone CR would merge with it into one CRLF; so would a lone CR
+// straight before a lone LF.
+std::string_view End_After(std::string_view eol, char previous) {
+    return (eol == "\n" && previous == '\r') ? "\r\n" : eol;
+}
+
+std::string_view End_Before(std::string_view eol, char next) {
+    return (eol == "\r" && next == '\n') ? "\r\n" : eol;
 }
 
 } // namespace
@@ -164,34 +136,29 @@ struct TIniFile::TLocation {
 };
 
 TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {
-    // Only regular files: a FIFO or device could block or never end.
-    const int fd = ::open(file_name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        std::string content;
-        content.reserve(static_cast<size_t>(st.st_size));
-        char buf[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                content.clear();
-                break;
-            }
-            if (n == 0) break;
-            content.append(buf, static_cast<size_t>(n));
-        }
-        text_ = std::move(content);
-    }
-    ::close(fd);
+    TWhole_File file = Read_Whole_File(file_name_);
+    if (file.Status == TRead_Status::Unreadable)
+        unreadable_ = true;
+    else
+        Take_Bytes(std::move(file.Bytes));
 }
 
-TIniFile::TIniFile(std::string file_name, std::string content)
-    : file_name_(std::move(file_name)), text_(std::move(content)) {}
+TIniFile::TIniFile(std::string file_name, std::string content) : file_name_(std::move(file_name)) {
+    Take_Bytes(std::move(content));
+}
 
 TIniFile TIniFile::FromText(std::string file_name, std::string content) {
     return TIniFile(std::move(file_name), std::move(content));
+}
+
+void TIniFile::Take_Bytes(std::string bytes) {
+    std::optional<TDecoded_Text> decoded = Decode_Text(std::move(bytes));
+    if (!decoded) {
+        unreadable_ = true;
+        return;
+    }
+    encoding_ = decoded->Encoding;
+    text_ = std::move(decoded->Text);
 }
 
 std::string_view TIniFile::Body() const {
@@ -200,13 +167,12 @@ std::string_view TIniFile::Body() const {
     return body;
 }
 
+// The file's first line end sets the style of new lines: CRLF, LF or a lone CR.
 std::string_view TIniFile::NewLineEnd() const {
     const std::string_view body = Body();
     const size_t p = body.find_first_of("\r\n");
-    if (p != std::string_view::npos && body[p] == '\r' && p + 1 < body.size() &&
-        body[p + 1] == '\n')
-        return "\r\n";
-    return "\n";
+    if (p == std::string_view::npos || body[p] == '\n') return "\n";
+    return (p + 1 < body.size() && body[p + 1] == '\n') ? "\r\n" : "\r";
 }
 
 // Positions are offsets into Body(); the first matching section and key win.
@@ -269,10 +235,13 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Check_Names(section, key, value);
+    if (encoding_ != TText_Encoding::Eight_Bit &&
+        !(Is_Utf8(section) && Is_Utf8(key) && Is_Utf8(value)))
+        throw std::invalid_argument("Text for a UTF-16 INI file is not UTF-8");
     const TLocation loc = Locate(section, key);
     const size_t offset = text_.size() - Body().size();
-    const std::string eol(NewLineEnd());
-    std::string key_line = std::string(key) + "=" + std::string(value);
+    const std::string_view eol = NewLineEnd();
+    const std::string key_line = std::string(key) + "=" + std::string(value);
 
     if (loc.key_line) {
         text_.replace(offset + loc.key_line->begin, loc.key_line->text_end - loc.key_line->begin,
@@ -281,53 +250,27 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     }
     if (loc.section_found) {
         const TLine& after = loc.last_key_line;
+        const size_t at = offset + after.end;
         std::string insert;
         if (after.text_end == after.end) insert += eol; // it was the last line, without an end
-        insert += key_line + eol;
-        text_.insert(offset + after.end, insert);
+        insert += key_line;
+        insert += at < text_.size() ? End_Before(eol, text_[at]) : eol;
+        text_.insert(at, insert);
         return;
     }
     std::string tail;
     if (!Body().empty()) {
         if (text_.back() != '\r' && text_.back() != '\n') tail += eol;
-        // A lone LF straight after a lone CR would merge with it into one CRLF.
-        tail += (tail.empty() && text_.back() == '\r' && eol == "\n") ? "\r\n" : eol;
+        tail += tail.empty() ? End_After(eol, text_.back()) : eol;
     }
-    tail += "[" + std::string(section) + "]" + eol + key_line + eol;
+    tail += "[" + std::string(section) + "]";
+    tail += eol;
+    tail += key_line;
+    tail += eol;
     text_ += tail;
 }
 
 void TIniFile::UpdateFile() {
-    std::string target = file_name_;
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists) {
-        // rename() only needs the folder writable; a read-only file must still refuse.
-        if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            Fail_Write(file_name_);
-        // Replace the file a symbolic link points to, not the link.
-        if (char* real = ::realpath(file_name_.c_str(), nullptr)) {
-            target = real;
-            ::free(real);
-        }
-    }
-
-    std::string temp_name;
-    const int fd = Create_Temp(target, temp_name);
-    if (fd < 0) Fail_Write(file_name_);
-    bool ok = Write_All(fd, text_);
-    if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp_name.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp_name.c_str());
-        Fail_Write(file_name_);
-    }
-    // Make the rename itself durable; the new content is already in place if this fails.
-    const int dir = ::open(Folder_Of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    // Never write over content that was not read: it would be lost.
+    if (unreadable_ || !Replace_Whole_File(file_name_, Text())) Fail_Write(file_name_);
 }

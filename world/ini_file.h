@@ -7,43 +7,57 @@
 #include <string_view>
 #include <vector>
 
+#include "world/text_encoding.h"
+
 class EIniFileError : public std::runtime_error {
     using runtime_error::runtime_error;
 };
 
 // Reads and writes an INI file the way the Windows profile-string functions do.
-// The file is kept as raw bytes so that lines we never touch are saved unchanged.
+// The file is kept as raw bytes (UTF-16 as UTF-8) so that lines we never touch are saved
+// unchanged, in the file's own encoding and line ends.
 class TIniFile {
   public:
-    explicit TIniFile(std::string file_name); // missing or unreadable file = empty
-    // Builds from content already in memory; nothing is read from disk.
+    // A missing file is empty. A file that cannot be read is empty too, and never written over.
+    explicit TIniFile(std::string file_name);
+    // Builds from the bytes of a file already in memory; nothing is read from disk.
     static TIniFile FromText(std::string file_name, std::string content);
 
     const std::string& FileName() const { return file_name_; }
+
+    // True when the file exists but could not be read (or is UTF-16 cut in mid-character):
+    // it reads as empty and UpdateFile refuses to replace it.
+    bool Unreadable() const { return unreadable_; }
 
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
 
     // In memory only. Throw std::invalid_argument for names or values that could not be
-    // read back as written (line breaks, '=' in a key, ']' in a section).
+    // read back as written (line breaks, '=' in a key, ']' in a section, text that is not
+    // UTF-8 in a UTF-16 file).
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Replaces the file atomically; throws EIniFileError("Unable to write to " + FileName()).
+    // Replaces the file atomically (the target of a symbolic link, which stays a link);
+    // throws EIniFileError("Unable to write to " + FileName()), also for an unreadable file.
     void UpdateFile();
 
-    std::string Text() const { return text_; }
+    // The bytes UpdateFile writes.
+    std::string Text() const { return Encode_Text(encoding_, text_); }
 
   private:
     struct TLocation;
 
     TIniFile(std::string file_name, std::string content);
+    void Take_Bytes(std::string bytes);
     TLocation Locate(std::string_view section, std::string_view key) const;
     std::string_view Body() const; // text_ without a leading byte-order mark
     std::string_view NewLineEnd() const;
 
     std::string file_name_;
-    std::string text_;
+    std::string text_; // 8-bit: the bytes as they are; UTF-16: as UTF-8, without the mark
+    TText_Encoding encoding_ = TText_Encoding::Eight_Bit;
+    bool unreadable_ = false;
 };
 
 // Reads text as a 32-bit integer like the VCL's StrToIntDef: leading spaces, optional sign,

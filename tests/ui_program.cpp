@@ -1,0 +1,141 @@
+// The window program's start and end: the sprite list, a failed save and the signals that
+// must end it the way Exit does.
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <csignal>
+#include <fstream>
+
+#include "ui/fanim.h"
+#include "ui/program.h"
+
+namespace {
+// What a box on screen said; closes every box it finds.
+struct TBox_Watch {
+    QString Text, Title;
+    bool Critical = false;
+    int Seen = 0;
+    QTimer Timer;
+
+    TBox_Watch() {
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                Text = box->text();
+                Title = box->windowTitle();
+                Critical = box->icon() == QMessageBox::Critical;
+                ++Seen;
+                box->accept();
+            }
+        });
+        Timer.start(20);
+    }
+};
+
+std::string Read(const QString& path) {
+    std::ifstream f(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// True once the process has a handler for the signal: before that it would simply die.
+bool Catches(qint64 pid, int signal_number) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal_number - 1)) & 1;
+    return false;
+}
+
+const std::string Default_File = "[Options]\nnum_tolvek=30\nnum_vetvicek=70\nnum_vet_v_velbor=50\n"
+                                 "num_eggs=5\nroz_velbor=100\npositon_ant_hill_x=400\n"
+                                 "positon_ant_hill_y=320\n";
+} // namespace
+
+class Program_Test : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Dir;
+
+    QString Ini() const { return Dir.filePath(QStringLiteral("option.ini")); }
+
+  private slots:
+    void init() {
+        QVERIFY(Dir.isValid());
+        QFile::remove(Ini());
+    }
+
+    void sprite_failure_shows_the_reason_and_exits_1() {
+        const auto saved = TVelborForm::Sprite_Loader;
+        TVelborForm::Sprite_Loader = [](TDXImageList& list, std::string* error) {
+            list.Items.clear();
+            *error = "no picture for ant";
+            return false;
+        };
+        TBox_Watch watch;
+        const int status = Run_Program(Ini().toStdString());
+        TVelborForm::Sprite_Loader = saved;
+        QCOMPARE(status, 1);
+        QCOMPARE(watch.Seen, 1);
+        QCOMPARE(watch.Text, QStringLiteral("Unable to load the sprites: no picture for ant."));
+        QCOMPARE(watch.Title, QStringLiteral("Velbor 2.0"));
+        QVERIFY(watch.Critical);
+        QVERIFY2(!QFile::exists(Ini()), "the settings file was touched");
+        QVERIFY(!VelborForm);
+    }
+
+    void failed_save_exits_1_after_the_box() {
+        const QString missing = Dir.filePath(QStringLiteral("no/such/folder/option.ini"));
+        TBox_Watch watch;
+        QTimer::singleShot(50, [] { VelborForm->Exit1->trigger(); });
+        QCOMPARE(Run_Program(missing.toStdString()), 1);
+        QCOMPARE(watch.Seen, 1);
+        QCOMPARE(watch.Text, QStringLiteral("Unable to write to ") + missing + QLatin1Char('.'));
+    }
+
+    void exit_saves_and_exits_0() {
+        TBox_Watch watch;
+        QTimer::singleShot(50, [] { VelborForm->Exit1->trigger(); });
+        QCOMPARE(Run_Program(Ini().toStdString()), 0);
+        QCOMPARE(watch.Seen, 0);
+        QCOMPARE(Read(Ini()), Default_File);
+    }
+
+    void signal_ends_the_program_as_exit_does_data() {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // The program itself, copied into a folder of its own: its settings file sits beside it.
+    void signal_ends_the_program_as_exit_does() {
+        QFETCH(int, signal_number);
+        const QString program = Dir.filePath(QStringLiteral("velbor"));
+        QFile::remove(program);
+        QVERIFY(QFile::copy(QStringLiteral(VELBOR_PATH), program));
+        QVERIFY(QDir(Dir.path()).mkpath(QStringLiteral("INI_Files")));
+        const QString ini = Dir.filePath(QStringLiteral("INI_Files/option.ini"));
+        QFile::remove(ini);
+
+        QProcess velbor;
+        velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velbor.start(program, {});
+        QVERIFY(velbor.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(velbor.processId(), signal_number), 20000);
+        QVERIFY(!QFile::exists(ini));
+        ::kill(pid_t(velbor.processId()), signal_number);
+        QVERIFY(velbor.waitForFinished(20000));
+        QCOMPARE(velbor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velbor.exitCode(), 0);
+        QCOMPARE(Read(ini), Default_File);
+    }
+};
+
+QTEST_MAIN(Program_Test)
+#include "ui_program.moc"
