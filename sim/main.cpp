@@ -10,6 +10,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "sim/experiment.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", Sim_Usage());
         return 0;
     }
+    if (options.Experiment.Active()) return TExperiment(options).Run();
     if (options.No_Draw && !options.Png_Path.empty()) {
         std::fprintf(stderr, "velbor-sim: --png needs drawing; leave out --no-draw\n");
         return 2;

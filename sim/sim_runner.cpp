@@ -127,7 +127,8 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     const bool progress = isatty(STDOUT_FILENO) && Options.Trace_Path != "-";
     auto last_report = begin;
     bool reported = false;
-    for (uint64_t t = 1; t <= Options.Ticks; ++t) {
+    const bool go_on = !On_Figures || On_Figures(Last);
+    for (uint64_t t = 1; go_on && t <= Options.Ticks; ++t) {
         Tick_Colony();
         if (trace) writer.Write_Tick(t);
         record(t);
@@ -150,6 +151,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
                 reported = true;
             }
         }
+        if (On_Figures && !On_Figures(Last)) break;
     }
     if (reported) std::printf("\r%60s\r", "");
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

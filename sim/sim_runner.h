@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ class TSim_Runner {
     double Seconds = 0;
     std::vector<TTick_Figures> History; // kept when a chart is asked for
     std::string Error;
+    // Called with the figures after Start and after every tick; false ends the run there.
+    std::function<bool(const TTick_Figures&)> On_Figures;
 
   private:
     bool Load_Settings();
