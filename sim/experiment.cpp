@@ -161,7 +161,7 @@ int TExperiment::Run_Runs() {
         if (!journal.Open(journal_path, error)) return fail(2);
         const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
         const std::string diff = First_Difference(ours, Header_Tokens(journal.Header(), true),
-                                                  "the journal's");
+                                                  "the journal");
         if (!diff.empty()) {
             error = "--resume: " + diff;
             return fail(2);
