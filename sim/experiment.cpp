@@ -72,7 +72,8 @@ bool TExperiment::Check_Outputs(std::string& error) const {
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
         if (*path == "-") {
-            error = std::string("option ") + option + ": an experiment writes files, not standard output";
+            error = std::string("option ") + option +
+                    ": an experiment writes files, not standard output";
             return false;
         }
         TOutput_Target target;
@@ -116,7 +117,7 @@ int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, std::string
     record.Run = run;
     runner.On_Figures = [&](const TTick_Figures& f) {
         const bool stop = e.Until && Until_Met(*e.Until, Metric(f, size_t(e.Until->Metric)));
-        if (stop || f.Tick == options.Ticks || f.Tick == 0 || (e.Every && f.Tick % e.Every == 0))
+        if (stop || f.Tick == options.Ticks || (e.Every && f.Tick % e.Every == 0))
             record.Rows.push_back(f);
         record.By_Until = stop;
         return !stop;
@@ -134,11 +135,10 @@ int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, std::string
 int TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
     const TExperiment_Options& e = Options_.Experiment;
-    const std::string first_output =
-        !e.Table_Path.empty()       ? e.Table_Path
-        : !Options_.Summary_Path.empty() ? Options_.Summary_Path
-        : !e.Stats_Path.empty()     ? e.Stats_Path
-                                    : Options_.Plot_Path;
+    const std::string first_output = !e.Table_Path.empty()            ? e.Table_Path
+                                     : !Options_.Summary_Path.empty() ? Options_.Summary_Path
+                                     : !e.Stats_Path.empty()          ? e.Stats_Path
+                                                                      : Options_.Plot_Path;
     const std::string journal_path = first_output + ".journal";
     const uint64_t runs = plan.Runs();
     std::string error;
@@ -160,8 +160,8 @@ int TExperiment::Run_Runs() {
         }
         if (!journal.Open(journal_path, error)) return fail(2);
         const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
-        const std::string diff = First_Difference(ours, Header_Tokens(journal.Header(), true),
-                                                  "the journal");
+        const std::string diff =
+            First_Difference(ours, Header_Tokens(journal.Header(), true), "the journal");
         if (!diff.empty()) {
             error = "--resume: " + diff;
             return fail(2);
@@ -220,14 +220,13 @@ int TExperiment::Run_Runs() {
             },
             [&](uint64_t finished, unsigned running) {
                 if (!terminal) return;
-                const double elapsed = std::chrono::duration<double>(
-                                           std::chrono::steady_clock::now() - begin)
-                                           .count();
+                const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
                 const std::string left =
-                    finished > 0 ? ", about " +
-                                       Clock(elapsed / double(finished) * double(todo - finished)) +
-                                       " left"
-                                 : "";
+                    finished > 0
+                        ? ", about " + Clock(elapsed / double(finished) * double(todo - finished)) +
+                              " left"
+                        : "";
                 std::fprintf(stderr, "\r\033[Kruns %llu of %llu done, %u running, %s elapsed%s",
                              static_cast<unsigned long long>(done_before + finished),
                              static_cast<unsigned long long>(owned), running,
@@ -308,17 +307,16 @@ int TExperiment::Run_Merge() {
     std::vector<std::unique_ptr<TExperiment_Journal>> parts;
     std::vector<std::string> names;
     for (const std::string& given : Options_.Experiment.Merge_Parts) {
-        const std::string path = TExperiment_Journal::Looks_Like_Journal(given) ||
-                                         !Exists(given + ".journal")
-                                     ? given
-                                     : given + ".journal";
+        const std::string path =
+            TExperiment_Journal::Looks_Like_Journal(given) || !Exists(given + ".journal")
+                ? given
+                : given + ".journal";
         parts.push_back(std::make_unique<TExperiment_Journal>());
         if (!parts.back()->Open(path, error)) return fail(2);
         if (parts.size() > 1) {
-            const std::string diff =
-                First_Difference(Header_Tokens(parts.back()->Header(), false),
-                                 Header_Tokens(parts[0]->Header(), false),
-                                 ("part " + names[0]).c_str());
+            const std::string diff = First_Difference(Header_Tokens(parts.back()->Header(), false),
+                                                      Header_Tokens(parts[0]->Header(), false),
+                                                      ("part " + names[0]).c_str());
             if (!diff.empty()) {
                 error = "--merge: part " + path + " is of another experiment: " + diff;
                 return fail(2);
@@ -332,11 +330,10 @@ int TExperiment::Run_Merge() {
     }
     // The experiment itself comes from the parts, the outputs from this command.
     std::vector<std::string> args = Header_Tokens(parts[0]->Header(), false);
-    for (const auto& [option, path] :
-         {std::pair{"--table", Options_.Experiment.Table_Path},
-          std::pair{"--summary", Options_.Summary_Path},
-          std::pair{"--stats", Options_.Experiment.Stats_Path},
-          std::pair{"--plot", Options_.Plot_Path}})
+    for (const auto& [option, path] : {std::pair{"--table", Options_.Experiment.Table_Path},
+                                       std::pair{"--summary", Options_.Summary_Path},
+                                       std::pair{"--stats", Options_.Experiment.Stats_Path},
+                                       std::pair{"--plot", Options_.Plot_Path}})
         if (!path.empty()) args.insert(args.end(), {option, path});
     TSim_Options options;
     if (!Parse_Sim_Options(args, options, error)) {
@@ -370,8 +367,8 @@ int TExperiment::Run_Merge() {
     }
     for (uint64_t r = 1; r <= plan.Runs(); ++r)
         if (!where[r]) {
-            error = "--merge: run " + std::to_string(r) + " (seed " +
-                    std::to_string(plan.Seed(r)) + ") is in none of the parts";
+            error = "--merge: run " + std::to_string(r) + " (seed " + std::to_string(plan.Seed(r)) +
+                    ") is in none of the parts";
             return fail(2);
         }
     if (!Build(plan, options, where, parts, error)) return fail(1);

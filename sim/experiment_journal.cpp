@@ -11,7 +11,9 @@
 namespace {
 const char* const Magic = "velbor-sim experiment journal 1";
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) {
+    return std::strerror(err);
+}
 
 bool Write_All(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -133,8 +135,8 @@ bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-bool TExperiment_Journal::Scan(
-    const std::function<bool(uint64_t, uint64_t, std::string&)>& each, std::string& error) {
+bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std::string&)>& each,
+                               std::string& error) {
     In_.clear();
     In_.seekg(std::streamoff(Whole_End_));
     uint64_t offset = Whole_End_;
@@ -212,7 +214,9 @@ bool TExperiment_Journal::Close(std::string& error) {
         if (fdatasync(Fd_) != 0) ok = false;
         if (close(Fd_) != 0) ok = false;
         Fd_ = -1;
-        if (!ok) error = "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_ ? Sync_Errno_ : errno);
+        if (!ok)
+            error =
+                "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_ ? Sync_Errno_ : errno);
     }
     return ok;
 }

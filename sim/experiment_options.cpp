@@ -58,8 +58,8 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         parts.push_back(spec.substr(from));
         int32_t first = 0, step = 0, last = 0;
         if (parts.size() != 3) {
-            error = "option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" + spec +
-                    "'";
+            error =
+                "option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" + spec + "'";
             return false;
         }
         if (!number(parts[0], first) || !number(parts[1], step) || !number(parts[2], last))
@@ -120,7 +120,8 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
     const auto& names = Experiment_Metric_Names();
     const auto at = std::find(names.begin(), names.end(), name);
     if (at == names.end()) {
-        error = "option --until: unknown metric '" + name + "' (one of living_ants, ants_in_array, "
+        error = "option --until: unknown metric '" + name +
+                "' (one of living_ants, ants_in_array, "
                 "hill_woods, hill_size, woods_carried, woods_lying, eggs_lying, eggs_carried)";
         return false;
     }
@@ -147,9 +148,9 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
 } // namespace
 
 const std::vector<std::string>& Experiment_Metric_Names() {
-    static const std::vector<std::string> names = {
-        "living_ants",   "ants_in_array", "hill_woods", "hill_size",
-        "woods_carried", "woods_lying",   "eggs_lying", "eggs_carried"};
+    static const std::vector<std::string> names = {"living_ants", "ants_in_array", "hill_woods",
+                                                   "hill_size",   "woods_carried", "woods_lying",
+                                                   "eggs_lying",  "eggs_carried"};
     return names;
 }
 
@@ -241,8 +242,7 @@ int Parse_Experiment_Option(const std::vector<std::string>& args, size_t& i,
         const size_t slash = v.find('/');
         uint64_t index = 0, total = 0;
         if (slash == std::string::npos || !Parse_Count(v.substr(0, slash), index) ||
-            !Parse_Count(v.substr(slash + 1), total) || total == 0 || index == 0 ||
-            index > total) {
+            !Parse_Count(v.substr(slash + 1), total) || total == 0 || index == 0 || index > total) {
             error = "option --shard takes I/N with 1 <= I <= N, not '" + v + "'";
             return -1;
         }

@@ -27,10 +27,9 @@ double Nice_Step(double span, int count) {
 }
 
 QColor Colour(size_t index) {
-    static const QColor palette[] = {{31, 119, 180}, {214, 39, 40},  {44, 160, 44},
-                                     {255, 127, 14}, {148, 103, 189}, {140, 86, 75},
-                                     {227, 119, 194}, {127, 127, 127}, {188, 189, 34},
-                                     {23, 190, 207}};
+    static const QColor palette[] = {
+        {31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
+        {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
     return palette[index % std::size(palette)];
 }
 
@@ -134,7 +133,8 @@ bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawPath(line);
-        if (s.Points.size() == 1) p.drawEllipse(QPointF(px(s.Points[0].X), py(s.Points[0].Mean)), 3, 3);
+        if (s.Points.size() == 1)
+            p.drawEllipse(QPointF(px(s.Points[0].X), py(s.Points[0].Mean)), 3, 3);
     }
 
     QFont title = font;
@@ -157,9 +157,8 @@ bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
             p.drawLine(QPointF(plot.right() + 20, y), QPointF(plot.right() + 46, y));
         }
         p.setPen(Qt::black);
-        const QString text =
-            last ? QString("... and %1 more").arg(Series_.size() - i)
-                 : QString::fromStdString(Series_[i].Label);
+        const QString text = last ? QString("... and %1 more").arg(Series_.size() - i)
+                                  : QString::fromStdString(Series_[i].Label);
         p.drawText(QRectF(plot.right() + 52, y - 9, width - plot.right() - 56, 18),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
     }

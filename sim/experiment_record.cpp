@@ -6,9 +6,9 @@
 
 namespace {
 constexpr int32_t TTick_Figures::*Metric_Fields[] = {
-    &TTick_Figures::Live_Ants,     &TTick_Figures::Ant_Count,   &TTick_Figures::Hill_Woods,
-    &TTick_Figures::Hill_Size,     &TTick_Figures::Woods_Carried, &TTick_Figures::Woods_Lying,
-    &TTick_Figures::Eggs_Lying,    &TTick_Figures::Eggs_Carried};
+    &TTick_Figures::Live_Ants,  &TTick_Figures::Ant_Count,     &TTick_Figures::Hill_Woods,
+    &TTick_Figures::Hill_Size,  &TTick_Figures::Woods_Carried, &TTick_Figures::Woods_Lying,
+    &TTick_Figures::Eggs_Lying, &TTick_Figures::Eggs_Carried};
 
 uint64_t Fnv1a(const char* p, size_t n) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -33,11 +33,13 @@ bool Body_Of(const std::string& line, size_t& body_size) {
 }
 } // namespace
 
-int32_t Metric(const TTick_Figures& f, size_t index) { return f.*Metric_Fields[index]; }
+int32_t Metric(const TTick_Figures& f, size_t index) {
+    return f.*Metric_Fields[index];
+}
 
 std::string TRun_Record::Encode() const {
-    std::string s = std::to_string(Run) + " " + std::to_string(Ticks_Run) +
-                    (By_Until ? " until" : " ticks");
+    std::string s =
+        std::to_string(Run) + " " + std::to_string(Ticks_Run) + (By_Until ? " until" : " ticks");
     char cell[32];
     for (const TTick_Figures& f : Rows) {
         s += ' ';

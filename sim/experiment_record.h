@@ -9,7 +9,7 @@
 struct TRun_Record {
     uint64_t Run = 0;
     uint64_t Ticks_Run = 0;
-    bool By_Until = false;            // stopped by --until rather than --ticks
+    bool By_Until = false;           // stopped by --until rather than --ticks
     std::vector<TTick_Figures> Rows; // measured ticks in order; the last is Ticks_Run
 
     // The journal line, newline included.

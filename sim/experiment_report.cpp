@@ -67,8 +67,8 @@ void TExperiment_Report::Close_Combination() {
             Line_ = Cells_ + std::to_string(tick) + "," + std::to_string(a.Count);
             for (size_t m = 0; m < 8; ++m) {
                 if (a.Count > 1)
-                    std::snprintf(cell, sizeof cell, ",%.6f,%.6f,%" PRId32 ",%" PRId32,
-                                  a.Mean[m], a.Deviation(m), a.Min[m], a.Max[m]);
+                    std::snprintf(cell, sizeof cell, ",%.6f,%.6f,%" PRId32 ",%" PRId32, a.Mean[m],
+                                  a.Deviation(m), a.Min[m], a.Max[m]);
                 else
                     std::snprintf(cell, sizeof cell, ",%.6f,,%" PRId32 ",%" PRId32, a.Mean[m],
                                   a.Min[m], a.Max[m]);
@@ -112,8 +112,8 @@ bool TExperiment_Report::Add(const TRun_Record& r, std::string& error) {
         for (int32_t v : Plan_.Values(combination))
             Cells_ += std::to_string(v) + ",";
     }
-    const std::string head = std::to_string(r.Run) + "," + std::to_string(Plan_.Seed(r.Run)) +
-                             "," + Cells_;
+    const std::string head =
+        std::to_string(r.Run) + "," + std::to_string(Plan_.Seed(r.Run)) + "," + Cells_;
     char cell[16];
     auto metrics = [&](const TTick_Figures& f) {
         for (size_t m = 0; m < 8; ++m) {
@@ -148,8 +148,9 @@ bool TExperiment_Report::Finish(std::string& error) {
     TOutput_File plot;
     if (Plot_ && (!plot.Open(Paths_.Plot, error) || !plot.Write(png))) return Check(plot, error);
     std::vector<TOutput_File*> used;
-    for (auto [out, path] : {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
-                             std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot}})
+    for (auto [out, path] :
+         {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
+          std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot}})
         if (!path->empty()) used.push_back(out);
     for (TOutput_File* out : used)
         if (!out->Good() || !out->Finish(error)) return Check(*out, error);

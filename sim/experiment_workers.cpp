@@ -16,7 +16,9 @@
 namespace {
 volatile std::sig_atomic_t Stop_Flag = 0;
 
-extern "C" void On_Stop_Signal(int) { Stop_Flag = 1; }
+extern "C" void On_Stop_Signal(int) {
+    Stop_Flag = 1;
+}
 
 bool Write_All(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -64,9 +66,13 @@ void TExperiment_Workers::Catch_Stop_Signals() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool TExperiment_Workers::Stop_Requested() { return Stop_Flag != 0; }
+bool TExperiment_Workers::Stop_Requested() {
+    return Stop_Flag != 0;
+}
 
-bool TExperiment_Workers::Stderr_Is_Terminal() { return isatty(STDERR_FILENO) == 1; }
+bool TExperiment_Workers::Stderr_Is_Terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
 
 TExperiment_Workers::~TExperiment_Workers() {
     for (TWorker& w : Workers_)
@@ -134,8 +140,8 @@ void TExperiment_Workers::End(TWorker& w, bool kill_it) {
 }
 
 TExperiment_Workers::TEnd
-TExperiment_Workers::Run(unsigned count, const TJob& job, const std::function<bool(uint64_t&)>& next,
-                         const TDone& done,
+TExperiment_Workers::Run(unsigned count, const TJob& job,
+                         const std::function<bool(uint64_t&)>& next, const TDone& done,
                          const std::function<void(uint64_t, unsigned)>& progress) {
     // A worker that died leaves a closed pipe, not a signal that ends this process.
     signal(SIGPIPE, SIG_IGN);
@@ -187,11 +193,13 @@ TExperiment_Workers::Run(unsigned count, const TJob& job, const std::function<bo
                 End(w, true);
                 for (uint64_t run : w.Pending) {
                     ++finished;
-                    if (!done(run, -1, "its worker process ended unexpectedly")) return TEnd::Refused;
+                    if (!done(run, -1, "its worker process ended unexpectedly"))
+                        return TEnd::Refused;
                 }
                 w.Pending.clear();
                 if (!Spawn(w, job)) {
-                    done(0, -1, std::string("cannot start a worker process: ") + std::strerror(errno));
+                    done(0, -1,
+                         std::string("cannot start a worker process: ") + std::strerror(errno));
                     return TEnd::Refused;
                 }
                 continue;
