@@ -53,6 +53,11 @@ bool Exists(const std::string& path) {
 
 int TExperiment::Run() {
     std::string error;
+    if (!Options_.Ini_Path.empty() && access(Options_.Ini_Path.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n",
+                     Options_.Ini_Path.c_str());
+        return 2;
+    }
     if (!Check_Outputs(error)) {
         std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
         return 2;
