@@ -1,8 +1,10 @@
 // Cost of one tick, with and without drawing, at several settings.
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
@@ -37,7 +39,12 @@ struct TBench_World {
         World.Hill_Pos_x = 400;
         World.Hill_Pos_y = 320;
         if (drawing) {
-            Sprites.Load_Catalogue();
+            // Timing the no-draw path under a drawing name would be a wrong figure.
+            std::string error;
+            if (!Sprites.Load_Catalogue(&error)) {
+                std::fprintf(stderr, "velbor_bench: %s\n", error.c_str());
+                std::abort();
+            }
             Draw.Set_Bounds(800, 640);
             DXDraw1 = &Draw;
             DXImageList1 = &Sprites;

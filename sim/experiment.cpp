@@ -9,6 +9,7 @@
 #include "sim/experiment_report.h"
 #include "sim/experiment_workers.h"
 #include "sim/output_target.h"
+#include "sim/stop_signals.h"
 
 namespace {
 constexpr int Part_Shift = 44;
@@ -53,11 +54,6 @@ bool Exists(const std::string& path) {
 
 int TExperiment::Run() {
     std::string error;
-    if (!Options_.Ini_Path.empty() && access(Options_.Ini_Path.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n",
-                     Options_.Ini_Path.c_str());
-        return 2;
-    }
     if (!Check_Outputs(error)) {
         std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
         return 2;
@@ -114,10 +110,11 @@ std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
     return "";
 }
 
-int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, std::string& result) {
-    const TSim_Options options = plan.Run_Options(run);
+int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
+                         TSim_Runner& runner, std::string& result) {
+    // The runner keeps the settings file it read once; only the run's own options change.
+    options = plan.Run_Options(run);
     const TExperiment_Options& e = plan.Options().Experiment;
-    TSim_Runner runner(options);
     TRun_Record record;
     record.Run = run;
     runner.On_Figures = [&](const TTick_Figures& f) {
@@ -151,6 +148,14 @@ int TExperiment::Run_Runs() {
         std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
         return status;
     };
+
+    // The settings file is read once, here, so that it may be a pipe.
+    TSim_Options run_options = plan.Run_Options(1);
+    TSim_Runner runner(run_options);
+    if (!runner.Read_Settings_File()) {
+        error = runner.Error;
+        return fail(2);
+    }
 
     // The runs this process owns and which of them the journal already holds.
     std::vector<uint8_t> done(runs + 1, 0);
@@ -199,10 +204,13 @@ int TExperiment::Run_Runs() {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned jobs = unsigned(std::min<uint64_t>(e.Jobs.value_or(cores), todo));
         const bool terminal = TExperiment_Workers::Stderr_Is_Terminal();
-        TExperiment_Workers::Catch_Stop_Signals();
+        Install_Stop_Signals();
         TExperiment_Workers workers;
         const auto end = workers.Run(
-            jobs, [&](uint64_t run, std::string& result) { return Run_One(plan, run, result); },
+            jobs,
+            [&](uint64_t run, std::string& result) {
+                return Run_One(plan, run, run_options, runner, result);
+            },
             [&](uint64_t& run) {
                 while (next_run <= runs && done[next_run])
                     next_run += e.Shard_Count;

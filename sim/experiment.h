@@ -7,6 +7,7 @@
 #include "sim/experiment_journal.h"
 #include "sim/experiment_plan.h"
 #include "sim/sim_options.h"
+#include "sim/sim_runner.h"
 
 // An experiment of the headless runner: the runs of a grid of settings times
 // repetitions on worker processes, journalled as they finish, then the outputs
@@ -18,8 +19,10 @@ class TExperiment {
     // Runs or merges the experiment; returns the exit status (0, 1, 2 or 130).
     int Run();
 
-    // Runs run r of plan in this process and writes its journal line or its error.
-    static int Run_One(const TExperiment_Plan& plan, uint64_t run, std::string& result);
+    // Runs run r of plan in this process on runner, whose options are `options`, and
+    // writes its journal line or its error.
+    static int Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
+                       TSim_Runner& runner, std::string& result);
 
   private:
     int Run_Runs();

@@ -1,8 +1,10 @@
 // The only POSIX process code of the runner: fork, pipes, poll and signals. On Windows
 // the workers would be `velbor-sim` itself started through QProcess with a hidden
 // --worker option, taking the same run numbers on standard input and answering on
-// standard output, and the stop signals would come from SetConsoleCtrlHandler.
+// standard output.
 #include "sim/experiment_workers.h"
+
+#include "sim/stop_signals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -14,12 +16,6 @@
 #include <unistd.h>
 
 namespace {
-volatile std::sig_atomic_t Stop_Flag = 0;
-
-extern "C" void On_Stop_Signal(int) {
-    Stop_Flag = 1;
-}
-
 bool Write_All(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
@@ -57,19 +53,6 @@ struct TResult_Head {
 constexpr size_t Ahead = 2;
 } // namespace
 
-void TExperiment_Workers::Catch_Stop_Signals() {
-    struct sigaction sa {};
-    sa.sa_handler = On_Stop_Signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no SA_RESTART: poll returns at once
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
-bool TExperiment_Workers::Stop_Requested() {
-    return Stop_Flag != 0;
-}
-
 bool TExperiment_Workers::Stderr_Is_Terminal() {
     return isatty(STDERR_FILENO) == 1;
 }
@@ -97,8 +80,8 @@ bool TExperiment_Workers::Spawn(TWorker& w, const TJob& job) {
     if (pid == 0) {
         // The worker: stop signals are the coordinator's business (a terminal's Ctrl-C
         // reaches the whole process group), and nothing of a run goes to standard output.
-        signal(SIGINT, SIG_IGN);
-        signal(SIGTERM, SIG_IGN);
+        for (int stop : {SIGINT, SIGTERM, SIGHUP})
+            signal(stop, SIG_IGN);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDOUT_FILENO);
         for (const TWorker& other : Workers_) {

@@ -28,10 +28,6 @@ class TExperiment_Workers {
     TEnd Run(unsigned count, const TJob& job, const std::function<bool(uint64_t&)>& next,
              const TDone& done, const std::function<void(uint64_t, unsigned)>& progress);
 
-    // From now on SIGINT and SIGTERM ask the experiment to stop instead of ending the process.
-    static void Catch_Stop_Signals();
-    // Whether a stop signal came.
-    static bool Stop_Requested();
     // Whether standard error is a terminal.
     static bool Stderr_Is_Terminal();
 

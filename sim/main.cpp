@@ -1,44 +1,77 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
 #include <QGuiApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "sim/experiment.h"
+#include "sim/output_file.h"
+#include "sim/output_paths.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
+#include "sim/stop_signals.h"
 #include "world/field_layer.h"
+
+namespace {
+int Fail(int status, const std::string& message) {
+    std::fprintf(stderr, "velbor-sim: %s\n", message.c_str());
+    return status;
+}
+
+// Standard output is an output like the others: a lost summary line is a failure.
+bool Standard_Output_Written(std::string& error) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    error = std::string("cannot write standard output: ") + std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool Write_Png(TOutput_File& out, const std::string& path, const QByteArray& bytes,
+               std::string& error) {
+    if (bytes.isEmpty()) {
+        error = "cannot encode PNG for " + path;
+        return false;
+    }
+    if (!out.Open(path, error)) return false;
+    out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    return out.Finish(error);
+}
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     TSim_Options options;
     std::string error;
-    if (!Parse_Sim_Options(args, options, error)) {
-        std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-        return 2;
-    }
+    if (!Parse_Sim_Options(args, options, error)) return Fail(2, error);
     if (options.Help) {
         std::printf("%s\n", Sim_Usage());
-        return 0;
+        return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
     if (options.Experiment.Active()) return TExperiment(options).Run();
-    if (options.No_Draw && !options.Png_Path.empty()) {
-        std::fprintf(stderr, "velbor-sim: --png needs drawing; leave out --no-draw\n");
-        return 2;
-    }
-
-    if (!options.Ini_Path.empty() && access(options.Ini_Path.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "velbor-sim: cannot read settings file %s\n",
-                     options.Ini_Path.c_str());
-        return 2;
-    }
+    if (options.No_Draw && !options.Png_Path.empty())
+        return Fail(2, "--png needs drawing; leave out --no-draw");
+    if (!Check_Output_Paths({{"--trace", options.Trace_Path},
+                             {"--csv", options.Csv_Path},
+                             {"--summary", options.Summary_Path},
+                             {"--png", options.Png_Path},
+                             {"--plot", options.Plot_Path}},
+                            options.Ini_Path, error))
+        return Fail(2, error);
+    TSim_Runner runner(options);
+    if (!runner.Read_Settings_File()) return Fail(2, runner.Error);
+    if (!Traces_Comparable)
+        std::fprintf(stderr, "velbor-sim: note: long double here is not x87 extended precision; "
+                             "traces are not comparable with x86-64 ones\n");
 
     // Drawing needs a GUI application for fonts; it never needs a display.
     std::unique_ptr<QGuiApplication> app;
@@ -59,57 +92,61 @@ int main(int argc, char** argv) {
         app = std::make_unique<QGuiApplication>(qt_argc, qt_argv);
     }
     if (drawing) {
-        if (!sprites.Load_Catalogue(&error)) {
-            std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-            return 1;
-        }
+        if (!sprites.Load_Catalogue(&error)) return Fail(1, error);
         draw.Set_Bounds(800, 640);
         DXDraw1 = &draw;
         DXImageList1 = &sprites;
     }
-
-    FILE* summary_out = options.Trace_Path == "-" ? stderr : stdout;
-    TSim_Runner runner(options);
-    std::unique_ptr<FILE, int (*)(FILE*)> summary(nullptr, &std::fclose);
-    if (!options.Summary_Path.empty()) {
-        summary.reset(std::fopen(options.Summary_Path.c_str(), "wb"));
-        if (!summary) {
-            std::fprintf(stderr, "velbor-sim: cannot write summary file %s\n",
-                         options.Summary_Path.c_str());
-            return 1;
+    struct TRelease {
+        ~TRelease() {
+            DXDraw1 = nullptr;
+            DXImageList1 = nullptr;
         }
-        std::fputs("seed,living_ants,hill_woods,hill_size\n", summary.get());
+    } release;
+
+    Install_Stop_Signals();
+    const bool to_stdout =
+        options.Trace_Path == "-" || options.Csv_Path == "-" || options.Summary_Path == "-";
+    FILE* summary_out = to_stdout ? stderr : stdout;
+    TOutput_File summary, png, plot;
+    if (!options.Summary_Path.empty()) {
+        if (!summary.Open(options.Summary_Path, error)) return Fail(1, error);
+        summary.Write("seed,living_ants,hill_woods,hill_size\n");
     }
     for (uint64_t k = 0; k < options.Runs; ++k) {
         std::optional<uint64_t> seed = options.Seed;
         if (seed) *seed += k;
         const int status = runner.Run(seed);
-        if (status != 0) {
-            std::fprintf(stderr, "velbor-sim: %s\n", runner.Error.c_str());
-            return status;
-        }
+        if (status != 0) return Fail(status, runner.Error);
         const TTick_Figures& f = runner.Last;
-        if (summary)
-            std::fprintf(summary.get(), "%llu,%d,%d,%d\n",
-                         static_cast<unsigned long long>(seed.value_or(0)), f.Live_Ants,
-                         f.Hill_Woods, f.Hill_Size);
-        const double rate = runner.Seconds > 0 ? double(options.Ticks) / runner.Seconds : 0.0;
+        // A summary row stands for a whole run; an interrupted one has none.
+        if (summary.Is_Open() && !runner.Interrupted)
+            summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
+                          f.Live_Ants, f.Hill_Woods, f.Hill_Size);
+        const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         std::fprintf(summary_out,
                      "ticks=%llu live=%d ants=%d hill_woods=%d hill_size=%d seconds=%.6f "
-                     "ticks_per_second=%.1f\n",
-                     static_cast<unsigned long long>(options.Ticks), f.Live_Ants, f.Ant_Count,
-                     f.Hill_Woods, f.Hill_Size, runner.Seconds, rate);
-        if (!options.Png_Path.empty() && !Save_Field_Png(draw, options.Png_Path, error)) {
-            std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-            return 1;
-        }
-        if (!options.Plot_Path.empty() &&
-            !Save_Plot_Png(runner.History, options.Plot_Path, error)) {
-            std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-            return 1;
-        }
+                     "ticks_per_second=%.1f%s\n",
+                     static_cast<unsigned long long>(f.Tick), f.Live_Ants, f.Ant_Count,
+                     f.Hill_Woods, f.Hill_Size, runner.Seconds, rate,
+                     runner.Interrupted ? " interrupted=1" : "");
+        if (runner.Interrupted) break;
     }
-    DXDraw1 = nullptr;
-    DXImageList1 = nullptr;
-    return 0;
+    // Every output is complete before any is put in place.
+    if (!options.Png_Path.empty() && !Write_Png(png, options.Png_Path, Field_Png(draw), error))
+        return Fail(1, error);
+    if (!options.Plot_Path.empty() &&
+        !Write_Png(plot, options.Plot_Path, Plot_Png(runner.History), error))
+        return Fail(1, error);
+    if (summary.Is_Open() && !summary.Finish(error)) return Fail(1, error);
+    if (!Standard_Output_Written(error)) return Fail(1, error);
+    const std::pair<const std::string*, TOutput_File*> outputs[] = {
+        {&options.Trace_Path, &runner.Trace},
+        {&options.Csv_Path, &runner.Csv},
+        {&options.Summary_Path, &summary},
+        {&options.Png_Path, &png},
+        {&options.Plot_Path, &plot}};
+    for (const auto& [path, out] : outputs)
+        if (!path->empty() && !out->Commit(error)) return Fail(1, error);
+    return runner.Interrupted ? 130 : 0;
 }

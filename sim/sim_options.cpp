@@ -35,11 +35,16 @@ const char* Sim_Usage() {
 
 bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
                        std::string& error) {
+    bool check_every = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
             if (i + 1 >= args.size()) {
                 error = "option " + a + " needs a value";
+                return false;
+            }
+            if (args[i + 1].rfind("--", 0) == 0) {
+                error = "option " + a + " needs a value, not the option " + args[i + 1];
                 return false;
             }
             v = args[++i];
@@ -114,6 +119,7 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             out.Check_Invariants = true;
         } else if (a == "--check-every") {
             if (!number(out.Check_Every, true)) return false;
+            check_every = true;
         } else if (a == "--help" || a == "-h") {
             out.Help = true;
         } else if (const int taken = Parse_Experiment_Option(args, i, out.Experiment, error)) {
@@ -123,6 +129,10 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             return false;
         }
     }
+    if (check_every && !out.Check_Invariants) {
+        error = "option --check-every needs --check-invariants";
+        return false;
+    }
     if (out.Experiment.Active()) return Check_Experiment_Options(out, error);
     if (out.Runs > 1 && !out.Seed) {
         error = "option --runs needs --seed S (run k uses seed S + k)";
@@ -130,6 +140,11 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
     }
     if (out.Runs > 1 && out.Summary_Path.empty()) {
         error = "option --runs needs --summary PATH";
+        return false;
+    }
+    if (out.Seed && out.Runs - 1 > UINT64_MAX - *out.Seed) {
+        error = "seeds " + std::to_string(*out.Seed) + " to " + std::to_string(*out.Seed) + " + " +
+                std::to_string(out.Runs - 1) + " would pass 18446744073709551615";
         return false;
     }
     return true;

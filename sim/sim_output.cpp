@@ -1,5 +1,6 @@
 #include "sim/sim_output.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -7,16 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-bool Save_Field_Png(const TDXDraw& draw, const std::string& path, std::string& error) {
-    const QImage field = draw.Surface.Picture().copy(0, 0, 800, 640);
-    if (!field.save(QString::fromStdString(path), "PNG")) {
-        error = "cannot write PNG file " + path;
-        return false;
-    }
-    return true;
+namespace {
+QByteArray Png_Bytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {};
+    return bytes;
 }
 
-namespace {
 // A round step for about `count` axis labels over [0, span].
 double Nice_Step(double span, int count) {
     if (span <= 0) return 1;
@@ -34,8 +34,12 @@ struct TSeries {
 };
 } // namespace
 
-bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string& path,
-                   std::string& error) {
+QByteArray Field_Png(const TDXDraw& draw) {
+    return Png_Bytes(draw.Surface.Picture().copy(0, 0, 800, 640));
+}
+
+QByteArray Plot_Png(const TPlot_History& history) {
+    const std::vector<TPlot_History::TBucket>& buckets = history.Buckets();
     const int width = 960, height = 540;
     const QRect plot(80, 60, width - 110, height - 130);
     QImage image(width, height, QImage::Format_RGB32);
@@ -47,11 +51,11 @@ bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string&
                               {"hill woods", QColor(30, 110, 30), &TTick_Figures::Hill_Woods},
                               {"lying woods", QColor(40, 80, 200), &TTick_Figures::Woods_Lying}};
     const double last_tick =
-        history.empty() ? 1.0 : std::max<double>(1.0, double(history.back().Tick));
+        buckets.empty() ? 1.0 : std::max<double>(1.0, double(buckets.back().Max.Tick));
     double top = 1;
-    for (const TTick_Figures& f : history)
+    for (const TPlot_History::TBucket& b : buckets)
         for (const TSeries& s : series)
-            top = std::max(top, double(f.*s.Field));
+            top = std::max(top, double(b.Max.*s.Field));
     const double y_step = Nice_Step(top, 6);
     top = std::ceil(top / y_step) * y_step;
     const double x_step = Nice_Step(last_tick, 8);
@@ -86,16 +90,19 @@ bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string&
     p.drawText(QRectF(-100, -10, 200, 20), Qt::AlignCenter, "count");
     p.restore();
 
-    // The series; long runs are thinned to about two points a pixel.
-    const size_t stride = std::max<size_t>(1, history.size() / (2 * size_t(plot.width())));
+    // The series: a bucket of one tick is a point, a longer one a stroke from
+    // its least to its greatest value.
     for (const TSeries& s : series) {
         QPainterPath path;
-        for (size_t i = 0; i < history.size(); i += stride) {
-            const QPointF at(px(double(history[i].Tick)), py(double(history[i].*s.Field)));
+        for (size_t i = 0; i < buckets.size(); ++i) {
+            const TPlot_History::TBucket& b = buckets[i];
+            const double x = px((double(b.Min.Tick) + double(b.Max.Tick)) / 2);
+            const QPointF low(x, py(double(b.Min.*s.Field)));
             if (i == 0)
-                path.moveTo(at);
+                path.moveTo(low);
             else
-                path.lineTo(at);
+                path.lineTo(low);
+            if (b.Max.*s.Field != b.Min.*s.Field) path.lineTo(x, py(double(b.Max.*s.Field)));
         }
         p.setPen(QPen(s.Colour, 2));
         p.setBrush(Qt::NoBrush);
@@ -123,9 +130,5 @@ bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string&
                    series[i].Label);
     }
     p.end();
-    if (!image.save(QString::fromStdString(path), "PNG")) {
-        error = "cannot write PNG file " + path;
-        return false;
-    }
-    return true;
+    return Png_Bytes(image);
 }

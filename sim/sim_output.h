@@ -1,13 +1,12 @@
 #pragma once
-#include <string>
-#include <vector>
+#include <QByteArray>
 
 #include "graphics/dx_draw.h"
-#include "sim/sim_runner.h"
+#include "sim/plot_history.h"
 
-// Saves the back buffer's field (800 x 640) as a PNG.
-bool Save_Field_Png(const TDXDraw& draw, const std::string& path, std::string& error);
+// The back buffer's field (800 x 640) as PNG bytes; empty if it cannot be encoded.
+QByteArray Field_Png(const TDXDraw& draw);
 
-// Draws living ants, hill woods and lying woods over the run as a PNG chart.
-bool Save_Plot_Png(const std::vector<TTick_Figures>& history, const std::string& path,
-                   std::string& error);
+// A chart of living ants, hill woods and lying woods over the run as PNG
+// bytes; empty if it cannot be encoded.
+QByteArray Plot_Png(const TPlot_History& history);

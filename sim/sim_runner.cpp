@@ -1,12 +1,16 @@
 #include "sim/sim_runner.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <unistd.h>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "sim/input_file.h"
+#include "sim/seeded_clock.h"
+#include "sim/stop_signals.h"
 #include "sim/trace_writer.h"
 #include "world/colony.h"
 #include "world/ini_file.h"
@@ -32,55 +36,39 @@ TTick_Figures Current_Figures(uint64_t tick) {
     return f;
 }
 
-namespace {
-struct TFile_Closer {
-    void operator()(std::FILE* f) const {
-        if (f && f != stdout) std::fclose(f);
-    }
-};
-using TFile = std::unique_ptr<std::FILE, TFile_Closer>;
-
-TFile Open_Output(const std::string& path) {
-    if (path == "-") return TFile(stdout);
-    return TFile(std::fopen(path.c_str(), "wb"));
+bool TSim_Runner::Read_Settings_File() {
+    if (Options.Ini_Path.empty() || Settings_Text) return true;
+    std::string text;
+    if (!Read_Whole_Input(Options.Ini_Path, text, Error)) return false;
+    Settings_Text = std::move(text);
+    return true;
 }
-} // namespace
 
-bool TSim_Runner::Load_Settings() {
+void TSim_Runner::Load_Settings() {
     TAnt_Hill& w = *Hill;
     for (const TSetting_Key& k : Setting_Keys())
         w.*k.Field = k.Default;
-    if (!Options.Ini_Path.empty()) {
-        if (access(Options.Ini_Path.c_str(), R_OK) != 0) {
-            Error = "cannot read settings file " + Options.Ini_Path;
-            return false;
-        }
-        const TIniFile ini(Options.Ini_Path);
+    if (Settings_Text) {
+        const TIniFile ini = TIniFile::FromText(Options.Ini_Path, *Settings_Text);
         for (const TSetting_Key& k : Setting_Keys())
             w.*k.Field = ini.ReadInteger("Options", k.Key, k.Default);
     }
     for (const auto& [key, value] : Options.Sets)
         w.*Find_Setting_Key(key)->Field = value;
-    return true;
 }
 
 int TSim_Runner::Run(std::optional<uint64_t> seed) {
     Error.clear();
-    History.clear();
+    History.Clear();
+    Interrupted = false;
+    Trace.Discard();
+    Csv.Discard();
+    if (!Read_Settings_File()) return 2;
     // A fresh world with the generator at its start state, as when the program starts.
     auto world = std::make_unique<TAnt_Hill>();
     Hill = world.get();
     Rand_Seed = 0;
-    if (seed) {
-        auto counter = std::make_shared<uint64_t>(*seed);
-        Set_Reseed_Clock([counter] {
-            const uint32_t low = static_cast<uint32_t>(*counter);
-            *counter += 1000003u;
-            return low;
-        });
-    } else {
-        Set_Reseed_Clock({});
-    }
+    Set_Reseed_Clock(seed ? Seeded_Clock(*seed) : TReseed_Clock{});
     struct TCleanup {
         ~TCleanup() {
             Array_Ants.clear();
@@ -89,49 +77,56 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
             Set_Reseed_Clock({});
         }
     } cleanup;
-    if (!Load_Settings()) return 2;
+    Load_Settings();
 
-    TFile trace, csv;
-    if (!Options.Trace_Path.empty() && !(trace = Open_Output(Options.Trace_Path))) {
-        Error = "cannot write trace file " + Options.Trace_Path;
-        return 1;
-    }
+    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error)) return 1;
     if (!Options.Csv_Path.empty()) {
-        if (!(csv = Open_Output(Options.Csv_Path))) {
-            Error = "cannot write CSV file " + Options.Csv_Path;
-            return 1;
-        }
-        std::fputs("tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
-                   "woods_lying,eggs_lying,eggs_carried\n",
-                   csv.get());
+        if (!Csv.Open(Options.Csv_Path, Error)) return 1;
+        Csv.Write("tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
+                  "woods_lying,eggs_lying,eggs_carried\n");
     }
-    TTrace_Writer writer(trace.get());
+    TTrace_Writer writer(Trace);
+    // A failed write ends the run at once rather than after the last tick.
+    auto outputs_good = [&] {
+        for (TOutput_File* out : {&Trace, &Csv})
+            if (out->Is_Open() && !out->Good()) {
+                out->Finish(Error);
+                return false;
+            }
+        return true;
+    };
     const bool keep_history = !Options.Plot_Path.empty();
 
     const auto begin = std::chrono::steady_clock::now();
     Start_Colony();
-    if (trace) writer.Write_Start();
+    if (Trace.Is_Open()) writer.Write_Start();
     auto record = [&](uint64_t t) {
         const TTick_Figures f = Current_Figures(t);
-        if (csv)
-            std::fprintf(csv.get(), "%llu,%d,%d,%d,%d,%d,%d,%d,%d\n",
-                         static_cast<unsigned long long>(f.Tick), f.Live_Ants, f.Ant_Count,
-                         f.Hill_Woods, f.Hill_Size, f.Woods_Carried, f.Woods_Lying, f.Eggs_Lying,
-                         f.Eggs_Carried);
-        if (keep_history) History.push_back(f);
+        if (Csv.Is_Open())
+            Csv.Print("%llu,%d,%d,%d,%d,%d,%d,%d,%d\n", static_cast<unsigned long long>(f.Tick),
+                      f.Live_Ants, f.Ant_Count, f.Hill_Woods, f.Hill_Size, f.Woods_Carried,
+                      f.Woods_Lying, f.Eggs_Lying, f.Eggs_Carried);
+        if (keep_history) History.Add(f);
         Last = f;
     };
-    if (keep_history) History.push_back(Current_Figures(0));
     Last = Current_Figures(0);
+    if (keep_history) History.Add(Last);
+    if (!outputs_good()) return 1;
 
-    const bool progress = isatty(STDOUT_FILENO) && Options.Trace_Path != "-";
+    const bool progress = isatty(STDOUT_FILENO) && Options.Trace_Path != "-" &&
+                          Options.Csv_Path != "-" && Options.Summary_Path != "-";
     auto last_report = begin;
     bool reported = false;
     const bool go_on = !On_Figures || On_Figures(Last);
     for (uint64_t t = 1; go_on && t <= Options.Ticks; ++t) {
+        if (Stop_Requested()) {
+            Interrupted = true;
+            break;
+        }
         Tick_Colony();
-        if (trace) writer.Write_Tick(t);
+        if (Trace.Is_Open()) writer.Write_Tick(t);
         record(t);
+        if (!outputs_good()) return 1;
         if (Options.Check_Invariants && t % Options.Check_Every == 0) {
             const std::string broken = Check_World_Invariants();
             if (!broken.empty()) {
@@ -155,5 +150,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     }
     if (reported) std::printf("\r%60s\r", "");
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (Trace.Is_Open() && !Trace.Finish(Error)) return 1;
+    if (Csv.Is_Open() && !Csv.Finish(Error)) return 1;
     return 0;
 }

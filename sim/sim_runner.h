@@ -1,24 +1,18 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "sim/output_file.h"
+#include "sim/plot_history.h"
 #include "sim/sim_options.h"
+#include "sim/tick_figures.h"
 
-// One row of the per-tick figures.
-struct TTick_Figures {
-    uint64_t Tick = 0;
-    int32_t Live_Ants = 0;
-    int32_t Ant_Count = 0;
-    int32_t Hill_Woods = 0;
-    int32_t Hill_Size = 0;
-    int32_t Woods_Carried = 0;
-    int32_t Woods_Lying = 0;
-    int32_t Eggs_Lying = 0;
-    int32_t Eggs_Carried = 0;
-};
+// Traces hold long double arithmetic rounded to double; they match those of
+// another machine only where long double is x87 extended precision.
+constexpr bool Traces_Comparable = std::numeric_limits<long double>::digits == 64;
 
 TTick_Figures Current_Figures(uint64_t tick);
 
@@ -28,18 +22,29 @@ class TSim_Runner {
   public:
     explicit TSim_Runner(const TSim_Options& options) : Options(options) {}
 
-    // One run with the given seed (none: the real clock). Returns the exit status.
+    // Reads the settings file, if any, once for every run; false with Error set
+    // when it cannot be read.
+    bool Read_Settings_File();
+
+    // One run with the given seed (none: the real clock). Returns the exit
+    // status: 0, or 1 with Error set. A stop request ends the run after the
+    // current tick with status 0 and Interrupted set. The trace and CSV of the
+    // run are finished but left for the caller to commit or discard.
     int Run(std::optional<uint64_t> seed);
 
     // Figures at the end of the last run.
     TTick_Figures Last;
     double Seconds = 0;
-    std::vector<TTick_Figures> History; // kept when a chart is asked for
+    bool Interrupted = false;
+    TPlot_History History; // kept when a chart is asked for
+    TOutput_File Trace;
+    TOutput_File Csv;
     std::string Error;
     // Called with the figures after Start and after every tick; false ends the run there.
     std::function<bool(const TTick_Figures&)> On_Figures;
 
   private:
-    bool Load_Settings();
+    void Load_Settings();
     const TSim_Options& Options;
+    std::optional<std::string> Settings_Text;
 };

@@ -14,7 +14,7 @@ void TTrace_Writer::Line(const std::string& s) {
     Buffer += s;
     Buffer += '\n';
     if (Buffer.size() > (1u << 16)) {
-        std::fwrite(Buffer.data(), 1, Buffer.size(), Out);
+        Out.Write(Buffer);
         Buffer.clear();
     }
 }
@@ -73,6 +73,6 @@ void TTrace_Writer::Write_State() {
     items("wood", w.Woods);
     items("egg", w.Field_Eggs);
     items("hillwood", w.Hill_Woods);
-    std::fwrite(Buffer.data(), 1, Buffer.size(), Out);
+    Out.Write(Buffer);
     Buffer.clear();
 }

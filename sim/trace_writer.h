@@ -1,13 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "sim/output_file.h"
 
 // Writes the simulation's state as text, one record a line, so that two runs
 // can be compared line by line.
 class TTrace_Writer {
   public:
-    explicit TTrace_Writer(std::FILE* out) : Out(out) {}
+    explicit TTrace_Writer(TOutput_File& out) : Out(out) {}
 
     // The state after Start, with the field's layout.
     void Write_Start();
@@ -19,6 +20,6 @@ class TTrace_Writer {
     void Line(const std::string& s);
     static std::string Real(double v);
 
-    std::FILE* Out;
+    TOutput_File& Out;
     std::string Buffer;
 };

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     Conditions, Experiment_Until,
     ::testing::Values(Until_Case{"at_least", "hill_woods>=60", 2, [](long v) { return v >= 60; }},
                       Until_Case{"more", "living_ants > 30", 0, [](long v) { return v > 30; }},
-                      Until_Case{"equal", "EGGS_LYING=7", 6, [](long v) { return v == 7; }},
+                      Until_Case{"equal", "LIVING_ANTS=36", 0, [](long v) { return v == 36; }},
                       Until_Case{"at_most", "woods_lying<=64", 5, [](long v) { return v <= 64; }},
                       Until_Case{"less_at_once", "hill_size<101", 3,
                                  [](long v) { return v < 101; }}),

@@ -1,0 +1,60 @@
+#include "sim/output_paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "sim/output_target.h"
+
+namespace {
+std::string Describe(const TNamed_Output& o) {
+    return o.Option.empty() ? o.Path : o.Option + " " + o.Path;
+}
+} // namespace
+
+bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
+                        std::string& error) {
+    std::string ini_identity;
+    if (!ini_path.empty()) {
+        struct stat st;
+        if (stat(ini_path.c_str(), &st) != 0) {
+            error = "cannot read settings file " + ini_path + ": " + std::strerror(errno);
+            return false;
+        }
+        ini_identity = File_Identity(ini_path);
+    }
+    std::vector<TNamed_Output> checked;
+    std::vector<std::string> identities;
+    auto add = [&](const TNamed_Output& o, const std::string& identity) {
+        if (!identity.empty()) {
+            if (identity == ini_identity) {
+                error = Describe(o) + " is the settings file " + ini_path;
+                return false;
+            }
+            const auto same = std::find(identities.begin(), identities.end(), identity);
+            if (same != identities.end()) {
+                error = Describe(checked[size_t(same - identities.begin())]) + " and " +
+                        Describe(o) + " are the same file";
+                return false;
+            }
+        }
+        checked.push_back(o);
+        identities.push_back(identity);
+        return true;
+    };
+    bool to_stdout = false;
+    for (const TNamed_Output& o : outputs) {
+        if (o.Path.empty()) continue;
+        TOutput_Target target;
+        if (!Find_Output_Target(o.Path, target, error)) {
+            error = o.Option + ": " + error;
+            return false;
+        }
+        to_stdout |= o.Path == "-";
+        if (!add(o, target.Identity)) return false;
+    }
+    // The summary line goes to standard output when no output does.
+    if (!to_stdout && !add({"", "standard output"}, Standard_Output_Identity())) return false;
+    return true;
+}

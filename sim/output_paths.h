@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// An output of a run and the option that asked for it.
+struct TNamed_Output {
+    std::string Option; // e.g. "--csv"
+    std::string Path;   // "-" is standard output
+};
+
+// Refuses, before a run, outputs that could not be written or would clobber
+// one another or the settings file: each output must resolve to a writable
+// place (Find_Output_Target), no two may be one file (two spellings count as
+// one, "-" twice counts) and none may be the settings file. When no output is
+// "-", standard output is counted too if it is redirected to a file. On
+// failure returns false with one line in error.
+bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
+                        std::string& error);

@@ -1,0 +1,15 @@
+#pragma once
+
+// Asks a long run to stop after its current step when the user interrupts,
+// the terminal hangs up or the system asks the process to end, so that every
+// output can still be completed.
+//
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP. A second signal of the
+// same kind ends the process at once.
+void Install_Stop_Signals();
+
+// True once a stop was asked for.
+bool Stop_Requested();
+
+// Asks for a stop as a signal would (for tests and for callers with their own reasons).
+void Request_Stop();

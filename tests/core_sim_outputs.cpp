@@ -1,0 +1,242 @@
+// The runner's outputs: refused before the run, complete or absent after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/core_sim_process.h"
+
+namespace {
+using sim_process::Run_Sim;
+using sim_process::Slurp;
+
+int Lines(const std::string& s) {
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+// Every case writes r.csv, which holds "old" before the run.
+struct Failing_Output {
+    const char* name;
+    const char* args;
+    const char* message; // part of the one line on stderr
+    const char* shell_prefix;
+};
+
+class Sim_Failing_Output : public sim_process::Folder,
+                           public ::testing::WithParamInterface<Failing_Output> {};
+
+TEST_P(Sim_Failing_Output, ExitsOneAndLeavesTheOldFile) {
+    { std::ofstream(Dir + "/r.csv") << "old\n"; }
+    const std::string before = Listing();
+    const sim_process::Result r = Run_Sim(In(GetParam().args), false, GetParam().shell_prefix);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
+    EXPECT_EQ(Listing(), before); // no temporary file left behind either
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Failing_Output,
+    ::testing::Values(
+        Failing_Output{"trace_full_device",
+                       "--ticks 200 --no-draw --trace /dev/full --csv {D}/r.csv",
+                       "cannot write /dev/full: No space left on device", ""},
+        Failing_Output{"csv_full_device", "--ticks 200 --no-draw --csv /dev/full --trace {D}/r.csv",
+                       "cannot write /dev/full: No space left on device", ""},
+        Failing_Output{"summary_full_device",
+                       "--ticks 20 --no-draw --seed 1 --runs 2 --summary /dev/full --csv {D}/r.csv",
+                       "cannot write /dev/full: No space left on device", ""},
+        Failing_Output{"plot_full_device", "--ticks 20 --no-draw --plot /dev/full --csv {D}/r.csv",
+                       "cannot write /dev/full: No space left on device", ""},
+        Failing_Output{"png_full_device", "--ticks 2 --png /dev/full --csv {D}/r.csv",
+                       "cannot write /dev/full: No space left on device", ""},
+        Failing_Output{"trace_on_full_stdout",
+                       "--ticks 200 --no-draw --trace - --csv {D}/r.csv >/dev/full",
+                       "cannot write standard output: No space left on device", ""},
+        Failing_Output{"summary_line_on_full_stdout",
+                       "--ticks 5 --no-draw --csv {D}/r.csv >/dev/full",
+                       "cannot write standard output: No space left on device", ""},
+        // The file stops mid-line, as on a full disk.
+        Failing_Output{"trace_past_file_size_limit",
+                       "--seed 1 --ticks 2000 --no-draw --trace {D}/r.csv", "r.csv: File too large",
+                       "trap '' XFSZ; ulimit -f 64;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A real full filesystem: a small tmpfs in a mount namespace of its own.
+using Sim_Full_Filesystem = sim_process::Folder;
+
+TEST_F(Sim_Full_Filesystem, ExitsOneAndLeavesTheOldFile) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
+    const std::string script =
+        "unshare -rm sh -c 'd=" + Dir +
+        " && mount -t tmpfs -o size=256k tmpfs $d && "
+        "echo old > $d/r.csv && " +
+        std::string(VELBOR_SIM_PATH) +
+        " --seed 1 --ticks 200 --no-draw --trace $d/t.txt --csv $d/r.csv 2>&1; "
+        "echo status=$?; cat $d/r.csv; ls -A $d'";
+    FILE* p = popen(script.c_str(), "r");
+    std::string out;
+    for (int ch; (ch = fgetc(p)) != EOF;)
+        out += static_cast<char>(ch);
+    pclose(p);
+    EXPECT_EQ(out, "velbor-sim: cannot write " + Dir +
+                       "/t.txt: No space left on device\nstatus=1\nold\nr.csv\n");
+}
+
+// Folder holds my.ini, r.csv and sub/ before every refused run.
+struct Refused {
+    const char* name;
+    const char* args;
+    bool as_nobody;
+};
+
+class Sim_Refused : public sim_process::Folder, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(Sim_Refused, ExitsTwoAndWritesNothing) {
+    ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
+    { std::ofstream(Dir + "/my.ini") << "[Options]\nnum_tolvek=7\n"; }
+    { std::ofstream(Dir + "/r.csv") << "old\n"; }
+    chmod((Dir + "/my.ini").c_str(), 0600);
+    chmod(Dir.c_str(), 0755);
+    const std::string before = Listing();
+    const sim_process::Result r = Run_Sim(In(GetParam().args), GetParam().as_nobody);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(Slurp(Dir + "/my.ini"), "[Options]\nnum_tolvek=7\n");
+    EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Refused,
+    ::testing::Values(
+        Refused{"summary_is_settings", "--ini {D}/my.ini --summary {D}/my.ini", false},
+        Refused{"csv_is_settings_spelt_otherwise", "--ini {D}/my.ini --csv {D}/sub/../my.ini",
+                false},
+        Refused{"trace_is_settings", "--ini {D}/my.ini --trace {D}//my.ini", false},
+        Refused{"trace_and_csv_one_new_file", "--trace {D}/same.txt --csv {D}/./same.txt", false},
+        Refused{"png_and_plot_one_file", "--png {D}/x.png --plot {D}/sub/../x.png", false},
+        Refused{"csv_and_summary_one_old_file", "--csv {D}/r.csv --summary {D}/./r.csv", false},
+        Refused{"stdout_twice", "--csv - --trace -", false},
+        Refused{"value_missing", "--csv", false},
+        Refused{"value_is_an_option", "--csv --no-draw --ticks 5", false},
+        Refused{"folder_missing", "--csv {D}/none/r.csv", false},
+        Refused{"output_is_a_folder", "--trace {D}/sub", false},
+        Refused{"png_folder_missing", "--ticks 5 --png {D}/none/f.png", false},
+        Refused{"plot_is_a_folder", "--ticks 5 --plot {D}/sub/", false},
+        Refused{"folder_not_writable", "--csv {D}/sub/r.csv", true},
+        Refused{"png_folder_not_writable", "--png {D}/sub/f.png", true},
+        Refused{"seed_range_past_64_bits",
+                "--runs 3 --seed 18446744073709551614 --summary {D}/s.csv", false},
+        Refused{"check_every_alone", "--check-every 10 --csv {D}/c.csv", false},
+        Refused{"settings_is_a_folder", "--ini {D}/sub --csv {D}/c.csv", false},
+        Refused{"settings_missing", "--ini {D}/none.ini --csv {D}/c.csv", false},
+        Refused{"settings_not_readable", "--ini {D}/my.ini --ticks 1 --no-draw", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sim_Refused_Seeds, TheLastSeedIsStillTaken) {
+    const sim_process::Result r =
+        Run_Sim("--runs 2 --seed 18446744073709551614 --ticks 1 --no-draw --summary /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Settings come from any readable stream.
+struct Settings_Stream {
+    const char* name;
+    const char* shell_prefix; // makes the settings readable at ini
+    const char* ini;
+    const char* shell;
+};
+
+class Sim_Settings_Stream : public sim_process::Folder,
+                            public ::testing::WithParamInterface<Settings_Stream> {};
+
+TEST_P(Sim_Settings_Stream, GivesTheStreamedSettings) {
+    ASSERT_EQ(mkfifo((Dir + "/fifo").c_str(), 0600), 0);
+    std::string args =
+        In(std::string("--ini ") + GetParam().ini + " --ticks 0 --no-draw --trace {D}/t.txt");
+    const sim_process::Result r =
+        Run_Sim(args, false, In(GetParam().shell_prefix), GetParam().shell);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream trace(Slurp(Dir + "/t.txt"));
+    std::string line;
+    std::getline(trace, line);
+    std::getline(trace, line);
+    EXPECT_EQ(line, "settings 7 70 50 5 100 400 320");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Settings_Stream,
+    ::testing::Values(Settings_Stream{"pipe_as_dev_stdin", "printf '[Options]\\nnum_tolvek=7\\n' |",
+                                      "/dev/stdin", "/bin/sh"},
+                      Settings_Stream{"fifo",
+                                      "(printf '[Options]\\nnum_tolvek=7\\n' > {D}/fifo &);",
+                                      "{D}/fifo", "/bin/sh"},
+                      Settings_Stream{"process_substitution", "",
+                                      "<(printf '[Options]\\nnum_tolvek=7\\n')", "/bin/bash"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal ends a long run after the current tick with every output whole.
+struct Stop_Signal {
+    const char* name;
+    int signal;
+};
+
+class Sim_Stop_Signal : public sim_process::Folder,
+                        public ::testing::WithParamInterface<Stop_Signal> {};
+
+TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
+    const std::string trace = Dir + "/t.txt", csv = Dir + "/r.csv", out = Dir + "/out.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "3", "--ticks", "100000000", "--no-draw",
+              "--trace", trace.c_str(), "--csv", csv.c_str(), "--plot", (Dir + "/p.png").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(700 * 1000); // Qt is up and ticks are being written
+    kill(pid, GetParam().signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    const std::string rows = Slurp(csv);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), '\n');
+    const int ticks = Lines(rows) - 1;
+    EXPECT_GT(ticks, 100);
+    const size_t last_row = rows.rfind('\n', rows.size() - 2) + 1;
+    EXPECT_EQ(rows.substr(last_row, rows.find(',', last_row) - last_row), std::to_string(ticks));
+
+    const std::string text = Slurp(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const size_t last_tick = text.rfind("\ntick ");
+    ASSERT_NE(last_tick, std::string::npos);
+    EXPECT_EQ(text.substr(last_tick + 6, text.find('\n', last_tick + 1) - last_tick - 6),
+              std::to_string(ticks));
+    EXPECT_EQ(text.rfind("tick 0\n", 0), 0u);
+    EXPECT_GT(Slurp(Dir + "/p.png").size(), 1000u);
+
+    const std::string line = Slurp(out);
+    EXPECT_EQ(line.rfind("ticks=" + std::to_string(ticks) + " live=", 0), 0u) << line;
+    EXPECT_NE(line.find(" interrupted=1\n"), std::string::npos) << line;
+    EXPECT_EQ(Lines(line), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Sim_Stop_Signal,
+                         ::testing::Values(Stop_Signal{"SIGINT", SIGINT},
+                                           Stop_Signal{"SIGTERM", SIGTERM},
+                                           Stop_Signal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+} // namespace
