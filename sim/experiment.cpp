@@ -8,7 +8,7 @@
 
 #include "sim/experiment_report.h"
 #include "sim/experiment_workers.h"
-#include "sim/output_target.h"
+#include "sim/output_paths.h"
 #include "sim/stop_signals.h"
 
 namespace {
@@ -62,31 +62,19 @@ int TExperiment::Run() {
 }
 
 bool TExperiment::Check_Outputs(std::string& error) const {
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--table", &Options_.Experiment.Table_Path},
-        {"--summary", &Options_.Summary_Path},
-        {"--stats", &Options_.Experiment.Stats_Path},
-        {"--plot", &Options_.Plot_Path}};
-    std::vector<std::pair<std::string, std::string>> seen;
-    if (!Options_.Ini_Path.empty())
-        seen.emplace_back(File_Identity(Options_.Ini_Path), "the settings file");
-    for (const auto& [option, path] : outputs) {
-        if (path->empty()) continue;
-        if (*path == "-") {
-            error = std::string("option ") + option +
-                    ": an experiment writes files, not standard output";
+    const std::vector<TNamed_Output> outputs = {{"--table", Options_.Experiment.Table_Path},
+                                                {"--summary", Options_.Summary_Path},
+                                                {"--stats", Options_.Experiment.Stats_Path},
+                                                {"--plot", Options_.Plot_Path}};
+    std::vector<TNamed_Output> given;
+    for (const TNamed_Output& o : outputs) {
+        if (o.Path == "-") {
+            error = "option " + o.Option + ": an experiment writes files, not standard output";
             return false;
         }
-        TOutput_Target target;
-        if (!Find_Output_Target(*path, target, error)) return false;
-        for (const auto& [identity, what] : seen)
-            if (!identity.empty() && identity == target.Identity) {
-                error = std::string("option ") + option + ": " + *path + " is also " + what;
-                return false;
-            }
-        if (!target.Identity.empty()) seen.emplace_back(target.Identity, *path);
+        if (!o.Path.empty()) given.push_back(o);
     }
-    return true;
+    return Check_Output_Paths(given, Options_.Ini_Path, error);
 }
 
 std::string TExperiment::First_Difference(const std::vector<std::string>& ours,

@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"runs_and_repetitions", "--seed 1 --runs 2 --repetitions 2 --table t.csv",
                        "not both"},
         Bad_Experiment{"same_output_twice", "--seed 1 --runs 2 --table t.csv --stats ./t.csv",
-                       "also"},
+                       "same file"},
         Bad_Experiment{"standard_output", "--seed 1 --runs 2 --table -", "standard output"},
         Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
         Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
