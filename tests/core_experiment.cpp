@@ -213,6 +213,7 @@ pid_t Start_Sim(const std::string& dir, const std::vector<std::string>& args) {
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         std::freopen("/dev/null", "w", stdout);
+        std::freopen("start_err.txt", "w", stderr);
         execv(VELBOR_SIM_PATH, argv.data());
         _exit(127);
     }
@@ -266,6 +267,51 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
               std::string::npos)
         << Slurp(dir + "out.txt");
     EXPECT_EQ(Outputs(dir, "cut"), Outputs(dir, "whole"));
+}
+
+// The worker processes of a running experiment.
+std::vector<pid_t> Children(pid_t parent) {
+    std::vector<pid_t> children;
+    std::istringstream in(
+        Slurp("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
+    const std::string dir = Fresh_Folder("worker_dies");
+    const std::string experiment = "--seed 8 --ticks 4000 --runs 12 --every 1000 --jobs 2";
+    std::string err;
+    ASSERT_EQ(Sim(dir, experiment + Output_Options("whole"), &err), 0) << err;
+
+    const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("hurt")));
+    ASSERT_GT(pid, 0);
+    const std::string journal = dir + "hurt_table.csv.journal";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Lines(Slurp(journal)).size() < 5 + 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::vector<pid_t> workers = Children(pid);
+    ASSERT_FALSE(workers.empty()) << "no workers left: the experiment finished too soon";
+    kill(workers[0], SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(dir + "hurt_table.csv"));
+    // Each failed run is named with its seed, and the other runs all finished.
+    const std::vector<std::string> message = Lines(Slurp(dir + "start_err.txt"));
+    ASSERT_FALSE(message.empty());
+    EXPECT_NE(message[0].find(") failed: its worker process ended"), std::string::npos)
+        << message[0];
+    EXPECT_NE(message[0].find(" (seed "), std::string::npos) << message[0];
+    EXPECT_NE(message.back().find("runs failed"), std::string::npos) << message.back();
+    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    EXPECT_GE(kept, 12u - 2u);
+    EXPECT_LT(kept, 12u);
+
+    ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("hurt"), &err), 0) << err;
+    EXPECT_EQ(Outputs(dir, "hurt"), Outputs(dir, "whole"));
 }
 
 TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
