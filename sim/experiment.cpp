@@ -1,7 +1,9 @@
 #include "sim/experiment.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +46,16 @@ std::string Clock(double seconds) {
     else
         std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
     return text;
+}
+
+// The closing line on standard output, checked like any output.
+int Report_Line(const std::string& line) {
+    errno = 0;
+    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "velbor-sim: cannot write standard output: %s\n",
+                 std::strerror(errno ? errno : EIO));
+    return 1;
 }
 
 bool Exists(const std::string& path) {
@@ -277,9 +289,11 @@ int TExperiment::Run_Runs() {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::printf("runs=%llu ran=%llu seconds=%.3f\n", static_cast<unsigned long long>(owned),
-                static_cast<unsigned long long>(todo), seconds);
-    return 0;
+    char line[128];
+    std::snprintf(line, sizeof line, "runs=%llu ran=%llu seconds=%.3f\n",
+                  static_cast<unsigned long long>(owned), static_cast<unsigned long long>(todo),
+                  seconds);
+    return Report_Line(line);
 }
 
 bool TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
@@ -373,7 +387,6 @@ int TExperiment::Run_Merge() {
             return fail(2);
         }
     if (!Build(plan, options, where, parts, error)) return fail(1);
-    std::printf("runs=%llu merged from %zu parts\n", static_cast<unsigned long long>(plan.Runs()),
-                parts.size());
-    return 0;
+    return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
+                       std::to_string(parts.size()) + " parts\n");
 }
