@@ -196,12 +196,13 @@ TEST_P(Experiment_Until, ARunStopsAtTheFirstTickThatMeetsTheCondition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, Experiment_Until,
-    ::testing::Values(Until_Case{"at_least", "hill_woods>=60", 2, [](long v) { return v >= 60; }},
-                      Until_Case{"more", "living_ants > 30", 0, [](long v) { return v > 30; }},
-                      Until_Case{"equal", "LIVING_ANTS=36", 0, [](long v) { return v == 36; }},
-                      Until_Case{"at_most", "woods_lying<=64", 5, [](long v) { return v <= 64; }},
-                      Until_Case{"less_at_once", "hill_size<101", 3,
-                                 [](long v) { return v < 101; }}),
+    ::testing::Values(
+        Until_Case{"at_least", "hill_woods>=60", 2, [](long v) { return v >= 60; }},
+        Until_Case{"more", "living_ants > 30", 0, [](long v) { return v > 30; }},
+        Until_Case{"equal", "LIVING_ANTS=36", 0, [](long v) { return v == 36; }},
+        Until_Case{"at_most", "woods_lying<=64", 5, [](long v) { return v <= 64; }},
+        Until_Case{"less_at_once", "hill_size<101", 3, [](long v) { return v < 101; }},
+        Until_Case{"three_words", "hill_woods' '>' '70", 2, [](long v) { return v > 70; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 pid_t Start_Sim(const std::string& dir, const std::vector<std::string>& args) {
