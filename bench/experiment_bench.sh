@@ -43,8 +43,12 @@ ticks="$("$sim" --seed 1 --ticks 10000 --no-draw | sed 's/.*seconds=\([0-9.]*\).
 echo "1000 runs: $runs s; 10 000 ticks alone: $ticks s;" \
      "overhead $(echo "scale=3; ($runs - $ticks) * 1000 / 1000" | bc) ms a run (goal < 2 ms)"
 
-echo "== peak memory with --stats, 1 tick a run"
+echo "== peak memory with --stats (largest process: the coordinator or a worker)"
 small="$(peak "$sim" --seed 1 --ticks 1 --runs 100 --stats out.csv)"
 large="$(peak "$sim" --seed 1 --ticks 1 --runs 100000 --stats out.csv)"
 echo "100 runs: $small KB, 100 000 runs: $large KB, ratio $(echo "scale=2; $large / $small" | bc)" \
      "(goal <= 2)"
+short="$(peak "$sim" --seed 1 --ticks 100 --runs 4 --stats out.csv)"
+long="$(peak "$sim" --seed 1 --ticks 200000 --runs 4 --stats out.csv)"
+echo "4 runs x 100 ticks: $short KB, 4 runs x 200 000 ticks: $long KB," \
+     "ratio $(echo "scale=2; $long / $short" | bc)"
