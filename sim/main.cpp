@@ -13,6 +13,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "sim/experiment.h"
 #include "sim/output_file.h"
 #include "sim/output_paths.h"
 #include "sim/output_target.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", Sim_Usage());
         return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
+    if (options.Experiment.Active()) return TExperiment(options).Run();
     if (options.No_Draw && !options.Png_Path.empty())
         return Fail(2, "--png needs drawing; leave out --no-draw");
     if (!Check_Output_Paths({{"--trace", options.Trace_Path},

@@ -24,7 +24,13 @@ bool Parse_Unsigned(const std::string& text, uint64_t& value) {
 const char* Sim_Usage() {
     return "usage: velbor-sim [--ticks N] [--seed S] [--ini PATH] [--set KEY=VALUE]... "
            "[--trace PATH|-] [--no-draw] [--csv PATH] [--png PATH] [--plot PATH] "
-           "[--runs K --summary PATH] [--check-invariants [--check-every N]]";
+           "[--runs K --summary PATH] [--check-invariants [--check-every N]]\n"
+           "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
+           "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
+           "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
+           "[--resume] [--shard I/N]\n"
+           "       velbor-sim --merge PARTS... [--table PATH] [--summary PATH] [--stats PATH] "
+           "[--plot PATH]";
 }
 
 bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
@@ -116,11 +122,18 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             check_every = true;
         } else if (a == "--help" || a == "-h") {
             out.Help = true;
+        } else if (const int taken = Parse_Experiment_Option(args, i, out.Experiment, error)) {
+            if (taken < 0) return false;
         } else {
             error = "unknown option '" + a + "'";
             return false;
         }
     }
+    if (check_every && !out.Check_Invariants) {
+        error = "option --check-every needs --check-invariants";
+        return false;
+    }
+    if (out.Experiment.Active()) return Check_Experiment_Options(out, error);
     if (out.Runs > 1 && !out.Seed) {
         error = "option --runs needs --seed S (run k uses seed S + k)";
         return false;
@@ -132,10 +145,6 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
     if (out.Seed && out.Runs - 1 > UINT64_MAX - *out.Seed) {
         error = "seeds " + std::to_string(*out.Seed) + " to " + std::to_string(*out.Seed) + " + " +
                 std::to_string(out.Runs - 1) + " would pass 18446744073709551615";
-        return false;
-    }
-    if (check_every && !out.Check_Invariants) {
-        error = "option --check-every needs --check-invariants";
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/experiment_options.h"
+
 // Command line of the headless runner.
 struct TSim_Options {
     uint64_t Ticks = 1000;
@@ -21,6 +23,7 @@ struct TSim_Options {
     bool Check_Invariants = false;
     uint64_t Check_Every = 1000;
     bool Help = false;
+    TExperiment_Options Experiment;
 };
 
 // Parses the arguments after the program name; on a malformed one returns

@@ -119,7 +119,8 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
                           !Is_Standard_Output(Options.Summary_Path);
     auto last_report = begin;
     bool reported = false;
-    for (uint64_t t = 1; t <= Options.Ticks; ++t) {
+    const bool go_on = !On_Figures || On_Figures(Last);
+    for (uint64_t t = 1; go_on && t <= Options.Ticks; ++t) {
         if (Stop_Requested()) {
             Interrupted = true;
             break;
@@ -147,6 +148,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
                 reported = true;
             }
         }
+        if (On_Figures && !On_Figures(Last)) break;
     }
     if (reported) std::printf("\r%60s\r", "");
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

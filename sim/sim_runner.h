@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ class TSim_Runner {
     TOutput_File Trace;
     TOutput_File Csv;
     std::string Error;
+    // Called with the figures after Start and after every tick; false ends the run there.
+    std::function<bool(const TTick_Figures&)> On_Figures;
 
   private:
     void Load_Settings();

@@ -1,0 +1,233 @@
+// The journal's file calls are POSIX (open, write, fdatasync, ftruncate); on Windows
+// they would be CreateFile with FILE_APPEND_DATA, WriteFile, FlushFileBuffers and
+// SetEndOfFile.
+#include "sim/experiment_journal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+const char* const Magic = "velbor-sim experiment journal 1";
+
+std::string Reason(int err) {
+    return std::strerror(err);
+}
+
+bool Write_All(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// Makes the file's name in its folder durable too.
+void Sync_Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+} // namespace
+
+TExperiment_Journal::~TExperiment_Journal() {
+    std::string ignored;
+    Close(ignored);
+}
+
+std::string TExperiment_Journal::Join(const std::vector<std::string>& tokens) {
+    std::string line;
+    for (const std::string& t : tokens) {
+        if (!line.empty()) line += ' ';
+        for (char ch : t) {
+            if (ch == '%' || ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
+                static const char hex[] = "0123456789ABCDEF";
+                line += '%';
+                line += hex[(ch >> 4) & 15];
+                line += hex[ch & 15];
+            } else {
+                line += ch;
+            }
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> TExperiment_Journal::Split(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::string t;
+    auto digit = [](char ch) { return ch <= '9' ? ch - '0' : ch - 'A' + 10; };
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ') {
+            if (!t.empty()) tokens.push_back(t);
+            t.clear();
+        } else if (line[i] == '%' && i + 2 < line.size()) {
+            t += static_cast<char>(digit(line[i + 1]) * 16 + digit(line[i + 2]));
+            i += 2;
+        } else {
+            t += line[i];
+        }
+    }
+    return tokens;
+}
+
+bool TExperiment_Journal::Create(const std::string& path, const std::vector<std::string>& header,
+                                 std::string& error) {
+    Path_ = path;
+    Header_ = header;
+    Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    if (Fd_ < 0) {
+        error = errno == EEXIST ? "journal " + path +
+                                      " is left from an earlier experiment: add --resume to "
+                                      "finish it, or remove it to start again"
+                                : "cannot write journal " + path + ": " + Reason(errno);
+        return false;
+    }
+    std::string text = std::string(Magic) + "\n";
+    for (const std::string& h : header)
+        text += h + "\n";
+    if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0) {
+        error = "cannot write journal " + path + ": " + Reason(errno);
+        return false;
+    }
+    Sync_Folder(path);
+    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
+    return true;
+}
+
+bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    return std::getline(in, first) && first == Magic;
+}
+
+bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
+    Path_ = path;
+    In_.open(path, std::ios::binary);
+    std::string line;
+    if (!In_ || !std::getline(In_, line)) {
+        error = "cannot read journal " + path;
+        return false;
+    }
+    if (line != Magic) {
+        error = path + " is not an experiment journal";
+        return false;
+    }
+    Header_.clear();
+    for (int i = 0; i < 4; ++i) {
+        if (!std::getline(In_, line) || In_.eof()) {
+            error = "journal " + path + " has a damaged header";
+            return false;
+        }
+        Header_.push_back(line);
+    }
+    Whole_End_ = uint64_t(In_.tellg());
+    return true;
+}
+
+bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std::string&)>& each,
+                               std::string& error) {
+    In_.clear();
+    In_.seekg(std::streamoff(Whole_End_));
+    uint64_t offset = Whole_End_;
+    std::string line;
+    while (std::getline(In_, line)) {
+        const bool torn = In_.eof(); // no newline: the write never finished
+        const uint64_t run = torn ? 0 : TRun_Record::Run_Of(line);
+        if (run == 0) {
+            if (!torn && In_.peek() != EOF) {
+                error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
+                return false;
+            }
+            break; // a last record cut short by a crash
+        }
+        if (!each(run, offset, error)) return false;
+        Whole_End_ = offset = uint64_t(In_.tellg());
+    }
+    In_.clear();
+    return true;
+}
+
+bool TExperiment_Journal::Start_Appending(std::string& error) {
+    Fd_ = open(Path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (Fd_ < 0 || ftruncate(Fd_, off_t(Whole_End_)) != 0) {
+        error = "cannot write journal " + Path_ + ": " + Reason(errno);
+        return false;
+    }
+    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
+    return true;
+}
+
+bool TExperiment_Journal::Append(const std::string& line, std::string& error) {
+    if (!Write_All(Fd_, line.data(), line.size())) {
+        error = "cannot write journal " + Path_ + ": " + Reason(errno);
+        return false;
+    }
+    {
+        std::lock_guard lock(Mutex_);
+        ++Written_;
+        if (Sync_Errno_) {
+            error = "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_);
+            return false;
+        }
+    }
+    Wake_.notify_one();
+    return true;
+}
+
+void TExperiment_Journal::Sync_Loop() {
+    std::unique_lock lock(Mutex_);
+    for (;;) {
+        Wake_.wait(lock, [&] { return Written_ > Synced_ || Closing_; });
+        if (Written_ == Synced_) return;
+        const uint64_t target = Written_;
+        lock.unlock();
+        const int result = fdatasync(Fd_);
+        const int err = errno;
+        lock.lock();
+        if (result != 0 && !Sync_Errno_) Sync_Errno_ = err;
+        Synced_ = target;
+    }
+}
+
+bool TExperiment_Journal::Close(std::string& error) {
+    if (Syncer_.joinable()) {
+        {
+            std::lock_guard lock(Mutex_);
+            Closing_ = true;
+        }
+        Wake_.notify_one();
+        Syncer_.join();
+    }
+    bool ok = Sync_Errno_ == 0;
+    if (Fd_ >= 0) {
+        if (fdatasync(Fd_) != 0) ok = false;
+        if (close(Fd_) != 0) ok = false;
+        Fd_ = -1;
+        if (!ok)
+            error =
+                "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_ ? Sync_Errno_ : errno);
+    }
+    return ok;
+}
+
+bool TExperiment_Journal::Read(uint64_t offset, TRun_Record& record, std::string& error) {
+    In_.clear();
+    In_.seekg(std::streamoff(offset));
+    std::string line;
+    if (!std::getline(In_, line) || !record.Decode(line)) {
+        error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
+        return false;
+    }
+    return true;
+}

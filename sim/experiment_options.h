@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TSim_Options;
+
+// One varied setting: its key as in the settings file, its values in order and
+// the way the command line gave them, written back in one canonical form.
+struct TExperiment_Vary {
+    std::string Key;
+    std::vector<int32_t> Values;
+    std::string Spec;
+};
+
+// A condition on one metric that ends a run early.
+struct TExperiment_Until {
+    int Metric = 0; // index into Experiment_Metric_Names()
+    std::string Op; // one of < <= = >= >
+    int64_t Value = 0;
+};
+
+// The experiment part of the runner's command line.
+struct TExperiment_Options {
+    std::vector<TExperiment_Vary> Vary;
+    std::optional<uint64_t> Repetitions;
+    std::optional<TExperiment_Until> Until;
+    uint64_t Every = 0; // 0: only the last tick is measured
+    std::optional<uint64_t> Jobs;
+    std::string Table_Path;
+    std::string Stats_Path;
+    bool Resume = false;
+    uint64_t Shard_Index = 1;
+    uint64_t Shard_Count = 1;
+    bool Shard_Given = false;
+    std::vector<std::string> Merge_Parts;
+    bool Merge = false;
+
+    // Whether any experiment option was given.
+    bool Active() const;
+};
+
+// The metric names, in the order of the CSV columns.
+const std::vector<std::string>& Experiment_Metric_Names();
+
+// Takes the experiment option at args[i] (moving i past its values). Returns 1
+// when taken, 0 when args[i] is none of them, -1 with a one-line error.
+int Parse_Experiment_Option(const std::vector<std::string>& args, size_t& i,
+                            TExperiment_Options& out, std::string& error);
+
+// Checks the whole command line of an experiment; false with a one-line error.
+bool Check_Experiment_Options(const TSim_Options& options, std::string& error);
+
+// Whether value v meets the condition.
+bool Until_Met(const TExperiment_Until& until, int64_t v);

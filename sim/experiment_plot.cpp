@@ -1,0 +1,175 @@
+#include "sim/experiment_plot.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A round step for about `count` axis labels over a span.
+double Nice_Step(double span, int count) {
+    if (span <= 0) return 1;
+    const double raw = span / count;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * magnitude) return m * magnitude;
+    return 10 * magnitude;
+}
+
+QColor Colour(size_t index) {
+    static const QColor palette[] = {
+        {31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
+        {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
+    return palette[index % std::size(palette)];
+}
+
+// Text needs a GUI application for its fonts; it never needs a display.
+void Ensure_Application() {
+    if (QGuiApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        // Qt would pick this folder itself, with a warning on stderr.
+        const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
+        mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    static int argc = 1;
+    static char name[] = "velbor-sim";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+}
+} // namespace
+
+void TExperiment_Plot::Add_Series(const std::string& label, size_t colour, bool dashed,
+                                  std::vector<TPoint> points) {
+    Series_.push_back({label, colour, dashed, std::move(points)});
+}
+
+void TExperiment_Plot::Add_Point(const std::string& label, size_t colour, const TPoint& point) {
+    for (TSeries& s : Series_)
+        if (s.Label == label) {
+            s.Points.push_back(point);
+            return;
+        }
+    Series_.push_back({label, colour, false, {point}});
+}
+
+bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
+    Ensure_Application();
+    const int width = 1100, height = 600;
+    const QRect plot(80, 60, 700, height - 130);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    double x_low = 0, x_high = 1, top = 1;
+    bool first = true;
+    for (const TSeries& s : Series_)
+        for (const TPoint& pt : s.Points) {
+            x_low = first ? pt.X : std::min(x_low, pt.X);
+            x_high = first ? pt.X : std::max(x_high, pt.X);
+            top = std::max(top, pt.High);
+            first = false;
+        }
+    if (x_high <= x_low) x_high = x_low + 1;
+    const double y_step = Nice_Step(top, 6);
+    top = std::ceil(top / y_step) * y_step;
+    auto px = [&](double x) { return plot.left() + (x - x_low) / (x_high - x_low) * plot.width(); };
+    auto py = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    for (double v = 0; v <= top + 1e-9; v += y_step) {
+        p.setPen(QColor(225, 225, 225));
+        p.drawLine(QPointF(plot.left(), py(v)), QPointF(plot.right(), py(v)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(0, py(v) - 8, plot.left() - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(v, 'g', 8));
+    }
+    const double x_step = Nice_Step(x_high - x_low, 8);
+    for (double x = std::ceil(x_low / x_step) * x_step; x <= x_high + 1e-9; x += x_step) {
+        p.setPen(QColor(225, 225, 225));
+        p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(px(x) - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::number(x, 'g', 10));
+    }
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    p.drawLine(plot.bottomLeft(), plot.topLeft());
+    p.drawText(QRectF(plot.left(), height - 40, plot.width(), 20), Qt::AlignCenter,
+               QString::fromStdString(X_Label_));
+
+    for (const TSeries& s : Series_) {
+        if (s.Points.empty()) continue;
+        QColor band = Colour(s.Colour);
+        band.setAlpha(50);
+        QPolygonF area;
+        for (const TPoint& pt : s.Points)
+            area << QPointF(px(pt.X), py(pt.High));
+        for (auto it = s.Points.rbegin(); it != s.Points.rend(); ++it)
+            area << QPointF(px(it->X), py(it->Low));
+        p.setPen(Qt::NoPen);
+        p.setBrush(band);
+        p.drawPolygon(area);
+        QPainterPath line;
+        line.moveTo(px(s.Points[0].X), py(s.Points[0].Mean));
+        for (const TPoint& pt : s.Points)
+            line.lineTo(px(pt.X), py(pt.Mean));
+        QPen pen(Colour(s.Colour), 2);
+        if (s.Dashed) pen.setStyle(Qt::DashLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(line);
+        if (s.Points.size() == 1)
+            p.drawEllipse(QPointF(px(s.Points[0].X), py(s.Points[0].Mean)), 3, 3);
+    }
+
+    QFont title = font;
+    title.setPixelSize(18);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(0, 12, width, 30), Qt::AlignCenter,
+               "Velbor experiment: mean with minimum to maximum");
+    p.setFont(font);
+    // The legend beside the chart; a long one ends with how many it leaves out.
+    const size_t room = size_t(plot.height() / 20);
+    for (size_t i = 0; i < Series_.size() && i < room; ++i) {
+        const double y = plot.top() + 8 + 20.0 * double(i);
+        const bool last = i + 1 == room && Series_.size() > room;
+        if (!last) {
+            QPen pen(Colour(Series_[i].Colour), 3);
+            if (Series_[i].Dashed) pen.setStyle(Qt::DashLine);
+            p.setPen(pen);
+            p.drawLine(QPointF(plot.right() + 20, y), QPointF(plot.right() + 46, y));
+        }
+        p.setPen(Qt::black);
+        const QString text = last ? QString("... and %1 more").arg(Series_.size() - i)
+                                  : QString::fromStdString(Series_[i].Label);
+        p.drawText(QRectF(plot.right() + 52, y - 9, width - plot.right() - 56, 18),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "cannot encode the chart as PNG";
+        return false;
+    }
+    png.assign(bytes.constData(), size_t(bytes.size()));
+    return true;
+}

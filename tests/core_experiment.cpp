@@ -1,0 +1,502 @@
+// Experiments of the headless runner: numbering, parallel and resumed runs,
+// shards, refused command lines and the statistics.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/experiment_options.h"
+#include "sim/experiment_plan.h"
+#include "sim/experiment_report.h"
+#include "sim/sim_options.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string c; std::getline(in, c, ',');)
+        cells.push_back(c);
+    if (!line.empty() && line.back() == ',') cells.push_back("");
+    return cells;
+}
+
+// A fresh folder of the test's own; tests run in parallel processes.
+std::string Fresh_Folder(const std::string& name) {
+    const std::string dir =
+        ::testing::TempDir() + "experiment_" + std::to_string(getpid()) + "_" + name + "/";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs the real program in dir; returns its exit status.
+int Sim(const std::string& dir, const std::string& args, std::string* err = nullptr) {
+    const std::string cmd = "cd " + dir + " && " + VELBOR_SIM_PATH + " " + args + " >" + dir +
+                            "out.txt 2>" + dir + "err.txt";
+    const int status = std::system(cmd.c_str());
+    if (err) *err = Slurp(dir + "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The files an experiment writes, read back.
+std::string Outputs(const std::string& dir, const std::string& stem) {
+    std::string all;
+    for (const char* kind : {"table", "summary", "stats"})
+        all += std::string("== ") + kind + "\n" + Slurp(dir + stem + "_" + kind + ".csv");
+    return all;
+}
+
+std::string Output_Options(const std::string& stem) {
+    return " --table " + stem + "_table.csv --summary " + stem + "_summary.csv --stats " + stem +
+           "_stats.csv";
+}
+
+// An experiment with two varied keys, a range, an early stop and several measured ticks.
+const std::string Experiment = "--seed 41 --ticks 300 --set num_vetvicek=40 "
+                               "--vary num_tolvek=20,35 --vary num_eggs=2:3:5 --repetitions 3 "
+                               "--every 100 --until 'living_ants>=40'";
+
+TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
+    const std::string dir = Fresh_Folder("numbering");
+    std::string err;
+    ASSERT_EQ(Sim(dir,
+                  "--seed 100 --ticks 2 --vary NUM_TOLVEK=7,9 --vary num_eggs=5:-2:1 "
+                  "--repetitions 2 --jobs 2 --summary s.csv",
+                  &err),
+              0)
+        << err;
+    const std::vector<std::string> rows = Lines(Slurp(dir + "s.csv"));
+    ASSERT_EQ(rows.size(), 13u);
+    EXPECT_EQ(rows[0], "run,seed,num_tolvek,num_eggs,ticks_run,stopped_by,living_ants,"
+                       "ants_in_array,hill_woods,hill_size,woods_carried,woods_lying,eggs_lying,"
+                       "eggs_carried");
+    const char* expected[] = {"1,100,7,5,", "2,101,7,5,",  "3,102,7,3,",  "4,103,7,3,",
+                              "5,104,7,1,", "6,105,7,1,",  "7,106,9,5,",  "8,107,9,5,",
+                              "9,108,9,3,", "10,109,9,3,", "11,110,9,1,", "12,111,9,1,"};
+    for (size_t r = 0; r < std::size(expected); ++r) {
+        EXPECT_EQ(rows[r + 1].rfind(expected[r], 0), 0u) << rows[r + 1];
+        EXPECT_NE(rows[r + 1].find(",2,ticks,"), std::string::npos) << rows[r + 1];
+    }
+    // --runs with an experiment option is that many repetitions of nothing varied.
+    ASSERT_EQ(Sim(dir, "--seed 7 --ticks 1 --runs 3 --jobs 1 --table t.csv", &err), 0) << err;
+    const std::vector<std::string> table = Lines(Slurp(dir + "t.csv"));
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[0].rfind("run,seed,tick,living_ants,", 0), 0u) << table[0];
+    EXPECT_EQ(table[1].rfind("1,7,1,", 0), 0u);
+    EXPECT_EQ(table[3].rfind("3,9,1,", 0), 0u);
+}
+
+TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
+    const std::string dir = Fresh_Folder("jobs");
+    std::string err;
+    ASSERT_EQ(Sim(dir, Experiment + " --jobs 1" + Output_Options("one"), &err), 0) << err;
+    ASSERT_EQ(Sim(dir, Experiment + " --jobs 2" + Output_Options("two"), &err), 0) << err;
+    const std::string one = Outputs(dir, "one");
+    EXPECT_EQ(one, Outputs(dir, "two"));
+    EXPECT_FALSE(fs::exists(dir + "one_table.csv.journal")); // a finished experiment drops it
+
+    const std::vector<std::string> summary = Lines(Slurp(dir + "two_summary.csv"));
+    ASSERT_EQ(summary.size(), 13u);
+    int until = 0;
+    for (const std::string& row : summary)
+        until += row.find(",until,") != std::string::npos;
+    EXPECT_GT(until, 0) << "the condition should stop some runs early";
+    EXPECT_LT(until, 12) << "and not all of them";
+    // Each row is what velbor-sim --seed <seed> --set <key>=<value>... --ticks <ticks_run> ends
+    // with.
+    for (size_t r : {1u, 8u, 12u}) {
+        const std::vector<std::string> c = Cells(summary[r]);
+        ASSERT_EQ(c.size(), 14u);
+        const std::string alone =
+            "--seed " + c[1] + " --set num_vetvicek=40 --set num_tolvek=" + c[2] +
+            " --set num_eggs=" + c[3] + " --ticks " + c[4] + " --csv alone.csv";
+        ASSERT_EQ(Sim(dir, alone, &err), 0) << err;
+        const std::vector<std::string> csv = Lines(Slurp(dir + "alone.csv"));
+        std::string last_row = c[4];
+        for (size_t m = 6; m < c.size(); ++m)
+            last_row += "," + c[m];
+        EXPECT_EQ(csv.back(), last_row) << alone;
+    }
+}
+
+struct Until_Case {
+    const char* name;
+    const char* condition;
+    int metric; // column of the metric in the table, after run, seed and tick
+    bool (*met)(long v);
+};
+
+class Experiment_Until : public ::testing::TestWithParam<Until_Case> {};
+
+TEST_P(Experiment_Until, ARunStopsAtTheFirstTickThatMeetsTheCondition) {
+    const Until_Case& c = GetParam();
+    const std::string dir = Fresh_Folder(std::string("until_") + c.name);
+    std::string err;
+    ASSERT_EQ(Sim(dir,
+                  std::string("--seed 9 --ticks 250 --runs 4 --every 1 --table t.csv "
+                              "--summary s.csv --until '") +
+                      c.condition + "'",
+                  &err),
+              0)
+        << err;
+    const std::vector<std::string> table = Lines(Slurp(dir + "t.csv"));
+    const std::vector<std::string> summary = Lines(Slurp(dir + "s.csv"));
+    ASSERT_EQ(summary.size(), 5u);
+    std::map<std::string, std::vector<long>> values; // run -> metric at ticks 0, 1, ...
+    for (size_t i = 1; i < table.size(); ++i) {
+        const std::vector<std::string> cells = Cells(table[i]);
+        EXPECT_EQ(std::stoul(cells[2]), values[cells[0]].size()) << "every tick is measured";
+        values[cells[0]].push_back(std::stol(cells[3 + c.metric]));
+    }
+    int stopped = 0;
+    for (size_t r = 1; r < summary.size(); ++r) {
+        const std::vector<std::string> cells = Cells(summary[r]);
+        const std::vector<long>& v = values[cells[0]];
+        ASSERT_EQ(v.size(), std::stoul(cells[2]) + 1);
+        for (size_t t = 0; t + 1 < v.size(); ++t)
+            EXPECT_FALSE(c.met(v[t])) << "run " << cells[0] << " went on past tick " << t;
+        if (cells[3] == "until") {
+            ++stopped;
+            EXPECT_TRUE(c.met(v.back()));
+        } else {
+            EXPECT_EQ(cells[3], "ticks");
+            EXPECT_EQ(cells[2], "250");
+            EXPECT_FALSE(c.met(v.back()));
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, Experiment_Until,
+    ::testing::Values(
+        Until_Case{"at_least", "hill_woods>=60", 2, [](long v) { return v >= 60; }},
+        Until_Case{"more", "living_ants > 30", 0, [](long v) { return v > 30; }},
+        Until_Case{"equal", "LIVING_ANTS=36", 0, [](long v) { return v == 36; }},
+        Until_Case{"at_most", "woods_lying<=64", 5, [](long v) { return v <= 64; }},
+        Until_Case{"less_at_once", "hill_size<101", 3, [](long v) { return v < 101; }},
+        Until_Case{"three_words", "hill_woods' '>' '70", 2, [](long v) { return v > 70; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+pid_t Start_Sim(const std::string& dir, const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<char*> argv = {const_cast<char*>(VELBOR_SIM_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("start_err.txt", "w", stderr);
+        execv(VELBOR_SIM_PATH, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::vector<std::string> Split_Args(const std::string& text) {
+    std::vector<std::string> args;
+    std::istringstream in(text);
+    for (std::string a; in >> a;)
+        args.push_back(a);
+    return args;
+}
+
+TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
+    const std::string dir = Fresh_Folder("resume");
+    const std::string experiment = "--seed 5 --ticks 3000 --vary num_tolvek=10,40 "
+                                   "--repetitions 8 --every 500 --jobs 2";
+    std::string err;
+    ASSERT_EQ(Sim(dir, experiment + Output_Options("whole"), &err), 0) << err;
+
+    const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("cut")));
+    ASSERT_GT(pid, 0);
+    const std::string journal = dir + "cut_table.csv.journal";
+    // Interrupt once a few runs are in the journal (its header has five lines).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Lines(Slurp(journal)).size() < 5 + 3 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 130) << "the experiment finished before the signal came";
+    EXPECT_FALSE(fs::exists(dir + "cut_table.csv"));
+    EXPECT_FALSE(fs::exists(dir + "cut_stats.csv"));
+    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    EXPECT_GE(kept, 3u);
+    EXPECT_LT(kept, 16u);
+
+    // A crash in the middle of a write leaves a torn last line; resuming drops it.
+    std::ofstream(journal, std::ios::app) << "17 3000 ticks 0,10,10,50";
+    // Without --resume, or with another command line, the journal is not touched.
+    EXPECT_EQ(Sim(dir, experiment + Output_Options("cut"), &err), 2);
+    EXPECT_NE(err.find("--resume"), std::string::npos) << err;
+    EXPECT_EQ(Sim(dir, experiment + " --every 250 --resume" + Output_Options("cut"), &err), 2);
+    EXPECT_NE(err.find("'--every 250'"), std::string::npos) << err;
+    EXPECT_NE(err.find("'--every 500'"), std::string::npos) << err;
+
+    ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("cut"), &err), 0) << err;
+    EXPECT_NE(Slurp(dir + "out.txt").find("runs=16 ran=" + std::to_string(16 - kept)),
+              std::string::npos)
+        << Slurp(dir + "out.txt");
+    EXPECT_EQ(Outputs(dir, "cut"), Outputs(dir, "whole"));
+}
+
+// The worker processes of a running experiment.
+std::vector<pid_t> Children(pid_t parent) {
+    std::vector<pid_t> children;
+    std::istringstream in(
+        Slurp("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
+    const std::string dir = Fresh_Folder("worker_dies");
+    const std::string experiment = "--seed 8 --ticks 4000 --runs 12 --every 1000 --jobs 2";
+    std::string err;
+    ASSERT_EQ(Sim(dir, experiment + Output_Options("whole"), &err), 0) << err;
+
+    const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("hurt")));
+    ASSERT_GT(pid, 0);
+    const std::string journal = dir + "hurt_table.csv.journal";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Lines(Slurp(journal)).size() < 5 + 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::vector<pid_t> workers = Children(pid);
+    ASSERT_FALSE(workers.empty()) << "no workers left: the experiment finished too soon";
+    kill(workers[0], SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(dir + "hurt_table.csv"));
+    // Each failed run is named with its seed, and the other runs all finished.
+    const std::vector<std::string> message = Lines(Slurp(dir + "start_err.txt"));
+    ASSERT_FALSE(message.empty());
+    EXPECT_NE(message[0].find(") failed: its worker process ended"), std::string::npos)
+        << message[0];
+    EXPECT_NE(message[0].find(" (seed "), std::string::npos) << message[0];
+    EXPECT_NE(message.back().find("runs failed"), std::string::npos) << message.back();
+    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    EXPECT_GE(kept, 12u - 2u);
+    EXPECT_LT(kept, 12u);
+
+    ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("hurt"), &err), 0) << err;
+    EXPECT_EQ(Outputs(dir, "hurt"), Outputs(dir, "whole"));
+}
+
+TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
+    const std::string dir = Fresh_Folder("shards");
+    std::string err;
+    ASSERT_EQ(Sim(dir, Experiment + Output_Options("whole") + " --plot whole.png", &err), 0) << err;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(Sim(dir,
+                      Experiment + " --shard " + std::to_string(i) + "/3 --table part" +
+                          std::to_string(i) + ".csv",
+                      &err),
+                  0)
+            << err;
+    ASSERT_EQ(Sim(dir,
+                  "--merge part3.csv part1.csv.journal part2.csv" + Output_Options("merged") +
+                      " --plot merged.png",
+                  &err),
+              0)
+        << err;
+    EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
+    EXPECT_EQ(Slurp(dir + "merged.png"), Slurp(dir + "whole.png"));
+    // A shard's own table holds its runs only: 1, 4, 7, ...
+    const std::vector<std::string> part = Lines(Slurp(dir + "part2.csv"));
+    ASSERT_GT(part.size(), 1u);
+    EXPECT_EQ(part[1].rfind("2,42,", 0), 0u) << part[1];
+
+    struct Refused {
+        const char* parts;
+        const char* says;
+    };
+    ASSERT_EQ(Sim(dir, Experiment + " --ticks 299 --shard 3/3 --table other3.csv", &err), 0) << err;
+    for (const Refused& r : {Refused{"part1.csv part2.csv", "run 3 "},
+                             Refused{"part1.csv part2.csv part3.csv part2.csv", "in both"},
+                             Refused{"part1.csv part2.csv other3.csv", "'--ticks 299'"},
+                             Refused{"part1.csv whole_table.csv", "not an experiment journal"}}) {
+        EXPECT_EQ(Sim(dir, std::string("--merge ") + r.parts + " --table refused.csv", &err), 2)
+            << r.parts;
+        EXPECT_NE(err.find(r.says), std::string::npos) << r.parts << ": " << err;
+        EXPECT_FALSE(fs::exists(dir + "refused.csv"));
+    }
+}
+
+TEST(Experiment, GnuParallelRunsTheShards) {
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
+    const std::string dir = Fresh_Folder("parallel");
+    std::string err;
+    ASSERT_EQ(Sim(dir, Experiment + Output_Options("whole"), &err), 0) << err;
+    const std::string cmd = "cd " + dir + " && parallel -q " + VELBOR_SIM_PATH + " " + Experiment +
+                            " --shard {}/3 --table part{}.csv ::: 1 2 3 >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv" + Output_Options("merged"), &err), 0)
+        << err;
+    EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
+}
+
+struct Bad_Experiment {
+    const char* name;
+    const char* args;
+    const char* says;
+};
+
+class Experiment_Refused : public ::testing::TestWithParam<Bad_Experiment> {};
+
+TEST_P(Experiment_Refused, WithOneLineAndExitTwoBeforeAnythingRuns) {
+    const Bad_Experiment& c = GetParam();
+    const std::string dir = Fresh_Folder(std::string("refused_") + c.name);
+    std::string err;
+    EXPECT_EQ(Sim(dir, c.args, &err), 2);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "out.txt" || name == "err.txt") << "wrote " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Experiment_Refused,
+    ::testing::Values(
+        Bad_Experiment{"unknown_key", "--seed 1 --vary ants=1,2 --table t.csv", "'ants'"},
+        Bad_Experiment{"empty_list", "--seed 1 --vary num_tolvek= --table t.csv", "empty"},
+        Bad_Experiment{"empty_item", "--seed 1 --vary num_tolvek=1,,3 --table t.csv", "empty"},
+        Bad_Experiment{"step_zero", "--seed 1 --vary num_tolvek=1:0:5 --table t.csv", "step 0"},
+        Bad_Experiment{"step_away", "--seed 1 --vary num_tolvek=5:1:1 --table t.csv", "away"},
+        Bad_Experiment{"not_a_range", "--seed 1 --vary num_tolvek=1:5 --table t.csv",
+                       "FIRST:STEP:LAST"},
+        Bad_Experiment{"bad_value", "--seed 1 --vary num_tolvek=1,x --table t.csv", "'x'"},
+        Bad_Experiment{"varied_twice",
+                       "--seed 1 --vary num_tolvek=1,2 --vary NUM_TOLVEK=3 --table t.csv",
+                       "varied twice"},
+        Bad_Experiment{"varied_and_set",
+                       "--seed 1 --vary num_tolvek=1,2 --set Num_Tolvek=3 --table t.csv",
+                       "both varied and fixed"},
+        Bad_Experiment{"unknown_metric", "--seed 1 --until ants=0 --table t.csv",
+                       "unknown metric 'ants'"},
+        Bad_Experiment{"unknown_operator", "--seed 1 --until living_ants==0 --table t.csv",
+                       "unknown operator '=='"},
+        Bad_Experiment{"no_operator", "--seed 1 --until living_ants --table t.csv",
+                       "unknown operator ''"},
+        Bad_Experiment{"until_not_integer", "--seed 1 --until living_ants=1.5 --table t.csv",
+                       "not an integer"},
+        Bad_Experiment{"jobs_zero", "--seed 1 --jobs 0 --table t.csv", "--jobs"},
+        Bad_Experiment{"shard_zero", "--seed 1 --shard 0/3 --table t.csv", "--shard"},
+        Bad_Experiment{"shard_past_n", "--seed 1 --shard 4/3 --table t.csv", "--shard"},
+        Bad_Experiment{"shard_malformed", "--seed 1 --shard 2 --table t.csv", "--shard"},
+        Bad_Experiment{"too_many_runs",
+                       "--seed 1 --vary num_tolvek=1:1:1001 --repetitions 1000 --table t.csv",
+                       "more than 1000000 runs"},
+        Bad_Experiment{"range_too_long", "--seed 1 --vary num_tolvek=0:1:2000000 --table t.csv",
+                       "more than 1000000"},
+        Bad_Experiment{"seeds_past_64_bits",
+                       "--seed 18446744073709551615 --runs 2 --jobs 1 --table t.csv", "pass"},
+        Bad_Experiment{"no_seed", "--vary num_tolvek=1,2 --table t.csv", "--seed"},
+        Bad_Experiment{"no_output", "--seed 1 --vary num_tolvek=1,2", "at least one of"},
+        Bad_Experiment{"single_run_output", "--seed 1 --runs 2 --jobs 1 --table t.csv --csv c.csv",
+                       "single run"},
+        Bad_Experiment{"runs_and_repetitions", "--seed 1 --runs 2 --repetitions 2 --table t.csv",
+                       "not both"},
+        Bad_Experiment{"same_output_twice", "--seed 1 --runs 2 --table t.csv --stats ./t.csv",
+                       "same file"},
+        Bad_Experiment{"standard_output", "--seed 1 --runs 2 --table -", "standard output"},
+        Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
+        Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
+                       "nothing to resume"},
+        Bad_Experiment{"merge_with_settings", "--merge a b --seed 1 --table t.csv",
+                       "only the parts"},
+        Bad_Experiment{"merge_nothing", "--merge --table t.csv", "needs the parts"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Statistics of a tiny experiment, worked out by hand: living ants 1, 2, 4 give
+// mean 7/3 and standard deviation sqrt(((-4/3)^2 + (-1/3)^2 + (5/3)^2) / 2) = sqrt(7/3).
+TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
+    const std::string dir = Fresh_Folder("report");
+    TSim_Options options;
+    std::string error;
+    ASSERT_TRUE(Parse_Sim_Options({"--seed", "50", "--vary", "num_eggs=3,6", "--repetitions", "3",
+                                   "--stats", dir + "st.csv", "--summary", dir + "s.csv"},
+                                  options, error))
+        << error;
+    const TExperiment_Plan plan(options);
+    TExperiment_Report report(plan, {"", dir + "s.csv", dir + "st.csv", ""});
+    ASSERT_TRUE(report.Open(error)) << error;
+    auto row = [](uint64_t tick, int32_t living, int32_t woods) {
+        TTick_Figures f;
+        f.Tick = tick;
+        f.Live_Ants = living;
+        f.Ant_Count = living;
+        f.Hill_Woods = woods;
+        return f;
+    };
+    // Combination 1: three runs to tick 10. Combination 2: one run stops at tick 4.
+    const std::vector<TRun_Record> runs = {{1, 10, false, {row(0, 5, 50), row(10, 1, 10)}},
+                                           {2, 10, false, {row(0, 5, 50), row(10, 2, 20)}},
+                                           {3, 10, false, {row(0, 5, 50), row(10, 4, 40)}},
+                                           {4, 4, true, {row(0, 5, 50), row(4, 9, 51)}},
+                                           {5, 10, false, {row(0, 5, 50), row(10, 6, 70)}},
+                                           {6, 10, false, {row(0, 5, 50), row(10, 8, 90)}}};
+    for (const TRun_Record& r : runs)
+        ASSERT_TRUE(report.Add(r, error)) << error;
+    ASSERT_TRUE(report.Finish(error)) << error;
+
+    const std::vector<std::string> stats = Lines(Slurp(dir + "st.csv"));
+    ASSERT_EQ(stats.size(), 6u);
+    EXPECT_EQ(stats[0].rfind("num_eggs,tick,runs,living_ants_mean,living_ants_sd,living_ants_min,"
+                             "living_ants_max,ants_in_array_mean,",
+                             0),
+              0u);
+    const std::string zeros = ",0.000000,0.000000,0,0";
+    auto expect_row = [&](const std::string& line, const std::string& head,
+                          const std::string& living, const std::string& woods,
+                          const std::string& nothing) {
+        EXPECT_EQ(line,
+                  head + living + living + woods + nothing + nothing + nothing + nothing + nothing);
+    };
+    expect_row(stats[1], "3,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros);
+    expect_row(stats[2], "3,10,3", ",2.333333,1.527525,1,4", ",23.333333,15.275252,10,40", zeros);
+    expect_row(stats[3], "6,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros);
+    expect_row(stats[4], "6,4,1", ",9.000000,,9,9", ",51.000000,,51,51", ",0.000000,,0,0");
+    expect_row(stats[5], "6,10,2", ",7.000000,1.414214,6,8", ",80.000000,14.142136,70,90", zeros);
+
+    const std::vector<std::string> summary = Lines(Slurp(dir + "s.csv"));
+    ASSERT_EQ(summary.size(), 7u);
+    EXPECT_EQ(summary[4], "4,53,6,4,until,9,9,51,0,0,0,0,0");
+    EXPECT_EQ(summary[6], "6,55,6,10,ticks,8,8,90,0,0,0,0,0");
+}
+} // namespace
