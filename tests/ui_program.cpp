@@ -9,6 +9,8 @@
 #include <QtTest>
 #include <csignal>
 #include <fstream>
+#include <grp.h>
+#include <unistd.h>
 
 #include "ui/fanim.h"
 #include "ui/program.h"
@@ -64,6 +66,19 @@ class Program_Test : public QObject {
 
     QString Ini() const { return Dir.filePath(QStringLiteral("option.ini")); }
 
+    // The program itself, copied into a folder of its own: its settings file sits beside it.
+    // Returns the program's path; its settings file does not exist yet.
+    QString Install_Program() {
+        const QString program = Dir.filePath(QStringLiteral("velbor"));
+        QFile::remove(program);
+        if (!QFile::copy(QStringLiteral(VELBOR_PATH), program)) return {};
+        QDir(Dir.path()).mkpath(QStringLiteral("INI_Files"));
+        QFile::remove(Installed_Ini());
+        return program;
+    }
+
+    QString Installed_Ini() const { return Dir.filePath(QStringLiteral("INI_Files/option.ini")); }
+
   private slots:
     void init() {
         QVERIFY(Dir.isValid());
@@ -113,15 +128,11 @@ class Program_Test : public QObject {
         QTest::newRow("SIGHUP") << SIGHUP;
     }
 
-    // The program itself, copied into a folder of its own: its settings file sits beside it.
     void signal_ends_the_program_as_exit_does() {
         QFETCH(int, signal_number);
-        const QString program = Dir.filePath(QStringLiteral("velbor"));
-        QFile::remove(program);
-        QVERIFY(QFile::copy(QStringLiteral(VELBOR_PATH), program));
-        QVERIFY(QDir(Dir.path()).mkpath(QStringLiteral("INI_Files")));
-        const QString ini = Dir.filePath(QStringLiteral("INI_Files/option.ini"));
-        QFile::remove(ini);
+        const QString program = Install_Program();
+        QVERIFY(!program.isEmpty());
+        const QString ini = Installed_Ini();
 
         QProcess velbor;
         velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -134,6 +145,44 @@ class Program_Test : public QObject {
         QCOMPARE(velbor.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velbor.exitCode(), 0);
         QCOMPARE(Read(ini), Default_File);
+    }
+
+    // A settings file the user cannot read (mode 0200) survives a whole session. Permission
+    // bits mean nothing to root, so the program runs as the unprivileged user 65534.
+    void unreadable_settings_survive_the_program() {
+        const QString program = Install_Program();
+        QVERIFY(!program.isEmpty());
+        const std::string mine = "; my notes\n[Options]\nnum_tolvek=7\n[Mine]\nx=1\n";
+        std::ofstream(Installed_Ini().toStdString(), std::ios::binary) << mine;
+        const bool root = ::geteuid() == 0;
+        for (const QString& path :
+             {Dir.path(), Dir.filePath(QStringLiteral("INI_Files")), Installed_Ini()})
+            QVERIFY(!root || ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        QVERIFY(QFile::setPermissions(Installed_Ini(), QFileDevice::WriteOwner));
+
+        QProcess velbor;
+        velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (root)
+            velbor.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(99);
+            });
+        velbor.start(program, {});
+        QVERIFY(velbor.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(velbor.processId(), SIGTERM), 20000);
+        // The first signal ends the session; the save fails and shows its box, which a later
+        // signal closes.
+        for (int i = 0; i < 100 && velbor.state() != QProcess::NotRunning; ++i) {
+            ::kill(pid_t(velbor.processId()), SIGTERM);
+            velbor.waitForFinished(200);
+        }
+        QCOMPARE(velbor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velbor.exitCode(), 1);
+        QCOMPARE(Read(Installed_Ini()), mine);
+        QCOMPARE(QDir(Dir.filePath(QStringLiteral("INI_Files")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("option.ini")});
+        QFile::setPermissions(Installed_Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 
