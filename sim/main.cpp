@@ -16,6 +16,7 @@
 #include "sim/experiment.h"
 #include "sim/output_file.h"
 #include "sim/output_paths.h"
+#include "sim/output_target.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
@@ -49,6 +50,8 @@ bool Write_Png(TOutput_File& out, const std::string& path, const QByteArray& byt
 } // namespace
 
 int main(int argc, char** argv) {
+    // From here on a signal ends the run at the next tick, with every output completed.
+    Install_Stop_Signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     TSim_Options options;
     std::string error;
@@ -104,9 +107,9 @@ int main(int argc, char** argv) {
         }
     } release;
 
-    Install_Stop_Signals();
-    const bool to_stdout =
-        options.Trace_Path == "-" || options.Csv_Path == "-" || options.Summary_Path == "-";
+    const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
+                           Is_Standard_Output(options.Csv_Path) ||
+                           Is_Standard_Output(options.Summary_Path);
     FILE* summary_out = to_stdout ? stderr : stdout;
     TOutput_File summary, png, plot;
     if (!options.Summary_Path.empty()) {
@@ -120,9 +123,12 @@ int main(int argc, char** argv) {
         if (status != 0) return Fail(status, runner.Error);
         const TTick_Figures& f = runner.Last;
         // A summary row stands for a whole run; an interrupted one has none.
-        if (summary.Is_Open() && !runner.Interrupted)
-            summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
-                          f.Live_Ants, f.Hill_Woods, f.Hill_Size);
+        if (summary.Is_Open() && !runner.Interrupted &&
+            !summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
+                           f.Live_Ants, f.Hill_Woods, f.Hill_Size)) {
+            summary.Finish(error); // for the reason
+            return Fail(1, error);
+        }
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         std::fprintf(summary_out,
                      "ticks=%llu live=%d ants=%d hill_woods=%d hill_size=%d seconds=%.6f "

@@ -44,7 +44,7 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
     Error_Number = 0;
     Finished = false;
     if (!Find_Output_Target(path, Target, error)) return false;
-    if (path == "-") {
+    if (Target.Resolved == "-") {
         Stream_ = stdout;
         return true;
     }
@@ -66,7 +66,11 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
     Temp_Path = name;
     mode_t mode = New_File_Mode();
     struct stat st;
-    if (Target.Exists && stat(Target.Resolved.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (Target.Exists && stat(Target.Resolved.c_str(), &st) == 0) {
+        mode = st.st_mode & 0777;
+        // Root replacing another user's file hands it back to that user.
+        if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) mode &= 0755;
+    }
     if (fchmod(fd, mode) != 0 || !(Stream_ = fdopen(fd, "wb"))) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
@@ -112,7 +116,7 @@ bool TOutput_File::Finish(std::string& error) {
         error = "cannot write " + Path() + ": not open";
         return false;
     }
-    const std::string name = Path() == "-" ? "standard output" : Path();
+    const std::string name = Target.Resolved == "-" ? "standard output" : Path();
     errno = 0;
     if (std::fflush(Stream_) != 0) Note_Failure();
     if (Good() && !Sync(fileno(Stream_))) Note_Failure();

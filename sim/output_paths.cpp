@@ -51,7 +51,7 @@ bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::st
             error = o.Option + ": " + error;
             return false;
         }
-        to_stdout |= o.Path == "-";
+        to_stdout |= target.Resolved == "-";
         if (!add(o, target.Identity)) return false;
     }
     // The summary line goes to standard output when no output does.

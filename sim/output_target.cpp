@@ -58,6 +58,12 @@ std::string File_Identity(const std::string& path) {
     return key.empty() ? "" : key;
 }
 
+bool Is_Standard_Output(const std::string& path) {
+    if (path == "-") return true;
+    const std::string identity = File_Identity(path);
+    return !identity.empty() && identity == Standard_Output_Identity();
+}
+
 std::string Standard_Output_Identity() {
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) != 0) return "";
@@ -74,32 +80,48 @@ bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::st
         target.Exists = target.Direct = true;
         return true;
     }
-    if (!Follow_Links(path, target.Resolved, error)) return false;
-    const std::string name = Name_Of(target.Resolved);
-    if (name.empty() || name == "." || name == "..") {
-        error = "cannot write " + path + ": it names a folder";
-        return false;
-    }
     struct stat st;
-    if (stat(target.Resolved.c_str(), &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
         target.Exists = true;
+        target.Identity = Key(st);
+        if (!target.Identity.empty() && target.Identity == Standard_Output_Identity()) {
+            // /dev/stdout or the file standard output goes to: written as "-" is, so
+            // that an append or a pipe keeps working.
+            target.Resolved = "-";
+            target.Direct = true;
+            return true;
+        }
         if (S_ISDIR(st.st_mode)) {
             error = "cannot write " + path + ": it is a folder";
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
-            // A device or FIFO cannot be replaced by a rename; it is written in place.
+            // A device, FIFO or pipe (/dev/stdout) cannot be replaced by a rename; it is
+            // written in place, through the path as given so that /proc links work.
             target.Direct = true;
-            target.Identity = Key(st);
-            if (access(target.Resolved.c_str(), W_OK) != 0) {
+            target.Resolved = path;
+            if (access(path.c_str(), W_OK) != 0) {
                 error = "cannot write " + path + ": " + std::strerror(errno);
                 return false;
             }
             return true;
         }
-        target.Identity = Key(st);
-    } else if (errno != ENOENT) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved)) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        target.Resolved = resolved;
+    } else if (errno == ENOENT) {
+        // A new file, perhaps behind a dangling link, which then leads to it.
+        if (!Follow_Links(path, target.Resolved, error)) return false;
+    } else {
         error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::string name = Name_Of(target.Resolved);
+    if (name.empty() || name == "." || name == "..") {
+        error = "cannot write " + path + ": it names a folder";
         return false;
     }
     // A regular file is written beside its final place and renamed over it.

@@ -17,7 +17,7 @@ class TPlot_History {
         uint64_t Count = 0;
     };
 
-    explicit TPlot_History(size_t capacity = 4096) : Capacity(capacity + capacity % 2) {}
+    explicit TPlot_History(size_t capacity = 2048) : Capacity(capacity + capacity % 2) {}
 
     // Adds the figures of the next tick.
     void Add(const TTick_Figures& f);

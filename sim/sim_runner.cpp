@@ -9,6 +9,7 @@
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "sim/input_file.h"
+#include "sim/output_target.h"
 #include "sim/seeded_clock.h"
 #include "sim/stop_signals.h"
 #include "sim/trace_writer.h"
@@ -113,8 +114,9 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     if (keep_history) History.Add(Last);
     if (!outputs_good()) return 1;
 
-    const bool progress = isatty(STDOUT_FILENO) && Options.Trace_Path != "-" &&
-                          Options.Csv_Path != "-" && Options.Summary_Path != "-";
+    const bool progress = isatty(STDOUT_FILENO) && !Is_Standard_Output(Options.Trace_Path) &&
+                          !Is_Standard_Output(Options.Csv_Path) &&
+                          !Is_Standard_Output(Options.Summary_Path);
     auto last_report = begin;
     bool reported = false;
     const bool go_on = !On_Figures || On_Figures(Last);

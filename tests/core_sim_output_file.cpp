@@ -41,6 +41,7 @@ TEST_F(Output_File, ReachesItsPathOnlyOnCommit) {
     const std::string path = Dir + "/r.csv";
     { std::ofstream(path) << "old\n"; }
     chmod(path.c_str(), 0640);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534) == 0, geteuid() == 0);
     TOutput_File out;
     std::string error;
     ASSERT_TRUE(out.Open(path, error)) << error;
@@ -53,6 +54,9 @@ TEST_F(Output_File, ReachesItsPathOnlyOnCommit) {
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, 65534u); // a replaced file keeps its owner
+    }
 }
 
 TEST_F(Output_File, DiscardedOrDestroyedLeavesTheOldFile) {

@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"png_and_plot_one_file", "--png {D}/x.png --plot {D}/sub/../x.png", false},
         Refused{"csv_and_summary_one_old_file", "--csv {D}/r.csv --summary {D}/./r.csv", false},
         Refused{"stdout_twice", "--csv - --trace -", false},
+        Refused{"stdout_spelt_two_ways", "--csv - --trace /dev/stdout", false},
         Refused{"value_missing", "--csv", false},
         Refused{"value_is_an_option", "--csv --no-draw --ticks 5", false},
         Refused{"folder_missing", "--csv {D}/none/r.csv", false},
@@ -141,6 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"settings_missing", "--ini {D}/none.ini --csv {D}/c.csv", false},
         Refused{"settings_not_readable", "--ini {D}/my.ini --ticks 1 --no-draw", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/stdout is written as "-" is: into whatever standard output is, appending
+// if the shell appends, with the summary line moved to stderr.
+TEST(Sim_Standard_Output, DevStdoutIsWrittenInPlace) {
+    const sim_process::Result r = Run_Sim("--ticks 3 --no-draw --csv /dev/stdout");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("tick,living_ants,", 0), 0u) << r.out;
+    EXPECT_EQ(Lines(r.out), 4);
+    EXPECT_EQ(r.err.rfind("ticks=3 live=", 0), 0u) << r.err;
+}
 
 TEST(Sim_Refused_Seeds, TheLastSeedIsStillTaken) {
     const sim_process::Result r =
@@ -203,7 +214,7 @@ TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(700 * 1000); // Qt is up and ticks are being written
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "r.csv.tmp-"));
     kill(pid, GetParam().signal);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -214,7 +225,7 @@ TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), '\n');
     const int ticks = Lines(rows) - 1;
-    EXPECT_GT(ticks, 100);
+    EXPECT_GT(ticks, 0);
     const size_t last_row = rows.rfind('\n', rows.size() - 2) + 1;
     EXPECT_EQ(rows.substr(last_row, rows.find(',', last_row) - last_row), std::to_string(ticks));
 
@@ -239,4 +250,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, Sim_Stop_Signal,
                                            Stop_Signal{"SIGTERM", SIGTERM},
                                            Stop_Signal{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace {
+// With many runs, the summary keeps one whole row for every finished run.
+using Sim_Stop_Runs = sim_process::Folder;
+
+TEST_F(Sim_Stop_Runs, SummaryHoldsTheFinishedRuns) {
+    const std::string summary = Dir + "/s.csv", out = Dir + "/out.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "40", "--runs", "100000", "--ticks", "300",
+              "--no-draw", "--summary", summary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "s.csv.tmp-"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::istringstream rows(Slurp(summary));
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, "seed,living_ants,hill_woods,hill_size");
+    int runs = 0;
+    while (std::getline(rows, row)) {
+        EXPECT_EQ(row.rfind(std::to_string(40 + runs) + ",", 0), 0u) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 3) << row;
+        ++runs;
+    }
+    EXPECT_GT(runs, 0);
+    const std::string lines = Slurp(out);
+    EXPECT_EQ(Lines(lines), runs + 1); // the interrupted run has a line but no row
+    EXPECT_NE(lines.find(" interrupted=1\n"), std::string::npos);
+}
 } // namespace

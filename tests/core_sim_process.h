@@ -51,6 +51,18 @@ inline Result Run_Sim(const std::string& args, bool as_nobody = false,
     return r;
 }
 
+// Waits up to ten seconds until a name in folder starting with prefix holds at
+// least one byte: the program is running and writing.
+inline bool Wait_For_Output(const std::string& folder, const std::string& prefix) {
+    for (int i = 0; i < 1000; ++i) {
+        const std::string cmd =
+            "find '" + folder + "' -maxdepth 1 -name '" + prefix + "*' -size +0 | grep -q .";
+        if (std::system(cmd.c_str()) == 0) return true;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
 // A fresh folder for one test, removed afterwards.
 class Folder : public ::testing::Test {
   protected:
