@@ -35,6 +35,12 @@ one="$(median "$sim" --seed 1 --ticks 5000 --runs 40 --jobs 1 --summary out.csv)
 all="$(median "$sim" --seed 1 --ticks 5000 --runs 40 --jobs "$cores" --summary out.csv)"
 echo "--jobs 1: $one s, --jobs $cores: $all s, speed-up $(echo "scale=2; $one / $all" | bc) x" \
      "(goal >= $(echo "scale=1; 0.9 * $cores" | bc) x)"
+# Processor time of all processes: what the workers cost beyond one process, whatever the load.
+cpu() { /usr/bin/time -f "%U %S" "$@" 2>&1 >/dev/null | tail -1 | awk '{print $1 + $2}'; rm -f out.csv; }
+cpu_one="$(cpu "$sim" --seed 1 --ticks 5000 --runs 40 --jobs 1 --summary out.csv)"
+cpu_all="$(cpu "$sim" --seed 1 --ticks 5000 --runs 40 --jobs "$cores" --summary out.csv)"
+echo "processor time: --jobs 1: $cpu_one s, --jobs $cores: $cpu_all s; on idle cores that bounds" \
+     "the speed-up at $(echo "scale=2; $cores * $cpu_one / $cpu_all" | bc) x"
 
 echo "== per-run overhead: 1000 runs x 10 ticks, --jobs 1"
 runs="$(median "$sim" --seed 1 --ticks 10 --runs 1000 --jobs 1 --summary out.csv)"
