@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         const double wall = clock.nsecsElapsed() / 1e9;
-        const double rate = double(form.DXTimer1.Calls - calls) / wall;
+        // From the first to the last tick measured, so that a tick more or less
+        // in the window does not show as a change of rate.
+        const double rate = begins.size() > 1
+                                ? (begins.size() - 1) / ((begins.back() - begins.front()) / 1e9)
+                                : double(form.DXTimer1.Calls - calls) / wall;
         std::vector<double> late;
         for (size_t i = 1; i < begins.size(); ++i)
             late.push_back((begins[i] - begins[i - 1]) / 1e6 - s.Interval);
