@@ -33,12 +33,18 @@ velbor_build() {
 # velbor_build_with COMPILER DIR [cmake options...]: as velbor_build with the given C++
 # compiler; a folder configured with another compiler is configured afresh.
 velbor_build_with() {
-    local cxx
+    local cxx dir="$2"
     cxx="$(command -v "$1")"
-    local cache="$VELBOR_ROOT/$2/CMakeCache.txt"
-    shift
-    if [ -f "$cache" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$cxx\$" "$cache"; then
-        rm -rf "$cache" "$(dirname "$cache")/CMakeFiles"
+    shift 2
+    local cache="$VELBOR_ROOT/$dir/CMakeCache.txt"
+    if [ -f "$cache" ]; then
+        local cached
+        cached="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+        if [ "$(readlink -f "$cached")" = "$(readlink -f "$cxx")" ]; then
+            velbor_build "$dir" "$@"
+            return
+        fi
+        rm -rf "$cache" "$VELBOR_ROOT/$dir/CMakeFiles"
     fi
-    CXX="$cxx" velbor_build "$@" -DCMAKE_CXX_COMPILER="$cxx"
+    velbor_build "$dir" -DCMAKE_CXX_COMPILER="$cxx" "$@"
 }
