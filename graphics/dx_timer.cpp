@@ -95,8 +95,9 @@ void TDXTimer::Check() {
     const qint64 elapsed_ms = elapsed / Ns_Per_Ms;
     const int lag =
         static_cast<int>(std::clamp<qint64>(elapsed_ms / std::max(Interval_ms, 1), 1, 1 << 30));
-    // Armed before the call so that a modal loop inside the tick keeps ticking.
-    Arm();
+    // Armed before the call so that a modal loop inside the tick keeps ticking;
+    // without the wait for the last fraction, which would delay this call.
+    Arm_Ms(std::max(Interval_ms - 1, 0));
     if (OnTimer) OnTimer(this, lag);
     Arm();
 }
