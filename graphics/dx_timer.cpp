@@ -84,20 +84,20 @@ void TDXTimer::Check() {
         Arm_Ms(1);
         return;
     }
-    const qint64 now = Clock.nsecsElapsed();
-    const qint64 elapsed = now - Last_Begin_ns;
-    if (elapsed < Interval_ms * Ns_Per_Ms) {
+    if (Clock.nsecsElapsed() - Last_Begin_ns < Interval_ms * Ns_Per_Ms) {
         Arm();
         return;
     }
-    Last_Begin_ns = now;
-    ++Calls;
-    const qint64 elapsed_ms = elapsed / Ns_Per_Ms;
-    const int lag =
-        static_cast<int>(std::clamp<qint64>(elapsed_ms / std::max(Interval_ms, 1), 1, 1 << 30));
     // Armed before the call so that a modal loop inside the tick keeps ticking;
     // without the wait for the last fraction, which would delay this call.
     Arm_Ms(std::max(Interval_ms - 1, 0));
+    // The clock is read last, so the begin recorded is the call's own.
+    const qint64 now = Clock.nsecsElapsed();
+    const qint64 elapsed_ms = (now - Last_Begin_ns) / Ns_Per_Ms;
+    Last_Begin_ns = now;
+    ++Calls;
+    const int lag =
+        static_cast<int>(std::clamp<qint64>(elapsed_ms / std::max(Interval_ms, 1), 1, 1 << 30));
     if (OnTimer) OnTimer(this, lag);
     Arm();
 }
