@@ -6,13 +6,14 @@ velbor_install
 export QT_QPA_PLATFORM=offscreen
 
 # Every test once more under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the commands handled inside a tick among them.
-velbor_build build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_BENCH=OFF
+# the commands handled inside a tick among them, built by clang++ so that a
+# second compiler's warnings are heard too. Both builds treat warnings as errors.
+velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_BENCH=OFF -DVELBOR_WERROR=ON
 (cd "$VELBOR_ROOT/build-asan" &&
     LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j2 --timeout 900)
 
-velbor_build build
+velbor_build_with g++ build -DVELBOR_WERROR=ON
 cd "$VELBOR_ROOT/build"
 ctest --output-on-failure -j2 --timeout 900

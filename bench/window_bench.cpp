@@ -1,16 +1,20 @@
 // Runs the real main window for a while at each speed and prints the tick
-// rate it held, the processor time it used and its resident memory.
+// rate it held, how late ticks began (median and 90th percentile, beyond the
+// interval after the previous tick began), the processor time it used and its
+// resident memory.
 // Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 #include "ui/fanim.h"
 
@@ -36,10 +40,18 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     TVelborForm form((dir.path() + "/option.ini").toStdString());
     form.DXTimer1.ActiveOnly = false; // a virtual display may have no active window
+    QElapsedTimer since_start;
+    since_start.start();
+    std::vector<qint64> begins;
+    auto tick = form.DXTimer1.OnTimer;
+    form.DXTimer1.OnTimer = [&](TDXTimer* sender, int lag) {
+        begins.push_back(since_start.nsecsElapsed());
+        tick(sender, lag);
+    };
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %12s %10s %10s\n", "speed", "interval", "ticks/s", "nominal",
-                "cpu %", "rss MB");
+    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s\n", "speed", "interval", "ticks/s",
+                "nominal", "late ms", "p90 ms", "cpu %", "rss MB");
     const struct {
         const char* Name;
         int Interval;
@@ -53,6 +65,7 @@ int main(int argc, char** argv) {
         while (settle.elapsed() < 500)
             app.processEvents(QEventLoop::AllEvents, 50);
         const long long calls = form.DXTimer1.Calls;
+        begins.clear();
         const double cpu = Cpu_Seconds();
         QElapsedTimer clock;
         clock.start();
@@ -60,9 +73,20 @@ int main(int argc, char** argv) {
         QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
         const double wall = clock.nsecsElapsed() / 1e9;
-        const double rate = double(form.DXTimer1.Calls - calls) / wall;
-        std::printf("%-10s %8d %10.2f %12.2f %10.2f %10.1f\n", s.Name, s.Interval, rate,
-                    1000.0 / s.Interval, 100.0 * (Cpu_Seconds() - cpu) / wall,
+        // From the first to the last tick measured, so that a tick more or less
+        // in the window does not show as a change of rate.
+        const double rate = begins.size() > 1
+                                ? (begins.size() - 1) / ((begins.back() - begins.front()) / 1e9)
+                                : double(form.DXTimer1.Calls - calls) / wall;
+        std::vector<double> late;
+        for (size_t i = 1; i < begins.size(); ++i)
+            late.push_back((begins[i] - begins[i - 1]) / 1e6 - s.Interval);
+        std::sort(late.begin(), late.end());
+        const auto at = [&](double q) {
+            return late.empty() ? 0.0 : late[size_t(q * (late.size() - 1))];
+        };
+        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f\n", s.Name, s.Interval, rate,
+                    1000.0 / s.Interval, at(0.5), at(0.9), 100.0 * (Cpu_Seconds() - cpu) / wall,
                     Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }

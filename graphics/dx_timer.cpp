@@ -2,6 +2,14 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr qint64 Ns_Per_Ms = 1'000'000;
+// Left to event loop turns at the end of each wait.
+constexpr qint64 Turns_Ns = 50'000;
+} // namespace
 
 TDXTimer::TDXTimer() {
     Timer.setSingleShot(true);
@@ -11,7 +19,7 @@ TDXTimer::TDXTimer() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         State_Connection = QObject::connect(app, &QGuiApplication::applicationStateChanged,
                                             [this](Qt::ApplicationState state) {
-                                                if (state == Qt::ApplicationActive) Arm(0);
+                                                if (state == Qt::ApplicationActive) Arm_Ms(0);
                                             });
     }
 }
@@ -24,8 +32,8 @@ void TDXTimer::Set_Enabled(bool on) {
     if (on == Is_Enabled) return;
     Is_Enabled = on;
     if (on) {
-        Last_Begin = Clock.elapsed();
-        Arm(Interval_ms);
+        Last_Begin_ns = Clock.nsecsElapsed();
+        Arm();
     } else {
         Timer.stop();
     }
@@ -33,12 +41,36 @@ void TDXTimer::Set_Enabled(bool on) {
 
 void TDXTimer::Set_Interval(int ms) {
     Interval_ms = std::max(ms, 0);
-    if (Is_Enabled) Arm(std::max<qint64>(0, Last_Begin + Interval_ms - Clock.elapsed()));
+    Arm();
 }
 
-void TDXTimer::Arm(qint64 ms) {
+void TDXTimer::Arm_Ms(int ms) {
     if (!Is_Enabled) return;
-    Timer.start(static_cast<int>(std::clamp<qint64>(ms, 0, 1 << 30)));
+    Timer.start(ms);
+}
+
+void TDXTimer::Arm() {
+    if (!Is_Enabled) return;
+    const qint64 left_ns = Last_Begin_ns + Interval_ms * Ns_Per_Ms - Clock.nsecsElapsed();
+    // The event loop's timers count whole milliseconds and may wake up to one
+    // millisecond after their time (the loop rounds its wait up), so they are
+    // set to end a millisecond early or more.
+    if (left_ns >= 2 * Ns_Per_Ms) {
+        Arm_Ms(static_cast<int>(std::min<qint64>(left_ns / Ns_Per_Ms - 1, 1 << 30)));
+        return;
+    }
+    // The last one or two milliseconds: most of it asleep, by as much less as
+    // sleeps have been coming late, and the rest by zero-time turns of the event
+    // loop, which also handle any input that arrives. Where sleeps are coarse the
+    // learnt lateness rises to a millisecond and the turns do more of the wait.
+    const qint64 nap_ns = left_ns - Sleep_Late_ns - Turns_Ns;
+    if (nap_ns > 0) {
+        const qint64 before = Clock.nsecsElapsed();
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nap_ns));
+        const qint64 late = std::min(Clock.nsecsElapsed() - before - nap_ns, Ns_Per_Ms);
+        Sleep_Late_ns = std::max<qint64>(0, Sleep_Late_ns + (late - Sleep_Late_ns) / 8);
+    }
+    Arm_Ms(0);
 }
 
 void TDXTimer::Check() {
@@ -49,20 +81,23 @@ void TDXTimer::Check() {
         if (app && app->applicationState() != Qt::ApplicationActive) return;
     }
     if (Blocked && Blocked()) {
-        Arm(1);
+        Arm_Ms(1);
         return;
     }
-    const qint64 now = Clock.elapsed();
-    const qint64 elapsed = now - Last_Begin;
-    if (elapsed < Interval_ms) {
-        Arm(Interval_ms - elapsed);
+    if (Clock.nsecsElapsed() - Last_Begin_ns < Interval_ms * Ns_Per_Ms) {
+        Arm();
         return;
     }
-    Last_Begin = now;
+    // Armed before the call so that a modal loop inside the tick keeps ticking;
+    // without the wait for the last fraction, which would delay this call.
+    Arm_Ms(std::max(Interval_ms - 1, 0));
+    // The clock is read last, so the begin recorded is the call's own.
+    const qint64 now = Clock.nsecsElapsed();
+    const qint64 elapsed_ms = (now - Last_Begin_ns) / Ns_Per_Ms;
+    Last_Begin_ns = now;
     ++Calls;
-    const int lag = static_cast<int>(std::max<qint64>(1, elapsed / std::max(Interval_ms, 1)));
-    // Armed before the call so that a modal loop inside the tick keeps ticking.
-    Arm(Interval_ms);
+    const int lag =
+        static_cast<int>(std::clamp<qint64>(elapsed_ms / std::max(Interval_ms, 1), 1, 1 << 30));
     if (OnTimer) OnTimer(this, lag);
-    Arm(Last_Begin + Interval_ms - Clock.elapsed());
+    Arm();
 }

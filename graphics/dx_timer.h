@@ -6,7 +6,9 @@
 
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
-// between instead of spinning.
+// between instead of spinning. Each call is due at the previous call's start
+// plus Interval and comes within a few microseconds of that moment when the
+// processor is free.
 class TDXTimer {
   public:
     TDXTimer();
@@ -32,12 +34,15 @@ class TDXTimer {
 
   private:
     void Check();
-    void Arm(qint64 ms);
+    void Arm();
+    void Arm_Ms(int ms);
 
     bool Is_Enabled = false;
     int Interval_ms = 1000;
     QTimer Timer;
     QElapsedTimer Clock;
-    qint64 Last_Begin = 0;
+    qint64 Last_Begin_ns = 0;
+    // How late short sleeps have woken, on average.
+    qint64 Sleep_Late_ns = 100'000;
     QMetaObject::Connection State_Connection;
 };

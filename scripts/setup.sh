@@ -4,8 +4,9 @@
 set -euo pipefail
 
 VELBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VELBOR_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                 libbenchmark-dev fontconfig fonts-dejavu-core parallel)
+VELBOR_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev pkg-config qt6-base-dev libgl-dev
+                 libgtest-dev libgmock-dev libbenchmark-dev fontconfig fonts-dejavu-core python3
+                 desktop-file-utils appstream dpkg-dev file parallel)
 
 velbor_install() {
     local missing=()
@@ -27,4 +28,23 @@ velbor_build() {
     shift
     cmake -S "$VELBOR_ROOT" -B "$VELBOR_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$VELBOR_ROOT/$dir"
+}
+
+# velbor_build_with COMPILER DIR [cmake options...]: as velbor_build with the given C++
+# compiler; a folder configured with another compiler is configured afresh.
+velbor_build_with() {
+    local cxx dir="$2"
+    cxx="$(command -v "$1")"
+    shift 2
+    local cache="$VELBOR_ROOT/$dir/CMakeCache.txt"
+    if [ -f "$cache" ]; then
+        local cached
+        cached="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+        if [ "$(readlink -f "$cached")" = "$(readlink -f "$cxx")" ]; then
+            velbor_build "$dir" "$@"
+            return
+        fi
+        rm -rf "$cache" "$VELBOR_ROOT/$dir/CMakeFiles"
+    fi
+    velbor_build "$dir" -DCMAKE_CXX_COMPILER="$cxx" "$@"
 }

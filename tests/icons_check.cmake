@@ -1,0 +1,16 @@
+# Draws the icons afresh into WORK and compares them with the ones in SOURCE/icons.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${Python3_EXECUTABLE} ${SOURCE}/make_icons.py ${WORK} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_icons.py failed: ${rc}")
+endif()
+foreach(size 48 128 256)
+  set(name ${size}x${size}/org.velbor.Velbor.png)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${SOURCE}/icons/${name}
+    RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "icons/${name} differs from what make_icons.py draws; run it and commit")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
