@@ -17,6 +17,7 @@ TDXTimer::TDXTimer() {
 }
 
 TDXTimer::~TDXTimer() {
+    *Alive = false;
     QObject::disconnect(State_Connection);
 }
 
@@ -63,6 +64,9 @@ void TDXTimer::Check() {
     const int lag = static_cast<int>(std::max<qint64>(1, elapsed / std::max(Interval_ms, 1)));
     // Armed before the call so that a modal loop inside the tick keeps ticking.
     Arm(Interval_ms);
-    if (OnTimer) OnTimer(this, lag);
+    const std::shared_ptr<bool> alive = Alive;
+    // A copy, since the call may destroy the timer and its handler with it.
+    if (const auto on_timer = OnTimer) on_timer(this, lag);
+    if (!*alive) return;
     Arm(Last_Begin + Interval_ms - Clock.elapsed());
 }

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
@@ -40,4 +41,7 @@ class TDXTimer {
     QElapsedTimer Clock;
     qint64 Last_Begin = 0;
     QMetaObject::Connection State_Connection;
+    // Cleared when the timer is destroyed, so that a tick that deleted its
+    // window (and this timer with it) does not re-arm freed memory.
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };

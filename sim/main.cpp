@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
 #include "world/field_layer.h"
+#include "world/run_owner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QGuiApplication> app;
     TDXDraw draw;
     TDXImageList sprites;
+    std::optional<TRun_Owner> drawing_state;
     const bool drawing = !options.No_Draw;
     if (drawing || !options.Plot_Path.empty()) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -62,8 +65,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         draw.Set_Bounds(800, 640);
-        DXDraw1 = &draw;
-        DXImageList1 = &sprites;
+        drawing_state.emplace(TRun_Owner::TParts{nullptr, &draw, &sprites, {}, {}});
     }
 
     FILE* summary_out = options.Trace_Path == "-" ? stderr : stdout;
@@ -107,7 +109,5 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    DXDraw1 = nullptr;
-    DXImageList1 = nullptr;
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "world/ini_file.h"
 #include "world/invariants.h"
 #include "world/random.h"
+#include "world/run_owner.h"
 #include "world/settings_keys.h"
 #include "world/velbor.h"
 
@@ -69,7 +70,9 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     History.clear();
     // A fresh world with the generator at its start state, as when the program starts.
     auto world = std::make_unique<TAnt_Hill>();
-    Hill = world.get();
+    // Draws on what the program installed; puts back the clock and the rest of
+    // the state in place before, however the run ends.
+    const TRun_Owner owner({world.get(), DXDraw1, DXImageList1, {}, {}});
     Rand_Seed = 0;
     if (seed) {
         auto counter = std::make_shared<uint64_t>(*seed);
@@ -81,14 +84,6 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     } else {
         Set_Reseed_Clock({});
     }
-    struct TCleanup {
-        ~TCleanup() {
-            Array_Ants.clear();
-            Queen.reset();
-            Hill = nullptr;
-            Set_Reseed_Clock({});
-        }
-    } cleanup;
     if (!Load_Settings()) return 2;
 
     TFile trace, csv;

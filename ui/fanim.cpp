@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include "ants/tolvek.h"
@@ -125,39 +126,36 @@ void TVelborForm::Build_Status_Bar() {
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
     World = std::make_unique<TAnt_Hill>();
-    Hill = World.get();
-    Hill->Settings_File = settings_file;
-    Hill->Load_Settings();
+    World->Settings_File = settings_file;
+    World->Load_Settings();
 
-    ::DXDraw1 = &DXDraw1;
-    ::DXImageList1 = &DXImageList1;
-    Ui_Hooks.Pump_Messages = [this] { Pump_Messages(); };
-    Ui_Hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
+    TUi_Hooks hooks;
+    hooks.Pump_Messages = [this] { Pump_Messages(); };
+    hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
+    Run_State.emplace(
+        TRun_Owner::TParts{World.get(), &DXDraw1, &DXImageList1, std::move(hooks), {}});
 }
 
 void TVelborForm::FormDestroy() {
     if (Destroyed) return;
     Destroyed = true;
     DXTimer1.Set_Enabled(false);
-    Ui_Hooks = {};
+    Run_State.reset();
     try {
         World->Save_Settings();
     } catch (const EIniFileError& e) {
         QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
                               QString::fromStdString(e.what()) + QLatin1Char('.'));
     }
-    Array_Ants.clear();
-    Queen.reset();
-    ::DXDraw1 = nullptr;
-    ::DXImageList1 = nullptr;
-    Hill = nullptr;
 }
 
 void TVelborForm::Pump_Messages() {
     const bool was_blocked = Ticks_Blocked;
     Ticks_Blocked = true;
+    const QPointer<TVelborForm> alive(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    Ticks_Blocked = was_blocked;
+    // A message of the pump may have deleted the window.
+    if (alive) Ticks_Blocked = was_blocked;
 }
 
 void TVelborForm::Start1Click() {
@@ -213,6 +211,8 @@ void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
 }
 
 bool TVelborForm::Run_Tick() {
+    // Another window made later holds the run state: this one waits.
+    if (!Run_State || !Run_State->Current()) return false;
     if (!Tick_Colony()) return false;
     Write_Panels();
     return true;
