@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +27,12 @@ void Show_Dialog(QWidget* dialog) {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// The settings file in the folder "INI_Files" beside the executable.
+std::string Settings_Beside_Program() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath() + "/INI_Files/option.ini")
+        .toStdString();
 }
 } // namespace
 
@@ -126,7 +133,7 @@ void TVelborForm::Build_Status_Bar() {
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
     World = std::make_unique<TAnt_Hill>();
-    World->Settings_File = settings_file;
+    World->Settings_File = settings_file.empty() ? Settings_Beside_Program() : settings_file;
     World->Load_Settings();
 
     TUi_Hooks hooks;

@@ -134,5 +134,6 @@ class TAnt_Hill {
 
 extern TAnt_Hill* Hill;
 
-// Path of the settings file: the executable's folder + "INI_Files/option.ini".
+// Settings file used when none is handed in: "INI_Files/option.ini" in the
+// working folder. The window hands in the one beside its executable.
 std::string Default_Settings_File();
