@@ -10,7 +10,7 @@
 
 TQueen_Ant::TQueen_Ant() {
     Init_Base();
-    Carried = -1;
+    Carried = carried_by_queen;
     Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
     Egg_Timer = Rand(20) + 5;
 }

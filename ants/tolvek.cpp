@@ -51,7 +51,7 @@ void TTolvek::Reborn() {
     Life = 100;
 }
 
-void TTolvek::Find_Item(const TWood& items, int32_t count) {
+void TTolvek::Find_Item(const TItem_List& items, int32_t count) {
     if (Life >= 90) return;
     const int32_t rx = Round_Int(Pos_x), ry = Round_Int(Pos_y);
     const int32_t reach = Scan_Range * 20;
@@ -91,7 +91,7 @@ void TTolvek::Resteer() {
         Head_Home();
     else if (Water <= 50)
         Head_To_Well();
-    else if (Carrier == 0)
+    else if (Carrier == carrier_egg)
         Find_Egg();
     else
         Find_Wood();
@@ -102,7 +102,7 @@ void TTolvek::Resteer() {
             Walk_Length = static_cast<uint8_t>(Rand(20) + 20);
             Step_Count = 0;
             if (Water > 50) {
-                if (Carrier == 0)
+                if (Carrier == carrier_egg)
                     Find_Egg();
                 else
                     Find_Wood();
@@ -116,15 +116,15 @@ void TTolvek::Resteer() {
 void TTolvek::Pick_Up(int32_t code) {
     if (Carried != 0 || Water <= 50 || Life >= 90) return;
     TAnt_Hill& w = *Hill;
-    if (code >= 100) {
-        const int32_t i = code - 100;
+    if (code >= wood_code_base) {
+        const int32_t i = code - wood_code_base;
         if (i >= w.Wood_Count) return;
         Carried = code;
         w.Woods[i].State = state_carried;
         ++w.Carried_Woods;
         --w.Free_Woods;
     } else {
-        const int32_t i = code - 10;
+        const int32_t i = code - egg_code_base;
         if (i < 0 || i >= w.Egg_Count) return;
         Carried = code;
         w.Field_Eggs[i].State = state_carried;
@@ -185,8 +185,8 @@ void TTolvek::Live() {
 void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
     TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
     const TAnt_Hill& w = *Hill;
-    const bool woods = Carrier != 0;
-    const TWood& items = woods ? w.Woods : w.Field_Eggs;
+    const bool woods = Carrier != carrier_egg;
+    const TItem_List& items = woods ? w.Woods : w.Field_Eggs;
     const int32_t n = std::min<int32_t>(woods ? w.Wood_Count : w.Egg_Count, int32_t(items.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TItem it = items[i];
@@ -220,7 +220,7 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
     canvas.Pen_Color = clRed;
     canvas.Move_To(x - 30, y - 19);
     canvas.Line_To(x - 30 + Round_Int(Life * 0.75L), y - 19);
-    canvas.Text_Out(x - 30, y - 40, Carrier == 0 ? " Egg Carrier " : " Wood Carrier ");
+    canvas.Text_Out(x - 30, y - 40, Carrier == carrier_egg ? " Egg Carrier " : " Wood Carrier ");
     canvas.Release();
 }
 
@@ -253,6 +253,6 @@ int32_t TTolvek::Drawing_Angle(double direction) {
 TTolvek::TLook TTolvek::Look() const {
     if (Life >= 91) return {sprite_ant_little, 16};
     if (Carried == 0) return {sprite_ant, 24};
-    if (Carried >= 10 && Carried <= 99) return {sprite_ant_egg, 24};
+    if (Carried >= egg_code_base && Carried < wood_code_base) return {sprite_ant_egg, 24};
     return {sprite_ant_full, 24};
 }

@@ -40,8 +40,8 @@ TPlace TAnt_Hill::Draw_Wood_Place() const {
     return p;
 }
 
-TPlace TAnt_Hill::Draw_Hill_Place(int32_t s) const {
-    const int32_t h = s / 2;
+TPlace TAnt_Hill::Draw_Hill_Place(int32_t hill_size) const {
+    const int32_t s = hill_size, h = s / 2;
     int32_t a, b;
     do {
         a = Rand(s);
@@ -102,10 +102,10 @@ void TAnt_Hill::Generate() {
     Regrow_Tick = 0;
 }
 
-void TAnt_Hill::Place_Hill_Woods(int32_t s, int32_t n) {
-    const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(Hill_Woods.size()));
-    for (int32_t i = 0; i < count; ++i) {
-        const TPlace p = Draw_Hill_Place(s);
+void TAnt_Hill::Place_Hill_Woods(int32_t hill_size, int32_t count) {
+    const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(Hill_Woods.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        const TPlace p = Draw_Hill_Place(hill_size);
         Hill_Woods[i] = {p.x, p.y, state_in_hill};
     }
     ++Hill_Layout;

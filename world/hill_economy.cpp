@@ -8,9 +8,10 @@
 #include "world/random.h"
 #include "world/velbor.h"
 
-void TAnt_Hill::Deliver(int32_t c, int32_t s) {
-    if (c >= 100) {
-        const int32_t w = c - 100;
+void TAnt_Hill::Deliver(int32_t carried_code, int32_t hill_size) {
+    const int32_t c = carried_code, s = hill_size;
+    if (c >= wood_code_base) {
+        const int32_t w = c - wood_code_base;
         if (w < Wood_Count) Woods[w].State = state_gone;
         ++Hill_Wood_Count;
         Hill_Woods.resize(static_cast<size_t>(Hill_Wood_Count));
@@ -20,7 +21,7 @@ void TAnt_Hill::Deliver(int32_t c, int32_t s) {
         --Carried_Woods;
         return;
     }
-    const int32_t e = c - 10;
+    const int32_t e = c - egg_code_base;
     if (e >= 0 && e < Egg_Count) Field_Eggs[e].State = state_gone;
     for (int32_t i = 0; i < Ant_Count; ++i) {
         const std::shared_ptr<TTolvek> ant = Array_Ants[i];
@@ -69,7 +70,8 @@ void TAnt_Hill::Regrow() {
     Regrow_Tick = Wrap_Add(Regrow_Tick, 1);
 }
 
-void TAnt_Hill::Respawn_Woods(uint8_t b) {
+void TAnt_Hill::Respawn_Woods(uint8_t batch) {
+    const uint8_t b = batch;
     int32_t put_back = 0;
     for (int32_t i = 0; i < Wood_Count && put_back < b; ++i) {
         if (Woods[i].State != state_gone) continue;
