@@ -1,5 +1,4 @@
 // Cost of one tick, with and without drawing, at several settings.
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
@@ -8,21 +7,13 @@
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "graphics/offscreen_app.h"
 #include "world/colony.h"
 #include "world/random.h"
 #include "world/run_owner.h"
 #include "world/velbor.h"
 
 namespace {
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "velbor_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 struct TBench_World {
     TAnt_Hill World;
     TDXDraw Draw;
@@ -31,7 +22,7 @@ struct TBench_World {
     std::optional<TRun_Owner> Run_State;
 
     TBench_World(bool drawing, int hill_size, int hill_woods) {
-        App();
+        Offscreen_Gui_App("velbor_bench");
         World.Num_Ants = 30;
         World.Num_Woods = 70;
         World.Num_Hill_Woods = hill_woods;

@@ -1,5 +1,4 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "graphics/offscreen_app.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
@@ -41,23 +41,18 @@ int main(int argc, char** argv) {
     }
 
     // Drawing needs a GUI application for fonts; it never needs a display.
-    std::unique_ptr<QGuiApplication> app;
     TDXDraw draw;
     TDXImageList sprites;
     std::optional<TRun_Owner> drawing_state;
     const bool drawing = !options.No_Draw;
     if (drawing || !options.Plot_Path.empty()) {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (!std::getenv("XDG_RUNTIME_DIR")) {
             // Qt would pick this folder itself, with a warning on stderr.
             const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
             mkdir(runtime.c_str(), 0700);
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         }
-        static int qt_argc = 1;
-        static char name[] = "velbor-sim";
-        static char* qt_argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(qt_argc, qt_argv);
+        Offscreen_Gui_App("velbor-sim");
     }
     if (drawing) {
         if (!sprites.Load_Catalogue(&error)) {

@@ -1,9 +1,8 @@
 // The settings keys and the settings file of the world.
 #include "world/settings_keys.h"
 
-#include <cctype>
-
 #include "world/ini_file.h"
+#include "world/names.h"
 #include "world/velbor.h"
 
 namespace {
@@ -25,15 +24,8 @@ std::span<const TSetting_Key> Setting_Keys() {
 }
 
 const TSetting_Key* Find_Setting_Key(std::string_view name) {
-    for (const TSetting_Key& k : Keys) {
-        const std::string_view key = k.Key;
-        if (key.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < key.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(key[i])) ==
-                   std::tolower(static_cast<unsigned char>(name[i]));
-        if (same) return &k;
-    }
+    for (const TSetting_Key& k : Keys)
+        if (Same_Name(k.Key, name)) return &k;
     return nullptr;
 }
 
