@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "graphics/dx_draw.h"
+#include "graphics/direct_draw_surface.h"
+#include "graphics/draw_context.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
@@ -132,7 +133,7 @@ void TTolvek::Pick_Up(int32_t code) {
     Head_Home();
 }
 
-void TTolvek::Live() {
+void TTolvek::Live(const TDraw_Context* draw) {
     if (Acts(Mode)) {
         const uint64_t run = Run_Number;
         ++Step_Count;
@@ -177,13 +178,13 @@ void TTolvek::Live() {
         }
         if (step) Move();
     }
-    Draw();
+    Draw(draw);
 }
 
 // ---------------------------------------------------------------- drawing
 
-void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
-    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+void TTolvek::Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *draw.Surface.Canvas();
     const TAnt_Hill& w = *Hill;
     const bool woods = Carrier != carrier_egg;
     const TItem_List& items = woods ? w.Woods : w.Field_Eggs;
@@ -207,8 +208,8 @@ void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
     }
 }
 
-void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
-    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+void TTolvek::Draw_Overlay(const TDraw_Context& draw, int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *draw.Surface.Canvas();
     canvas.Move_To(x, y);
     canvas.Pen_Color = clSilver;
     canvas.Ellipse(x - 15, y - 15, x + 17, y + 17);
@@ -224,24 +225,25 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
     canvas.Release();
 }
 
-void TTolvek::Draw() {
+void TTolvek::Draw(const TDraw_Context* draw) {
     // With nothing to draw on, only the frame moves on.
-    if (!Hill->Draws_Field()) {
+    if (!draw) {
         if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
         return;
     }
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
-    if (Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
+    if (Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(*draw, x, y);
 
     const int32_t angle = Drawing_Angle(Direction);
 
     if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
 
-    if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored) Draw_Overlay(x, y);
+    if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored)
+        Draw_Overlay(*draw, x, y);
 
     const TLook look = Look();
-    DXImageList1->Items[look.Sprite].Draw_Rotate(DXDraw1->Surface, x, y, look.Size, look.Size,
-                                                 Frame, 0.5, 0.5, angle);
+    draw->Sprites.Items[look.Sprite].Draw_Rotate(draw->Surface, x, y, look.Size, look.Size, Frame,
+                                                 0.5, 0.5, angle);
 }
 
 int32_t TTolvek::Drawing_Angle(double direction) {

@@ -7,6 +7,8 @@
 #include "ants/queen_ant.h"
 #include "world/velbor.h"
 
+struct TDraw_Context;
+
 // A worker ant (tolvek): carries woods or eggs home, drinks at the well, dies
 // and is reborn from a delivered egg.
 class TTolvek : public TAnt {
@@ -27,10 +29,12 @@ class TTolvek : public TAnt {
     void Find_Wood();
     // Turns towards the nearest lying egg within reach.
     void Find_Egg();
-    // One tick of the worker: age, thirst, pump the messages, sense and act, step, draw.
-    void Live();
-    // Advances the animation frame and draws the worker with its scanning lines and overlay.
-    void Draw();
+    // One tick of the worker: age, thirst, pump the messages, sense and act,
+    // step, draw with the given drawing (null: only the frame moves on).
+    void Live(const TDraw_Context* draw = nullptr);
+    // Advances the animation frame and draws the worker with its scanning
+    // lines and overlay (null: only the frame moves on).
+    void Draw(const TDraw_Context* draw);
 
     // 256ths of a turn a worker is drawn at; right angles are bumped a degree.
     static int32_t Drawing_Angle(double direction);
@@ -46,8 +50,8 @@ class TTolvek : public TAnt {
     void Find_Item(const TItem_List& items, int32_t count);
     void Resteer();
     void Pick_Up(int32_t code);
-    void Draw_Scanning(int32_t x, int32_t y);
-    void Draw_Overlay(int32_t x, int32_t y);
+    void Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y);
+    void Draw_Overlay(const TDraw_Context& draw, int32_t x, int32_t y);
 };
 
 // Workers are shared so that an update interrupted by a new run keeps its

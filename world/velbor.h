@@ -54,6 +54,7 @@ struct TPlace {
 };
 
 class TField_Layer;
+struct TDraw_Context;
 
 // The world: the settings, the field's grid and items, the hill and its
 // economy, and the picking of workers with the mouse.
@@ -129,10 +130,9 @@ class TAnt_Hill {
     // Lays an egg at (x, y) in the first free slot, or a new one if slots remain.
     void Lay_Egg(int32_t x, int32_t y);
 
-    // Draws the field: ground, grass, the hill's woods, lying woods, stones, the well, eggs.
-    void Draw_World();
-    // True when Draw_World paints the whole field (there is a surface and a sprite list).
-    bool Draws_Field() const;
+    // Draws the field with the given drawing (null: nothing): ground, grass,
+    // the hill's woods, lying woods, stones, the well, eggs.
+    void Draw_World(const TDraw_Context* draw);
 
     // Stops the worker at (x, y), or sets it free when it was stopped.
     void Toggle_Stop(int32_t x, int32_t y);

@@ -1,19 +1,13 @@
 // Drawing the world's field, through its prepared layer unless every item is
 // asked for.
-#include "graphics/dx_draw.h"
-#include "graphics/dx_image_list.h"
-#include "graphics/sprite_catalogue.h"
+#include "graphics/draw_context.h"
 #include "world/field_layer.h"
 #include "world/velbor.h"
 
-bool TAnt_Hill::Draws_Field() const {
-    return DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size();
-}
-
-void TAnt_Hill::Draw_World() {
-    if (!Draws_Field()) return;
+void TAnt_Hill::Draw_World(const TDraw_Context* draw) {
+    if (!draw) return;
     if (Draw_Every_Item)
-        TField_Layer::Draw_All(*this, DXDraw1->Surface, *DXImageList1);
+        TField_Layer::Draw_All(*this, draw->Surface, draw->Sprites);
     else
-        Field_Layer->Draw(*this, DXDraw1->Surface, *DXImageList1);
+        Field_Layer->Draw(*this, draw->Surface, draw->Sprites);
 }
