@@ -79,7 +79,7 @@ bool Any_Probe_Inside(const TAnt::TProbes& p, int32_t left, int32_t top, int32_t
     return false;
 }
 
-int32_t Item_Under_Probes(const TAnt::TProbes& p, const TWood& items, int32_t count,
+int32_t Item_Under_Probes(const TAnt::TProbes& p, const TItem_List& items, int32_t count,
                           int32_t code_base, int32_t result) {
     // Items far from all three probes are passed over with one test.
     const int32_t left = std::min({p.x[0], p.x[1], p.x[2]}) - 14;
@@ -118,11 +118,11 @@ int32_t TAnt::Sense() const {
     if (std::abs(dx) < half && std::abs(dy) < half && Round_Dist(dx, dy) < half)
         result = sense_hill;
 
-    if (Carried == 0) {
-        if (Carrier == 0)
-            result = Item_Under_Probes(p, w.Field_Eggs, w.Egg_Count, 10, result);
+    if (Carried == carried_nothing) {
+        if (Carrier == carrier_egg)
+            result = Item_Under_Probes(p, w.Field_Eggs, w.Egg_Count, egg_code_base, result);
         else
-            result = Item_Under_Probes(p, w.Woods, w.Wood_Count, 100, result);
+            result = Item_Under_Probes(p, w.Woods, w.Wood_Count, wood_code_base, result);
     }
 
     if (Any_Probe_Inside(p, w.Well_x, w.Well_y, w.Well_x + 32, w.Well_y + 32)) result = sense_well;
@@ -134,20 +134,20 @@ int32_t TAnt::Sense() const {
 
 void TAnt::Move() {
     Pos_x = Pos_x + 4 * Trig(false).Cos;
-    if (Pos_x >= 784) {
+    if (Pos_x >= Walk_Max_x) {
         Direction = Pi - Direction;
         Pos_x = static_cast<real>(Pos_x) - 4;
     }
-    if (Pos_x <= 6) {
+    if (Pos_x <= Walk_Min) {
         Direction = Pi - Direction;
         Pos_x = static_cast<real>(Pos_x) + 4;
     }
     Pos_y = Pos_y + 4 * Trig(false).Sin;
-    if (Pos_y >= 624) {
+    if (Pos_y >= Walk_Max_y) {
         Direction = -Direction;
         Pos_y = static_cast<real>(Pos_y) - 4;
     }
-    if (Pos_y <= 6) {
+    if (Pos_y <= Walk_Min) {
         Direction = -Direction;
         Pos_y = static_cast<real>(Pos_y) + 4;
     }
@@ -192,6 +192,6 @@ int32_t TAnt::Heading_Degrees(double direction) {
     return Round_Int(static_cast<real>(direction) / Pi * 180);
 }
 
-int32_t TAnt::Degrees_To_Angle(int32_t deg) {
-    return Round_Int(static_cast<real>(Wrap_Mul(deg, 255)) / 360);
+int32_t TAnt::Degrees_To_Angle(int32_t degrees) {
+    return Round_Int(static_cast<real>(Wrap_Mul(degrees, 255)) / 360);
 }

@@ -1,7 +1,8 @@
 #include "ants/queen_ant.h"
 
 #include "ants/tolvek.h"
-#include "graphics/dx_draw.h"
+#include "graphics/direct_draw_surface.h"
+#include "graphics/draw_context.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/sprite_catalogue.h"
 #include "world/numeric.h"
@@ -10,12 +11,12 @@
 
 TQueen_Ant::TQueen_Ant() {
     Init_Base();
-    Carried = -1;
+    Carried = carried_by_queen;
     Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
     Egg_Timer = Rand(20) + 5;
 }
 
-void TQueen_Ant::Live() {
+void TQueen_Ant::Live(const TDraw_Context* draw) {
     const uint64_t run = Run_Number;
     ++Step_Count;
     Egg_Timer = Wrap_Add(Egg_Timer, -1);
@@ -39,14 +40,14 @@ void TQueen_Ant::Live() {
     } else {
         Move();
     }
-    Draw();
+    Draw(draw);
 }
 
-void TQueen_Ant::Draw() {
+void TQueen_Ant::Draw(const TDraw_Context* draw) {
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
     const int32_t angle = Degrees_To_Angle(Heading_Degrees(Direction));
     if (Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
-    if (!Hill->Draws_Field()) return;
-    DXImageList1->Items[sprite_kralovna].Draw_Rotate(DXDraw1->Surface, x, y, 33, 32, Frame, 0.5,
-                                                     0.5, angle);
+    if (!draw) return;
+    draw->Sprites.Items[sprite_kralovna].Draw_Rotate(draw->Surface, x, y, 33, 32, Frame, 0.5, 0.5,
+                                                     angle);
 }

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "graphics/dx_draw.h"
+#include "graphics/direct_draw_surface.h"
+#include "graphics/draw_context.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
@@ -51,7 +52,7 @@ void TTolvek::Reborn() {
     Life = 100;
 }
 
-void TTolvek::Find_Item(const TWood& items, int32_t count) {
+void TTolvek::Find_Item(const TItem_List& items, int32_t count) {
     if (Life >= 90) return;
     const int32_t rx = Round_Int(Pos_x), ry = Round_Int(Pos_y);
     const int32_t reach = Scan_Range * 20;
@@ -91,7 +92,7 @@ void TTolvek::Resteer() {
         Head_Home();
     else if (Water <= 50)
         Head_To_Well();
-    else if (Carrier == 0)
+    else if (Carrier == carrier_egg)
         Find_Egg();
     else
         Find_Wood();
@@ -102,7 +103,7 @@ void TTolvek::Resteer() {
             Walk_Length = static_cast<uint8_t>(Rand(20) + 20);
             Step_Count = 0;
             if (Water > 50) {
-                if (Carrier == 0)
+                if (Carrier == carrier_egg)
                     Find_Egg();
                 else
                     Find_Wood();
@@ -116,15 +117,15 @@ void TTolvek::Resteer() {
 void TTolvek::Pick_Up(int32_t code) {
     if (Carried != 0 || Water <= 50 || Life >= 90) return;
     TAnt_Hill& w = *Hill;
-    if (code >= 100) {
-        const int32_t i = code - 100;
+    if (code >= wood_code_base) {
+        const int32_t i = code - wood_code_base;
         if (i >= w.Wood_Count) return;
         Carried = code;
         w.Woods[i].State = state_carried;
         ++w.Carried_Woods;
         --w.Free_Woods;
     } else {
-        const int32_t i = code - 10;
+        const int32_t i = code - egg_code_base;
         if (i < 0 || i >= w.Egg_Count) return;
         Carried = code;
         w.Field_Eggs[i].State = state_carried;
@@ -132,7 +133,7 @@ void TTolvek::Pick_Up(int32_t code) {
     Head_Home();
 }
 
-void TTolvek::Live() {
+void TTolvek::Live(const TDraw_Context* draw) {
     if (Acts(Mode)) {
         const uint64_t run = Run_Number;
         ++Step_Count;
@@ -177,16 +178,16 @@ void TTolvek::Live() {
         }
         if (step) Move();
     }
-    Draw();
+    Draw(draw);
 }
 
 // ---------------------------------------------------------------- drawing
 
-void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
-    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+void TTolvek::Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *draw.Surface.Canvas();
     const TAnt_Hill& w = *Hill;
-    const bool woods = Carrier != 0;
-    const TWood& items = woods ? w.Woods : w.Field_Eggs;
+    const bool woods = Carrier != carrier_egg;
+    const TItem_List& items = woods ? w.Woods : w.Field_Eggs;
     const int32_t n = std::min<int32_t>(woods ? w.Wood_Count : w.Egg_Count, int32_t(items.size()));
     for (int32_t i = 0; i < n; ++i) {
         const TItem it = items[i];
@@ -207,8 +208,8 @@ void TTolvek::Draw_Scanning(int32_t x, int32_t y) {
     }
 }
 
-void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
-    TDirectDrawSurfaceCanvas& canvas = *DXDraw1->Surface.Canvas();
+void TTolvek::Draw_Overlay(const TDraw_Context& draw, int32_t x, int32_t y) {
+    TDirectDrawSurfaceCanvas& canvas = *draw.Surface.Canvas();
     canvas.Move_To(x, y);
     canvas.Pen_Color = clSilver;
     canvas.Ellipse(x - 15, y - 15, x + 17, y + 17);
@@ -220,28 +221,29 @@ void TTolvek::Draw_Overlay(int32_t x, int32_t y) {
     canvas.Pen_Color = clRed;
     canvas.Move_To(x - 30, y - 19);
     canvas.Line_To(x - 30 + Round_Int(Life * 0.75L), y - 19);
-    canvas.Text_Out(x - 30, y - 40, Carrier == 0 ? " Egg Carrier " : " Wood Carrier ");
+    canvas.Text_Out(x - 30, y - 40, Carrier == carrier_egg ? " Egg Carrier " : " Wood Carrier ");
     canvas.Release();
 }
 
-void TTolvek::Draw() {
+void TTolvek::Draw(const TDraw_Context* draw) {
     // With nothing to draw on, only the frame moves on.
-    if (!Hill->Draws_Field()) {
+    if (!draw) {
         if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
         return;
     }
     const int32_t x = Round_Int(Pos_x), y = Round_Int(Pos_y);
-    if (Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(x, y);
+    if (Carried == 0 && Wood_Scanning_Checked()) Draw_Scanning(*draw, x, y);
 
     const int32_t angle = Drawing_Angle(Direction);
 
     if (Acts(Mode) && Frame_Count != 0) Frame = static_cast<uint8_t>((Frame + 1) % Frame_Count);
 
-    if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored) Draw_Overlay(x, y);
+    if (Mode == mode_held || Mode == mode_to_target || Mode == mode_monitored)
+        Draw_Overlay(*draw, x, y);
 
     const TLook look = Look();
-    DXImageList1->Items[look.Sprite].Draw_Rotate(DXDraw1->Surface, x, y, look.Size, look.Size,
-                                                 Frame, 0.5, 0.5, angle);
+    draw->Sprites.Items[look.Sprite].Draw_Rotate(draw->Surface, x, y, look.Size, look.Size, Frame,
+                                                 0.5, 0.5, angle);
 }
 
 int32_t TTolvek::Drawing_Angle(double direction) {
@@ -253,6 +255,6 @@ int32_t TTolvek::Drawing_Angle(double direction) {
 TTolvek::TLook TTolvek::Look() const {
     if (Life >= 91) return {sprite_ant_little, 16};
     if (Carried == 0) return {sprite_ant, 24};
-    if (Carried >= 10 && Carried <= 99) return {sprite_ant_egg, 24};
+    if (Carried >= egg_code_base && Carried < wood_code_base) return {sprite_ant_egg, 24};
     return {sprite_ant_full, 24};
 }

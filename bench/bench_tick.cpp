@@ -1,36 +1,30 @@
 // Cost of one tick, with and without drawing, at several settings.
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "graphics/offscreen_app.h"
 #include "world/colony.h"
 #include "world/random.h"
+#include "world/run_owner.h"
 #include "world/velbor.h"
 
 namespace {
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "velbor_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 struct TBench_World {
     TAnt_Hill World;
     TDXDraw Draw;
     TDXImageList Sprites;
+    std::shared_ptr<uint64_t> Clock_Counter = std::make_shared<uint64_t>(7);
+    std::optional<TRun_Owner> Run_State;
 
     TBench_World(bool drawing, int hill_size, int hill_woods) {
-        App();
-        Hill = &World;
+        Offscreen_Gui_App("velbor_bench");
         World.Num_Ants = 30;
         World.Num_Woods = 70;
         World.Num_Hill_Woods = hill_woods;
@@ -38,6 +32,10 @@ struct TBench_World {
         World.Hill_Size = hill_size;
         World.Hill_Pos_x = 400;
         World.Hill_Pos_y = 320;
+        TReseed_Clock clock = [counter = Clock_Counter] {
+            return static_cast<uint32_t>(*counter += 1000003u);
+        };
+        TRun_Owner::TParts parts{&World, nullptr, nullptr, {}, std::move(clock)};
         if (drawing) {
             // Timing the no-draw path under a drawing name would be a wrong figure.
             std::string error;
@@ -46,9 +44,10 @@ struct TBench_World {
                 std::abort();
             }
             Draw.Set_Bounds(800, 640);
-            DXDraw1 = &Draw;
-            DXImageList1 = &Sprites;
+            parts.Draw = &Draw;
+            parts.Sprites = &Sprites;
         }
+        Run_State.emplace(std::move(parts));
         Restart();
         // Warm the turned-sprite caches once, then start afresh.
         for (int i = 0; i < 1000; ++i)
@@ -57,18 +56,9 @@ struct TBench_World {
     }
     // The same run every time: generator at its start state, the same clock.
     void Restart() {
-        auto counter = std::make_shared<uint64_t>(7);
-        Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
+        *Clock_Counter = 7;
         Rand_Seed = 0;
         Start_Colony();
-    }
-    ~TBench_World() {
-        Array_Ants.clear();
-        Queen.reset();
-        DXDraw1 = nullptr;
-        DXImageList1 = nullptr;
-        Hill = nullptr;
-        Set_Reseed_Clock({});
     }
 };
 

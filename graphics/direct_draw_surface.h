@@ -18,8 +18,8 @@ class TDirectDrawSurface {
     int Height() const { return Image.height(); }
 
     void Fill(uint32_t device_colour);
-    // Fills only the part of the buffer outside the rectangle (0, 0, w, h).
-    void Fill_Outside(uint32_t device_colour, int w, int h);
+    // Fills only the part of the buffer outside the rectangle (0, 0, width, height).
+    void Fill_Outside(uint32_t device_colour, int width, int height);
     // Copies the top-left part of another surface onto this one.
     void Copy_From(const TDirectDrawSurface& source);
 

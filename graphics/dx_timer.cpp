@@ -25,6 +25,7 @@ TDXTimer::TDXTimer() {
 }
 
 TDXTimer::~TDXTimer() {
+    *Alive = false;
     QObject::disconnect(State_Connection);
 }
 
@@ -98,6 +99,9 @@ void TDXTimer::Check() {
     ++Calls;
     const int lag =
         static_cast<int>(std::clamp<qint64>(elapsed_ms / std::max(Interval_ms, 1), 1, 1 << 30));
-    if (OnTimer) OnTimer(this, lag);
+    const std::shared_ptr<bool> alive = Alive;
+    // A copy, since the call may destroy the timer and its handler with it.
+    if (const auto on_timer = OnTimer) on_timer(this, lag);
+    if (!*alive) return;
     Arm();
 }

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
@@ -45,4 +46,7 @@ class TDXTimer {
     // How late short sleeps have woken, on average.
     qint64 Sleep_Late_ns = 100'000;
     QMetaObject::Connection State_Connection;
+    // Cleared when the timer is destroyed, so that a tick that deleted its
+    // window (and this timer with it) does not re-arm freed memory.
+    std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };

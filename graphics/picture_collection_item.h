@@ -24,14 +24,14 @@ class TPictureCollectionItem {
     int Pattern_Height() const;
     int Pattern_Count() const;
 
-    // Copies pattern p with its top-left corner on (x, y); pixels of the
+    // Copies the pattern with its top-left corner on (x, y); pixels of the
     // transparent colour are left out; a pattern out of range draws nothing.
-    void Draw(TDirectDrawSurface& dest, int x, int y, int p) const;
+    void Draw(TDirectDrawSurface& dest, int x, int y, int pattern) const;
 
-    // Scales pattern p to w x h, turns it by a/256 of a turn clockwise about
-    // (cx * w, cy * h) and puts that point on (x, y).
-    void Draw_Rotate(TDirectDrawSurface& dest, int x, int y, int w, int h, int p, double cx,
-                     double cy, int a) const;
+    // Scales the pattern to width x height, turns it by angle/256 of a turn
+    // clockwise about (centre_x * width, centre_y * height) and puts that point on (x, y).
+    void Draw_Rotate(TDirectDrawSurface& dest, int x, int y, int width, int height, int pattern,
+                     double centre_x, double centre_y, int angle) const;
 
     // Must be called after Picture or the pattern settings change.
     void Prepare();

@@ -1,10 +1,11 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
-#include <QGuiApplication>
+#include <QByteArray>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "graphics/offscreen_app.h"
 #include "sim/experiment.h"
 #include "sim/output_file.h"
 #include "sim/output_paths.h"
@@ -22,6 +24,7 @@
 #include "sim/sim_runner.h"
 #include "sim/stop_signals.h"
 #include "world/field_layer.h"
+#include "world/run_owner.h"
 
 namespace {
 int Fail(int status, const std::string& message) {
@@ -77,35 +80,24 @@ int main(int argc, char** argv) {
                              "traces are not comparable with x86-64 ones\n");
 
     // Drawing needs a GUI application for fonts; it never needs a display.
-    std::unique_ptr<QGuiApplication> app;
     TDXDraw draw;
     TDXImageList sprites;
+    std::optional<TRun_Owner> drawing_state;
     const bool drawing = !options.No_Draw;
     if (drawing || !options.Plot_Path.empty()) {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (!std::getenv("XDG_RUNTIME_DIR")) {
             // Qt would pick this folder itself, with a warning on stderr.
             const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
             mkdir(runtime.c_str(), 0700);
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         }
-        static int qt_argc = 1;
-        static char name[] = "velbor-sim";
-        static char* qt_argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(qt_argc, qt_argv);
+        Offscreen_Gui_App("velbor-sim");
     }
     if (drawing) {
         if (!sprites.Load_Catalogue(&error)) return Fail(1, error);
         draw.Set_Bounds(800, 640);
-        DXDraw1 = &draw;
-        DXImageList1 = &sprites;
+        drawing_state.emplace(TRun_Owner::TParts{nullptr, &draw, &sprites, {}, {}});
     }
-    struct TRelease {
-        ~TRelease() {
-            DXDraw1 = nullptr;
-            DXImageList1 = nullptr;
-        }
-    } release;
 
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
                            Is_Standard_Output(options.Csv_Path) ||

@@ -17,6 +17,7 @@
 #include "world/ini_file.h"
 #include "world/invariants.h"
 #include "world/random.h"
+#include "world/run_owner.h"
 #include "world/settings_keys.h"
 #include "world/velbor.h"
 
@@ -67,17 +68,11 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     if (!Read_Settings_File()) return 2;
     // A fresh world with the generator at its start state, as when the program starts.
     auto world = std::make_unique<TAnt_Hill>();
-    Hill = world.get();
+    // Draws on what the program installed; puts back the clock and the rest of
+    // the state in place before, however the run ends.
+    const TRun_Owner owner(
+        {world.get(), DXDraw1, DXImageList1, {}, seed ? Seeded_Clock(*seed) : TReseed_Clock{}});
     Rand_Seed = 0;
-    Set_Reseed_Clock(seed ? Seeded_Clock(*seed) : TReseed_Clock{});
-    struct TCleanup {
-        ~TCleanup() {
-            Array_Ants.clear();
-            Queen.reset();
-            Hill = nullptr;
-            Set_Reseed_Clock({});
-        }
-    } cleanup;
     Load_Settings();
 
     if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error)) return 1;

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include "graphics/draw_context.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
 #include "tests/gui_app.h"
@@ -211,6 +212,8 @@ class Worker_Drawing : public World_Fixture {
     }
     TDXDraw Draw;
     TDXImageList Sprites;
+    // What the tick hands the drawing code when there is something to draw on.
+    TDraw_Context Context{Draw.Surface, Sprites};
     std::vector<std::string> Log;
 };
 
@@ -220,7 +223,7 @@ TEST_F(Worker_Drawing, ScanningReachEndsAtADistanceOfNinetyNine) {
     Add_Wood(200 + 30, 200 + 94); // 900 + 8836 = 9736: line
     Add_Wood(200 + 99, 200 + 14); // 9801 + 196 = 9997 -> 99.98 rounds to 100: none
     Add_Wood(200 - 60, 200 - 78); // 3600 + 6084 = 9684: line
-    a.Draw();
+    a.Draw(&Context);
     EXPECT_EQ(Count("release"), 3);
     EXPECT_EQ(Count("line"), 15);
     EXPECT_EQ(Log.front(), "move 200 200");
@@ -238,7 +241,7 @@ class Scan_Reach : public Worker_Drawing, public ::testing::WithParamInterface<R
 TEST_P(Scan_Reach, RoundedDistanceBelowAHundred) {
     TTolvek& a = Worker_At_200(1);
     Add_Wood(200 + GetParam().dx, 200 + GetParam().dy);
-    a.Draw();
+    a.Draw(&Context);
     EXPECT_EQ(Count("release"), GetParam().line ? 1 : 0);
 }
 
@@ -251,7 +254,7 @@ TEST_F(Worker_Drawing, EggsGetWhiteSquaresSetInByFive) {
     TTolvek& a = Worker_At_200(0);
     Add_Egg(230, 230);
     Add_Wood(210, 210);
-    a.Draw();
+    a.Draw(&Context);
     ASSERT_EQ(Count("line"), 5);
     EXPECT_EQ(Log[1], "line 235 235 pen " + std::to_string(clWhite) + " w 1");
     EXPECT_EQ(Log[2], "line 251 235 pen " + std::to_string(clWhite) + " w 1");
@@ -262,15 +265,15 @@ TEST_F(Worker_Drawing, NoScanningWhenCarryingOrUnchecked) {
     Add_Wood(210, 210);
     Add_Wood(0, 0, state_carried);
     a.Carried = 101;
-    a.Draw();
+    a.Draw(&Context);
     EXPECT_EQ(Count("line"), 0);
     a.Carried = 0;
     bool checked = false;
     Ui_Hooks.Wood_Scanning = [&] { return checked; };
-    a.Draw();
+    a.Draw(&Context);
     EXPECT_EQ(Count("line"), 0);
     checked = true;
-    a.Draw();
+    a.Draw(&Context);
     EXPECT_EQ(Count("line"), 5);
 }
 
@@ -282,7 +285,7 @@ TEST_F(Worker_Drawing, OverlayOrderAndBars) {
     TDirectDrawSurfaceCanvas& c = *Draw.Surface.Canvas();
     c.Pen_Width = 7; // left by earlier drawing
     c.Brush_Color = 0x123456;
-    a.Draw();
+    a.Draw(&Context);
     const std::vector<std::string> want = {
         "move 200 200",
         "ellipse 185 185 217 217 pen " + std::to_string(clSilver) + " w 7 brush " +
@@ -308,7 +311,7 @@ TEST_P(Bars, LengthsRoundTiesToEven) {
     a.Mode = mode_held;
     a.Water = GetParam().value;
     a.Life = GetParam().value;
-    a.Draw();
+    a.Draw(&Context);
     const std::string end = "line " + std::to_string(170 + GetParam().length) + " ";
     EXPECT_EQ(Count(end + "176"), 1);
     EXPECT_EQ(Count(end + "181"), 1);
@@ -332,17 +335,16 @@ TEST_F(Worker_Drawing, FramesAdvanceOnlyInModesThatAnimate) {
         TTolvek& a = Worker_At_200(1);
         a.Mode = m.mode;
         a.Frame = 2;
-        a.Draw();
+        a.Draw(&Context);
         EXPECT_EQ(a.Frame, m.animates ? 0 : 2) << int(m.mode);
         EXPECT_EQ(Count("ellipse"), m.overlay ? 1 : 0) << int(m.mode);
     }
 }
 
 TEST_F(Worker_Drawing, NoDrawingStillAdvancesTheFrame) {
-    DXDraw1 = nullptr;
     TTolvek& a = Worker_At_200(1);
     a.Frame = 1;
-    a.Draw();
+    a.Draw(nullptr);
     EXPECT_EQ(a.Frame, 2);
 }
 
@@ -355,15 +357,14 @@ TEST_F(Field_Cache, SameAsDrawingEverythingAcrossStartDeliveriesAndGrowth) {
     Hill->Num_Hill_Woods = 99; // close to the first growth
     TDXDraw reference;
     reference.Set_Bounds(800, 640);
+    const TDraw_Context reference_context{reference.Surface, Sprites};
     auto same = [&](const char* when) {
         Hill->Draw_Every_Item = false;
         Draw.Surface.Fill(Fill_Colour);
-        Hill->Draw_World();
+        Hill->Draw_World(&Context);
         reference.Surface.Fill(Fill_Colour);
-        DXDraw1 = &reference;
         Hill->Draw_Every_Item = true;
-        Hill->Draw_World();
-        DXDraw1 = &Draw;
+        Hill->Draw_World(&reference_context);
         ASSERT_EQ(Draw.Surface.Picture(), reference.Surface.Picture()) << when;
     };
     Start_Colony();

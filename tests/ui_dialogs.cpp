@@ -14,12 +14,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "graphics/dx_timer.h"
 #include "ui/about.h"
 #include "ui/settings.h"
 #include "ui/speed.h"
 #include "ui/spin_edit.h"
+#include "world/run_owner.h"
 #include "world/velbor.h"
 
 namespace {
@@ -113,6 +115,7 @@ class Dialogs_Test : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TAnt_Hill> World;
+    std::optional<TRun_Owner> Run_State;
     std::unique_ptr<TDXTimer> Timer;
 
     std::unique_ptr<QWidget> Make(int kind) {
@@ -136,7 +139,7 @@ class Dialogs_Test : public QObject {
   private slots:
     void init() {
         World = std::make_unique<TAnt_Hill>();
-        Hill = World.get();
+        Run_State.emplace(TRun_Owner::TParts{World.get(), nullptr, nullptr, {}, {}});
         for (const auto& s : Settings)
             Hill->*s.Field = s.Default;
         Timer = std::make_unique<TDXTimer>();
@@ -144,7 +147,7 @@ class Dialogs_Test : public QObject {
     }
 
     void cleanup() {
-        Hill = nullptr;
+        Run_State.reset();
         World.reset();
         Timer.reset();
     }

@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "world/random.h"
+#include "world/run_owner.h"
 #include "world/ui_hooks.h"
 #include "world/velbor.h"
 
@@ -17,26 +19,13 @@ class World_Fixture : public ::testing::Test {
   protected:
     void SetUp() override {
         World = std::make_unique<TAnt_Hill>();
-        Hill = World.get();
-        Rand_Seed = 0;
         auto counter = std::make_shared<uint64_t>(1);
-        Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
-        Array_Ants.clear();
-        Queen.reset();
-        Ui_Hooks = {};
-        DXDraw1 = nullptr;
-        DXImageList1 = nullptr;
+        TReseed_Clock clock = [counter] { return static_cast<uint32_t>(*counter += 1000003u); };
+        Run_State.emplace(TRun_Owner::TParts{World.get(), nullptr, nullptr, {}, std::move(clock)});
+        Rand_Seed = 0;
     }
 
-    void TearDown() override {
-        Array_Ants.clear();
-        Queen.reset();
-        Ui_Hooks = {};
-        DXDraw1 = nullptr;
-        DXImageList1 = nullptr;
-        Set_Reseed_Clock({});
-        Hill = nullptr;
-    }
+    void TearDown() override { Run_State.reset(); }
 
     // An empty field: no grid marks, no items, hill at (400, 320) size 100,
     // well in the corner cell (32, 32).
@@ -87,4 +76,7 @@ class World_Fixture : public ::testing::Test {
     }
 
     std::unique_ptr<TAnt_Hill> World;
+    // Installs the world, no drawing, no hooks and the virtual clock; a test
+    // may change any of them, and all come back when it ends.
+    std::optional<TRun_Owner> Run_State;
 };

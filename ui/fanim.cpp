@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include "ants/tolvek.h"
@@ -28,6 +30,12 @@ void Show_Dialog(QWidget* dialog) {
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+// The settings file in the folder "INI_Files" beside the executable.
+std::string Settings_Beside_Program() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath() + "/INI_Files/option.ini")
+        .toStdString();
 }
 } // namespace
 
@@ -129,21 +137,21 @@ void TVelborForm::Build_Status_Bar() {
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
     World = std::make_unique<TAnt_Hill>();
-    Hill = World.get();
-    Hill->Settings_File = settings_file;
-    Hill->Load_Settings();
+    World->Settings_File = settings_file.empty() ? Settings_Beside_Program() : settings_file;
+    World->Load_Settings();
 
-    ::DXDraw1 = &DXDraw1;
-    ::DXImageList1 = &DXImageList1;
-    Ui_Hooks.Pump_Messages = [this] { Pump_Messages(); };
-    Ui_Hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
+    TUi_Hooks hooks;
+    hooks.Pump_Messages = [this] { Pump_Messages(); };
+    hooks.Wood_Scanning = [this] { return WoodScanning1->isChecked(); };
+    Run_State.emplace(
+        TRun_Owner::TParts{World.get(), &DXDraw1, &DXImageList1, std::move(hooks), {}});
 }
 
 bool TVelborForm::FormDestroy() {
     if (Destroyed || !World) return Settings_Saved; // no world: the sprites failed to load
     Destroyed = true;
     DXTimer1.Set_Enabled(false);
-    Ui_Hooks = {};
+    Run_State.reset();
     try {
         World->Save_Settings();
     } catch (const EIniFileError& e) {
@@ -151,19 +159,16 @@ bool TVelborForm::FormDestroy() {
         QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
                               QString::fromStdString(e.what()) + QLatin1Char('.'));
     }
-    Array_Ants.clear();
-    Queen.reset();
-    ::DXDraw1 = nullptr;
-    ::DXImageList1 = nullptr;
-    Hill = nullptr;
     return Settings_Saved;
 }
 
 void TVelborForm::Pump_Messages() {
     const bool was_blocked = Ticks_Blocked;
     Ticks_Blocked = true;
+    const QPointer<TVelborForm> alive(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    Ticks_Blocked = was_blocked;
+    // A message of the pump may have deleted the window.
+    if (alive) Ticks_Blocked = was_blocked;
 }
 
 void TVelborForm::Start1Click() {
@@ -219,6 +224,8 @@ void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
 }
 
 bool TVelborForm::Run_Tick() {
+    // Another window made later holds the run state: this one waits.
+    if (!Run_State || !Run_State->Current()) return false;
     if (!Tick_Colony()) return false;
     Write_Panels();
     return true;

@@ -8,11 +8,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/dx_timer.h"
+#include "world/run_owner.h"
 
 class TAnt_Hill;
 class TDXDraw_Widget;
@@ -95,6 +97,8 @@ class TVelborForm : public QMainWindow {
     void Write_Panels();
 
     std::unique_ptr<TAnt_Hill> World;
+    // Installs this window's world, components and hooks as the run's state.
+    std::optional<TRun_Owner> Run_State;
     bool Destroyed = false;
     bool Settings_Saved = true;
 };

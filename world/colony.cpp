@@ -1,7 +1,12 @@
 #include "world/colony.h"
 
 #include "ants/tolvek.h"
+#include <optional>
+
+#include "graphics/draw_context.h"
 #include "graphics/dx_draw.h"
+#include "graphics/dx_image_list.h"
+#include "graphics/sprite_catalogue.h"
 #include "world/velbor.h"
 
 void Abandon_Run() {
@@ -18,25 +23,30 @@ void Start_Colony() {
 
 bool Tick_Colony() {
     const uint64_t run = Run_Number;
+    // The field is drawn when there is a drawing control and a complete sprite list.
+    std::optional<TDraw_Context> context;
+    if (DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size())
+        context.emplace(TDraw_Context{DXDraw1->Surface, *DXImageList1});
+    const TDraw_Context* draw = context ? &*context : nullptr;
     if (DXDraw1) {
         // The field's ground is opaque: only what lies beyond the field keeps the fill colour.
-        if (Hill->Draws_Field())
+        if (draw)
             DXDraw1->Surface.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
         else
             DXDraw1->Surface.Fill(Fill_Colour);
     }
-    Hill->Draw_World();
+    Hill->Draw_World(draw);
     Hill->Regrow();
     const int32_t n = Hill->Ant_Count;
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(Array_Ants.size()); ++i) {
         // Held by the pass so that a new run cannot release it mid-update.
         const std::shared_ptr<TTolvek> ant = Array_Ants[i];
         if (!ant || ant->Life == 0) continue;
-        ant->Live();
+        ant->Live(draw);
         if (run != Run_Number) return false;
     }
     if (const std::shared_ptr<TQueen_Ant> queen = Queen) {
-        queen->Live();
+        queen->Live(draw);
         if (run != Run_Number) return false;
     }
     if (DXDraw1) DXDraw1->Flip();

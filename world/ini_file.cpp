@@ -2,6 +2,8 @@
 
 #include "world/whole_file.h"
 
+#include "world/names.h"
+
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -16,18 +18,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && Is_Blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-// ASCII only: std::tolower is locale dependent and undefined for negative chars.
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool Same_Name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
 }
 
 struct TLine {

@@ -5,7 +5,7 @@
 
 namespace {
 bool On_Field(const TAnt& a) {
-    return a.Pos_x > 6 && a.Pos_x < 784 && a.Pos_y > 6 && a.Pos_y < 624;
+    return a.Pos_x > Walk_Min && a.Pos_x < Walk_Max_x && a.Pos_y > Walk_Min && a.Pos_y < Walk_Max_y;
 }
 } // namespace
 

@@ -26,3 +26,7 @@ void Reseed() {
 void Set_Reseed_Clock(TReseed_Clock clock) {
     Reseed_Clock = std::move(clock);
 }
+
+TReseed_Clock Current_Reseed_Clock() {
+    return Reseed_Clock;
+}

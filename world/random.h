@@ -18,3 +18,6 @@ void Reseed();
 // restores the default.
 using TReseed_Clock = std::function<uint32_t()>;
 void Set_Reseed_Clock(TReseed_Clock clock);
+
+// The clock Reseed reads now; empty when it is the default.
+TReseed_Clock Current_Reseed_Clock();

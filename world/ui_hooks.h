@@ -13,7 +13,8 @@ struct TUi_Hooks {
 extern TUi_Hooks Ui_Hooks;
 
 inline void Pump_Messages() {
-    if (Ui_Hooks.Pump_Messages) Ui_Hooks.Pump_Messages();
+    // A copy, since a message may end the run and put other hooks in place.
+    if (const auto pump = Ui_Hooks.Pump_Messages) pump();
 }
 
 inline bool Wood_Scanning_Checked() {

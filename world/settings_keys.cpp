@@ -1,0 +1,48 @@
+// The settings keys and the settings file of the world.
+#include "world/settings_keys.h"
+
+#include "world/ini_file.h"
+#include "world/names.h"
+#include "world/velbor.h"
+
+namespace {
+const char* const Section = "Options";
+
+const TSetting_Key Keys[] = {
+    {"num_tolvek", &TAnt_Hill::Num_Ants, 30},
+    {"num_vetvicek", &TAnt_Hill::Num_Woods, 70},
+    {"num_vet_v_velbor", &TAnt_Hill::Num_Hill_Woods, 50},
+    {"num_eggs", &TAnt_Hill::Num_Eggs, 5},
+    {"roz_velbor", &TAnt_Hill::Hill_Size, 100},
+    {"positon_ant_hill_x", &TAnt_Hill::Hill_Pos_x, 400},
+    {"positon_ant_hill_y", &TAnt_Hill::Hill_Pos_y, 320},
+};
+} // namespace
+
+std::span<const TSetting_Key> Setting_Keys() {
+    return Keys;
+}
+
+const TSetting_Key* Find_Setting_Key(std::string_view name) {
+    for (const TSetting_Key& k : Keys)
+        if (Same_Name(k.Key, name)) return &k;
+    return nullptr;
+}
+
+std::string Default_Settings_File() {
+    // The programs hand in a full path; this is the fallback in the working folder.
+    return "INI_Files/option.ini";
+}
+
+void TAnt_Hill::Load_Settings() {
+    const TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    for (const TSetting_Key& k : Keys)
+        this->*k.Field = ini.ReadInteger(Section, k.Key, k.Default);
+}
+
+void TAnt_Hill::Save_Settings() {
+    TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    for (const TSetting_Key& k : Keys)
+        ini.WriteInteger(Section, k.Key, this->*k.Field);
+    ini.UpdateFile();
+}
