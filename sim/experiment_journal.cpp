@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "sim/fd_io.h"
+
 namespace {
 const char* const Magic = "velbor-sim experiment journal 1";
 
@@ -15,20 +17,6 @@ std::string Reason(int err) {
     return std::strerror(err);
 }
 
-bool Write_All(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-// Makes the file's name in its folder durable too.
 void Sync_Folder(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);

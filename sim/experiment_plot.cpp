@@ -15,17 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// A round step for about `count` axis labels over a span.
-double Nice_Step(double span, int count) {
-    if (span <= 0) return 1;
-    const double raw = span / count;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * magnitude) return m * magnitude;
-    return 10 * magnitude;
-}
+#include "sim/chart_frame.h"
 
+namespace {
 QColor Colour(size_t index) {
     static const QColor palette[] = {
         {31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
@@ -83,34 +75,14 @@ bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
             first = false;
         }
     if (x_high <= x_low) x_high = x_low + 1;
-    const double y_step = Nice_Step(top, 6);
-    top = std::ceil(top / y_step) * y_step;
-    auto px = [&](double x) { return plot.left() + (x - x_low) / (x_high - x_low) * plot.width(); };
-    auto py = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+    const TChart_Frame frame(plot, x_low, x_high, top);
+    auto px = [&](double x) { return frame.X(x); };
+    auto py = [&](double v) { return frame.Y(v); };
 
     QFont font = p.font();
     font.setPixelSize(13);
     p.setFont(font);
-    for (double v = 0; v <= top + 1e-9; v += y_step) {
-        p.setPen(QColor(225, 225, 225));
-        p.drawLine(QPointF(plot.left(), py(v)), QPointF(plot.right(), py(v)));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, py(v) - 8, plot.left() - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(v, 'g', 8));
-    }
-    const double x_step = Nice_Step(x_high - x_low, 8);
-    for (double x = std::ceil(x_low / x_step) * x_step; x <= x_high + 1e-9; x += x_step) {
-        p.setPen(QColor(225, 225, 225));
-        p.drawLine(QPointF(px(x), plot.top()), QPointF(px(x), plot.bottom()));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(px(x) - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::number(x, 'g', 10));
-    }
-    p.setPen(QPen(Qt::black, 1.5));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    p.drawLine(plot.bottomLeft(), plot.topLeft());
-    p.drawText(QRectF(plot.left(), height - 40, plot.width(), 20), Qt::AlignCenter,
-               QString::fromStdString(X_Label_));
+    frame.Draw(p, height, QString::fromStdString(X_Label_));
 
     for (const TSeries& s : Series_) {
         if (s.Points.empty()) continue;

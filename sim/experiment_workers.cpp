@@ -3,6 +3,7 @@
 // --worker option, taking the same run numbers on standard input and answering on
 // standard output.
 #include "sim/experiment_workers.h"
+#include "sim/fd_io.h"
 
 #include "sim/stop_signals.h"
 
@@ -16,32 +17,6 @@
 #include <unistd.h>
 
 namespace {
-bool Write_All(int fd, const void* data, size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-bool Read_All(int fd, void* data, size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= size_t(r);
-    }
-    return true;
-}
-
 // A result message: run, status, length, then the text.
 struct TResult_Head {
     uint64_t Run;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/chart_frame.h"
+
 namespace {
 QByteArray Png_Bytes(const QImage& image) {
     QByteArray bytes;
@@ -15,16 +17,6 @@ QByteArray Png_Bytes(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) return {};
     return bytes;
-}
-
-// A round step for about `count` axis labels over [0, span].
-double Nice_Step(double span, int count) {
-    if (span <= 0) return 1;
-    const double raw = span / count;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * magnitude) return m * magnitude;
-    return 10 * magnitude;
 }
 
 struct TSeries {
@@ -56,34 +48,14 @@ QByteArray Plot_Png(const TPlot_History& history) {
     for (const TPlot_History::TBucket& b : buckets)
         for (const TSeries& s : series)
             top = std::max(top, double(b.Max.*s.Field));
-    const double y_step = Nice_Step(top, 6);
-    top = std::ceil(top / y_step) * y_step;
-    const double x_step = Nice_Step(last_tick, 8);
-    auto px = [&](double tick) { return plot.left() + tick / last_tick * plot.width(); };
-    auto py = [&](double v) { return plot.bottom() - v / top * plot.height(); };
+    const TChart_Frame frame(plot, 0, last_tick, top);
+    auto px = [&](double tick) { return frame.X(tick); };
+    auto py = [&](double v) { return frame.Y(v); };
 
     QFont font = p.font();
     font.setPixelSize(13);
     p.setFont(font);
-    // Grid and tick labels.
-    for (double v = 0; v <= top + 1e-9; v += y_step) {
-        p.setPen(QColor(225, 225, 225));
-        p.drawLine(QPointF(plot.left(), py(v)), QPointF(plot.right(), py(v)));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(0, py(v) - 8, plot.left() - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(v, 'g', 8));
-    }
-    for (double t = 0; t <= last_tick + 1e-9; t += x_step) {
-        p.setPen(QColor(225, 225, 225));
-        p.drawLine(QPointF(px(t), plot.top()), QPointF(px(t), plot.bottom()));
-        p.setPen(Qt::black);
-        p.drawText(QRectF(px(t) - 40, plot.bottom() + 6, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
-                   QString::number(t, 'g', 10));
-    }
-    p.setPen(QPen(Qt::black, 1.5));
-    p.drawLine(plot.bottomLeft(), plot.bottomRight());
-    p.drawLine(plot.bottomLeft(), plot.topLeft());
-    p.drawText(QRectF(plot.left(), height - 40, plot.width(), 20), Qt::AlignCenter, "tick");
+    frame.Draw(p, height, "tick");
     p.save();
     p.translate(18, plot.center().y());
     p.rotate(-90);
