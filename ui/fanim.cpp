@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -145,6 +147,8 @@ bool TVelborForm::FormDestroy() {
     DXTimer1.Set_Enabled(false);
     Ui_Hooks = {};
     try {
+        if (Create_Settings_Folder)
+            QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
         World->Save_Settings();
     } catch (const EIniFileError& e) {
         Settings_Saved = false;
