@@ -74,17 +74,27 @@ class Command_Line_Test : public QObject {
         return program;
     }
 
-    // Starts the program and ends it with SIGTERM, as a user's Exit; repeats the signal to
-    // close an error box. Returns the exit status.
+    // Starts the program and ends it with SIGTERM, as a user's Exit. Returns the exit status.
     static int Run_And_End(QProcess& velbor, const QString& program) {
         velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         velbor.start(program, {});
         if (!velbor.waitForStarted()) return -1;
-        if (!QTest::qWaitFor([&] { return Catches(velbor.processId(), SIGTERM); }, 20000))
+        // Until exec the child still has this test's handlers: wait for the program itself.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(velbor.processId());
+        const QString target = QFileInfo(program).canonicalFilePath();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return QFileInfo(exe).canonicalFilePath() == target &&
+                           Catches(velbor.processId(), SIGTERM);
+                },
+                20000))
             return -1;
-        for (int i = 0; i < 100 && velbor.state() != QProcess::NotRunning; ++i) {
+        // One signal ends the session; a later one closes the error box of a failed save. A
+        // signal that came after the program let go of its handlers would kill it, so the next
+        // one waits for a program that is still running a second later.
+        for (int i = 0; i < 30 && velbor.state() != QProcess::NotRunning; ++i) {
             ::kill(pid_t(velbor.processId()), SIGTERM);
-            velbor.waitForFinished(200);
+            velbor.waitForFinished(1000);
         }
         return velbor.exitStatus() == QProcess::NormalExit ? velbor.exitCode() : -1;
     }
