@@ -216,13 +216,6 @@ int Parse_Experiment_Option(const std::vector<std::string>& args, size_t& i,
     } else if (a == "--until") {
         TExperiment_Until until;
         if (!value(v)) return -1;
-        // Also taken as three words: METRIC OP INT.
-        const bool bare = v.find_first_of("<>=!") == std::string::npos;
-        if (bare && i + 2 < args.size() && args[i + 1].find_first_of("<>=!") == 0 &&
-            args[i + 2].rfind("--", 0) != 0) {
-            v += args[i + 1] + args[i + 2];
-            i += 2;
-        }
         if (!Parse_Until(v, until, error)) return -1;
         out.Until = until;
     } else if (a == "--every") {

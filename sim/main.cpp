@@ -23,6 +23,7 @@
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
 #include "sim/stop_signals.h"
+#include "world/command_line.h"
 #include "world/field_layer.h"
 #include "world/run_owner.h"
 
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
     TSim_Options options;
     std::string error;
     if (!Parse_Sim_Options(args, options, error)) return Fail(2, error);
-    if (options.Help) {
-        std::printf("%s\n", Sim_Usage());
+    if (options.Help || options.Version) {
+        std::printf("%s",
+                    options.Help ? Sim_Help().c_str() : (std::string(Version_Text) + "\n").c_str());
         return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
     if (options.Experiment.Active()) return TExperiment(options).Run();

@@ -1,6 +1,10 @@
 #include "sim/sim_options.h"
 
+#include <QCommandLineParser>
 #include <cctype>
+#include <map>
+
+#include "world/command_line.h"
 
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
@@ -19,6 +23,7 @@ bool Parse_Unsigned(const std::string& text, uint64_t& value) {
     value = v;
     return true;
 }
+
 } // namespace
 
 const char* Sim_Usage() {
@@ -33,8 +38,103 @@ const char* Sim_Usage() {
            "[--plot PATH]";
 }
 
-bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
+namespace {
+// Every option of the runner, in the order --help lists them.
+QList<QCommandLineOption> Sim_Option_List() {
+    auto with = [](const char* name, const char* value, const char* text) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
+                                  QString::fromLatin1(value));
+    };
+    auto flag = [](QStringList names, const char* text) {
+        return QCommandLineOption(names, QString::fromLatin1(text));
+    };
+    return {
+        with("ticks", "N", "ticks of each run (default 1000)"),
+        with("seed", "S", "seed of the reseed clock; run k of several uses S + k - 1"),
+        with("ini", "PATH", "settings file to read (default: none, the built-in defaults)"),
+        with("set", "KEY=VALUE", "a setting for this run, after --ini (repeatable)"),
+        with("trace", "PATH|-", "writes every ant's state each tick"),
+        flag({"no-draw"}, "runs without drawing the field"),
+        with("csv", "PATH|-", "writes the colony's figures each tick"),
+        with("png", "PATH", "writes a picture of the field at the last tick"),
+        with("plot", "PATH", "writes a chart of the run (or of the experiment)"),
+        with("runs", "K", "K runs with seeds S, S+1, ... (needs --seed and --summary)"),
+        with("summary", "PATH|-", "writes one row per run"),
+        flag({"check-invariants"}, "checks the world's invariants while running"),
+        with("check-every", "N", "checks the invariants every N ticks (default 1000)"),
+        with("vary", "KEY=LIST", "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST"),
+        with("repetitions", "R", "runs each combination R times (default 1)"),
+        with("until", "CONDITION", "ends a run early, e.g. living_ants=0 or hill_woods>=2000"),
+        with("every", "N", "measures every N ticks (default: the last tick only)"),
+        with("jobs", "J", "runs J runs at a time (default: the processor cores)"),
+        with("table", "PATH", "writes one row per run and measured tick"),
+        with("stats", "PATH", "writes statistics per combination and measured tick"),
+        flag({"resume"}, "runs only the runs an interrupted experiment has not finished"),
+        with("shard", "I/N", "runs only the I-th of N shares of the experiment"),
+        with("merge", "PARTS...", "merges the parts of a sharded experiment"),
+        flag({"h", "help"}, "prints this help"),
+        flag({"version"}, "prints the version"),
+    };
+}
+
+// Qt's parser splits the words (--key=value, missing values, unknown options);
+// the result is one "--name" [value] pair per option in the order given, with
+// the parts of --merge after it, so each value is checked below as written.
+bool Canonical_Arguments(const std::vector<std::string>& given, std::vector<std::string>& args,
+                         std::string& error) {
+    const QList<QCommandLineOption> list = Sim_Option_List();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(list);
+    QStringList words{QStringLiteral("velbor-sim")};
+    for (size_t i = 0; i < given.size(); ++i) {
+        std::string g = given[i];
+        // --until also takes three words, METRIC OP INT: one value to the parser.
+        if (i > 0 && given[i - 1] == "--until" && i + 2 < given.size() &&
+            g.find_first_of("<>=!") == std::string::npos &&
+            given[i + 1].find_first_of("<>=!") == 0 && given[i + 2].rfind("--", 0) != 0) {
+            g += given[i + 1] + given[i + 2];
+            i += 2;
+        }
+        words << QString::fromLocal8Bit(g.data(), qsizetype(g.size()));
+    }
+    if (!parser.parse(words)) {
+        error = parser.errorText().simplified().toStdString();
+        return false;
+    }
+    std::map<QString, qsizetype> taken;
+    QStringList positional = parser.positionalArguments();
+    for (const QString& name : parser.optionNames()) {
+        const QCommandLineOption* option = nullptr;
+        for (const QCommandLineOption& o : list)
+            if (o.names().contains(name)) option = &o;
+        const QString canonical = option->names().constLast();
+        args.push_back("--" + canonical.toStdString());
+        if (option->valueName().isEmpty()) continue;
+        const QStringList values = parser.values(canonical);
+        args.push_back(values.value(taken[canonical]++).toLocal8Bit().toStdString());
+        if (canonical == QLatin1String("merge")) {
+            for (const QString& p : positional)
+                args.push_back(p.toLocal8Bit().toStdString());
+            positional.clear();
+        }
+    }
+    if (!positional.isEmpty()) {
+        error = "unexpected argument '" + positional.first().toLocal8Bit().toStdString() + "'";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::string Sim_Help() {
+    return Command_Line_Help(QString::fromLatin1(Sim_Usage()), Sim_Option_List()).toStdString();
+}
+
+bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
                        std::string& error) {
+    std::vector<std::string> args;
+    if (!Canonical_Arguments(given, args, error)) return false;
     bool check_every = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -120,8 +220,10 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
         } else if (a == "--check-every") {
             if (!number(out.Check_Every, true)) return false;
             check_every = true;
-        } else if (a == "--help" || a == "-h") {
+        } else if (a == "--help") {
             out.Help = true;
+        } else if (a == "--version") {
+            out.Version = true;
         } else if (const int taken = Parse_Experiment_Option(args, i, out.Experiment, error)) {
             if (taken < 0) return false;
         } else {

@@ -23,6 +23,7 @@ struct TSim_Options {
     bool Check_Invariants = false;
     uint64_t Check_Every = 1000;
     bool Help = false;
+    bool Version = false;
     TExperiment_Options Experiment;
 };
 
@@ -30,5 +31,8 @@ struct TSim_Options {
 // false with one line saying what is wrong.
 bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out, std::string& error);
 
-// Usage text.
+// Usage lines.
 const char* Sim_Usage();
+
+// The --help text: the usage lines and one line per option.
+std::string Sim_Help();

@@ -10,7 +10,7 @@
 #include "graphics/dx_image_list.h"
 #include "sim/input_file.h"
 #include "sim/output_target.h"
-#include "sim/seeded_clock.h"
+#include "world/seeded_clock.h"
 #include "sim/stop_signals.h"
 #include "sim/trace_writer.h"
 #include "world/colony.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/seeded_clock.h"
+#include "world/seeded_clock.h"
 #include "sim/sim_runner.h"
 #include "tests/core_sim_process.h"
 

@@ -23,6 +23,8 @@ void TDXDraw_Widget::Show_Back_Buffer() {
 
 void TDXDraw_Widget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // On a scaled screen each field pixel becomes a sharp block, never a blur.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // The field's top-left pixel stays at the widget's top-left.
     painter.drawImage(QPoint(0, 0), Front_Image);
     const QRect shown(QPoint(0, 0), Front_Image.size());

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -153,6 +155,8 @@ bool TVelborForm::FormDestroy() {
     DXTimer1.Set_Enabled(false);
     Run_State.reset();
     try {
+        if (Create_Settings_Folder)
+            QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
         World->Save_Settings();
     } catch (const EIniFileError& e) {
         Settings_Saved = false;

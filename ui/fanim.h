@@ -86,6 +86,9 @@ class TVelborForm : public QMainWindow {
     // start another tick from there.
     bool Ticks_Blocked = false;
 
+    // Makes the settings file's folders before saving (the user's configuration folder).
+    bool Create_Settings_Folder = false;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

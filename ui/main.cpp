@@ -1,10 +1,59 @@
 // Velbor: an ant-hill simulation.
 #include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 
 #include "ui/program.h"
+#include "ui/settings_location.h"
+#include "ui/window_options.h"
+#include "world/command_line.h"
+
+namespace {
+// Help, version and mistakes are answered here, with no display needed. Returns the exit
+// status when the program ends here.
+std::optional<int> Answer(const TWindow_Options& options, bool parsed, const std::string& error) {
+    if (!parsed) {
+        std::fprintf(stderr, "velbor: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.Help) {
+        const std::string file =
+            options.Ini_Path.empty() ? Settings_Location().File.toStdString() : options.Ini_Path;
+        std::fputs(Window_Help(file).c_str(), stdout);
+    } else if (options.Version) {
+        std::printf("%s\n", Version_Text);
+    } else {
+        return std::nullopt;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+} // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("Velbor"));
+    TWindow_Options options;
+    std::string error;
+    {
+        QCoreApplication core(argc, argv);
+        const QStringList args = core.arguments().mid(1);
+        const bool parsed = Parse_Window_Options(args, options, error);
+        // Qt's own options (-platform, -style, ...) have one dash; the application object
+        // takes them, so such a command line is read again after it.
+        const bool qt_options = std::any_of(args.begin(), args.end(), [](const QString& a) {
+            return a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"));
+        });
+        if (parsed || !qt_options || !options.Unknown_Options)
+            if (const std::optional<int> status = Answer(options, parsed, error)) return *status;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velbor"));
-    return Run_Program();
+    if (!error.empty()) {
+        options = {};
+        error.clear();
+        const bool parsed = Parse_Window_Options(app.arguments().mid(1), options, error);
+        if (const std::optional<int> status = Answer(options, parsed, error)) return *status;
+    }
+    if (!options.Ini_Path.empty()) return Run_Program(options.Ini_Path, options);
+    const TSettings_Location location = Settings_Location();
+    return Run_Program(location.File.toStdString(), options, location.In_Config_Folder);
 }

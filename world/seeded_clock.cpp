@@ -1,4 +1,4 @@
-#include "sim/seeded_clock.h"
+#include "world/seeded_clock.h"
 
 #include <memory>
 

@@ -1,0 +1,127 @@
+#include "ui/window_options.h"
+
+#include <QCommandLineParser>
+
+#include "world/command_line.h"
+#include "world/ini_file.h"
+#include "world/settings_keys.h"
+
+namespace {
+const char* const Speed_Names[] = {"very-slow", "slow", "normal", "fast", "very-fast"};
+
+QList<QCommandLineOption> Window_Option_List() {
+    auto with = [](const char* name, const char* value, const char* text) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
+                                  QString::fromLatin1(value));
+    };
+    auto flag = [](QStringList names, const char* text) {
+        return QCommandLineOption(names, QString::fromLatin1(text));
+    };
+    return {
+        with("seed", "S", "the first run is velbor-sim's run with seed S"),
+        with("ini", "FILE", "settings file read at start and written at exit"),
+        with("set", "KEY=VALUE",
+             "a setting for this session; saved only from Settings (repeatable)"),
+        flag({"start"}, "starts a run once the window is shown, as Simulation > Start does"),
+        with("speed", "SPEED", "very-slow, slow, normal, fast or very-fast (default normal)"),
+        flag({"h", "help"}, "prints this help"),
+        flag({"version"}, "prints the version"),
+    };
+}
+
+bool Parse_Seed(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+} // namespace
+
+bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions(Window_Option_List());
+    if (!parser.parse(QStringList{QStringLiteral("velbor")} + args)) {
+        error = parser.errorText().simplified().toStdString();
+        out.Unknown_Options = !parser.unknownOptionNames().isEmpty();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+        return false;
+    }
+    // An option's value is never another option: "--ini --start" is a mistake.
+    for (const char* name : {"seed", "ini", "set", "speed"})
+        for (const QString& v : parser.values(QString::fromLatin1(name)))
+            if (v.startsWith(QLatin1String("--"))) {
+                error = std::string("option --") + name + " needs a value, not the option " +
+                        v.toStdString();
+                return false;
+            }
+    out.Help = parser.isSet(QStringLiteral("help"));
+    out.Version = parser.isSet(QStringLiteral("version"));
+    out.Start = parser.isSet(QStringLiteral("start"));
+    if (parser.isSet(QStringLiteral("seed"))) {
+        const std::string text = parser.value(QStringLiteral("seed")).toStdString();
+        uint64_t seed = 0;
+        if (!Parse_Seed(text, seed)) {
+            error = "option --seed takes a whole number from 0 to 18446744073709551615, not '" +
+                    text + "'";
+            return false;
+        }
+        out.Seed = seed;
+    }
+    if (parser.isSet(QStringLiteral("ini"))) {
+        out.Ini_Path = parser.value(QStringLiteral("ini")).toStdString();
+        if (out.Ini_Path.empty()) {
+            error = "option --ini needs a non-empty path";
+            return false;
+        }
+    }
+    for (const QString& item : parser.values(QStringLiteral("set"))) {
+        const std::string kv = item.toStdString();
+        const size_t eq = kv.find('=');
+        if (eq == std::string::npos) {
+            error = "option --set takes KEY=VALUE, not '" + kv + "'";
+            return false;
+        }
+        const std::string key = kv.substr(0, eq), text = kv.substr(eq + 1);
+        const TSetting_Key* k = Find_Setting_Key(key);
+        if (!k) {
+            error = "option --set: unknown settings key '" + key + "'";
+            return false;
+        }
+        const std::optional<int32_t> v = Profile_To_Int(text);
+        if (!v) {
+            error = "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
+            return false;
+        }
+        out.Sets.emplace_back(k->Key, *v);
+    }
+    if (parser.isSet(QStringLiteral("speed"))) {
+        const QString name = parser.value(QStringLiteral("speed"));
+        out.Speed = -1;
+        for (int i = 0; i < 5; ++i)
+            if (name == QLatin1String(Speed_Names[i])) out.Speed = i;
+        if (out.Speed < 0) {
+            error = "option --speed takes very-slow, slow, normal, fast or very-fast, not '" +
+                    name.toStdString() + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Window_Help(const std::string& settings_file) {
+    const QString usage =
+        QStringLiteral("usage: velbor [--seed S] [--ini FILE] [--set KEY=VALUE]... [--start] "
+                       "[--speed SPEED]\n\nSettings file: %1")
+            .arg(QString::fromStdString(settings_file));
+    return Command_Line_Help(usage, Window_Option_List()).toStdString();
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Command line of the window program.
+struct TWindow_Options {
+    std::optional<uint64_t> Seed;
+    std::string Ini_Path;                              // empty: the usual settings file
+    std::vector<std::pair<std::string, int32_t>> Sets; // key as in the settings file, value
+    bool Start = false;
+    int Speed = -1; // index of the Speed dialog's item; -1 keeps the default
+    bool Help = false;
+    bool Version = false;
+    // Parsing found options it does not know (perhaps Qt's own, such as -platform).
+    bool Unknown_Options = false;
+};
+
+// Parses the arguments after the program name; on a malformed one returns
+// false with one line saying what is wrong.
+bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error);
+
+// The --help text, naming the settings file used without --ini.
+std::string Window_Help(const std::string& settings_file);
