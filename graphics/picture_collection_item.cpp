@@ -64,7 +64,7 @@ void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int p)
 TPictureCollectionItem::TPixels TPictureCollectionItem::Rotated(int w, int h, int p, double cx,
                                                                 double cy, int a) const {
     const TPixels& src = Patterns[p];
-    const double theta = 2.0 * M_PI * static_cast<double>(a & 255) / 256.0;
+    const double theta = 2.0 * std::numbers::pi * static_cast<double>(a & 255) / 256.0;
     const double c = std::cos(theta), s = std::sin(theta);
     const double px = cx * w, py = cy * h;
     // The turned picture fits in a square around the pivot that holds every corner.
