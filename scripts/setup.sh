@@ -5,7 +5,7 @@ set -euo pipefail
 
 VELBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELBOR_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                 libbenchmark-dev fontconfig fonts-dejavu-core parallel)
+                 libbenchmark-dev fontconfig fonts-dejavu-core parallel ffmpeg)
 
 velbor_install() {
     local missing=()

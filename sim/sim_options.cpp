@@ -1,6 +1,8 @@
 #include "sim/sim_options.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
@@ -19,12 +21,17 @@ bool Parse_Unsigned(const std::string& text, uint64_t& value) {
     value = v;
     return true;
 }
+
+bool Ends_With(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 } // namespace
 
 const char* Sim_Usage() {
     return "usage: velbor-sim [--ticks N] [--seed S] [--ini PATH] [--set KEY=VALUE]... "
            "[--trace PATH|-] [--no-draw] [--csv PATH] [--png PATH] [--plot PATH] "
-           "[--runs K --summary PATH] [--check-invariants [--check-every N]]\n"
+           "[--video FILE.gif|FILE.mp4 [--video-every N] [--video-scale 0.1..4]] [--runs K "
+           "--summary PATH] [--check-invariants [--check-every N]]\n"
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
@@ -36,6 +43,7 @@ const char* Sim_Usage() {
 bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
                        std::string& error) {
     bool check_every = false;
+    bool video_options = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -111,6 +119,25 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
             if (!path(out.Png_Path)) return false;
         } else if (a == "--plot") {
             if (!path(out.Plot_Path)) return false;
+        } else if (a == "--video") {
+            if (!path(out.Video_Path)) return false;
+            if (!Ends_With(out.Video_Path, ".gif") && !Ends_With(out.Video_Path, ".mp4")) {
+                error = "option --video writes FILE.gif or FILE.mp4, not '" + out.Video_Path + "'";
+                return false;
+            }
+        } else if (a == "--video-every") {
+            if (!number(out.Video_Every, true)) return false;
+            video_options = true;
+        } else if (a == "--video-scale") {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            out.Video_Scale = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(out.Video_Scale >= 0.1 && out.Video_Scale <= 4)) {
+                error = "option --video-scale takes a number from 0.1 to 4, not '" + v + "'";
+                return false;
+            }
+            video_options = true;
         } else if (a == "--runs") {
             if (!number(out.Runs, true)) return false;
         } else if (a == "--summary") {
@@ -131,6 +158,19 @@ bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out,
     }
     if (check_every && !out.Check_Invariants) {
         error = "option --check-every needs --check-invariants";
+        return false;
+    }
+    if (video_options && out.Video_Path.empty()) {
+        error = "options --video-every and --video-scale need --video";
+        return false;
+    }
+    if (!out.Video_Path.empty() && (out.Experiment.Active() || out.Runs > 1)) {
+        error = "option --video records a single run";
+        return false;
+    }
+    if (!out.Video_Path.empty() && out.Ticks < out.Video_Every) {
+        error = "option --video: " + std::to_string(out.Ticks) + " ticks hold no frame every " +
+                std::to_string(out.Video_Every) + " ticks";
         return false;
     }
     if (out.Experiment.Active()) return Check_Experiment_Options(out, error);
