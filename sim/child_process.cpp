@@ -57,6 +57,10 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
         close(err[0]);
         return false;
     }
+#ifdef F_SETPIPE_SZ
+    // Linux: room for a whole frame, so that one write rarely waits for the reader.
+    fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
+#endif
     Pid = pid;
     Input = in[1];
     Errors = err[0];

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sim/output_target.h"
 
@@ -13,6 +14,9 @@ bool Ends_With(const std::string& s, const std::string& tail) {
 
 // Frames waiting for ffmpeg; more would only hold memory while the encoder lags.
 constexpr size_t Queue_Depth = 3;
+
+// A 0xffRRGGBB word in memory, as ffmpeg names it; the palette filters take it as it is.
+const char* const Word_Format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgra" : "argb";
 
 const char* const Package_Note = "--video needs ffmpeg (Debian package ffmpeg)";
 } // namespace
@@ -56,22 +60,10 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
     for (int y = 0; y < Frame_Height; ++y)
         Source_Y[size_t(y)] = std::min(height - 1, int((y + 0.5) * height / Frame_Height));
 
-    std::vector<std::string> argv = {"ffmpeg",
-                                     "-hide_banner",
-                                     "-nostdin",
-                                     "-loglevel",
-                                     "error",
-                                     "-f",
-                                     "rawvideo",
-                                     "-pix_fmt",
-                                     "rgb24",
-                                     "-s",
-                                     std::to_string(Frame_Width) + "x" +
-                                         std::to_string(Frame_Height),
-                                     "-framerate",
-                                     std::to_string(Frame_Rate),
-                                     "-i",
-                                     "pipe:0"};
+    const std::string size = std::to_string(Frame_Width) + "x" + std::to_string(Frame_Height);
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", Word_Format, "-s", size});
+    argv.insert(argv.end(), {"-framerate", std::to_string(Frame_Rate), "-i", "pipe:0"});
     if (Ends_With(path, ".gif")) {
         // One palette from the first frame: the field's colours barely change,
         // and a palette per frame costs the encoder three times as much.
@@ -80,8 +72,8 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
                                  "[b][p]paletteuse=dither=none",
                                  "-f", "gif"});
     } else {
-        argv.insert(argv.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags",
-                                 "+faststart", "-f", "mp4"});
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                 "-movflags", "+faststart", "-f", "mp4"});
     }
     // The temporary name has no extension, hence the explicit formats above.
     argv.insert(argv.end(), {"-y", "file:" + Out.Temp_File()});
@@ -108,16 +100,18 @@ void TVideo_Writer::Add_Frame(const QImage& picture) {
             Spare.pop_back();
         }
     }
-    frame.resize(size_t(Frame_Width) * size_t(Frame_Height) * 3);
-    uint8_t* p = frame.data();
+    // Pixels go as they are in memory, 0xffRRGGBB words: no conversion here.
+    frame.resize(size_t(Frame_Width) * size_t(Frame_Height) * 4);
+    QRgb* p = reinterpret_cast<QRgb*>(frame.data());
     for (int y = 0; y < Frame_Height; ++y) {
         const QRgb* line =
             reinterpret_cast<const QRgb*>(picture.constScanLine(Source_Y[size_t(y)]));
-        for (int sx : Source_X) {
-            const QRgb c = line[sx];
-            *p++ = uint8_t(qRed(c));
-            *p++ = uint8_t(qGreen(c));
-            *p++ = uint8_t(qBlue(c));
+        if (Frame_Width == Width) {
+            std::memcpy(p, line, size_t(Width) * sizeof(QRgb));
+            p += Width;
+        } else {
+            for (int sx : Source_X)
+                *p++ = line[sx];
         }
     }
     ++Frame_Count;

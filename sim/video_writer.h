@@ -14,7 +14,8 @@
 // An animation of the field, written by ffmpeg from raw RGB frames fed through
 // a pipe. ffmpeg writes the output's temporary file, which is put in place by
 // Commit only when ffmpeg exited 0. A GIF gets a palette made from its first
-// frame; an MP4 is H.264 in yuv420p with even dimensions. Frames are handed to
+// frame; an MP4 is H.264 (preset veryfast, a third of the default's cost at
+// the same size here) in yuv420p with even dimensions. Frames are handed to
 // ffmpeg by a thread of their own, so that the run and the encoder overlap.
 class TVideo_Writer {
   public:

@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"at_once", "echo 'first line' >&2\necho 'Unknown encoder' >&2\nexit 1",
                 "ffmpeg failed: Unknown encoder"},
         Failing{"after_two_frames",
-                "head -c 3072000 >/dev/null\necho 'No space left on device' >&2\nexit 1",
+                "head -c 4096000 >/dev/null\necho 'No space left on device' >&2\nexit 1",
                 "ffmpeg failed: No space left on device"},
         Failing{"silently", "cat >/dev/null\nexit 3", "ffmpeg exited with status 3"},
-        Failing{"killed", "head -c 1536000 >/dev/null\nkill -9 $$", "ended by a signal"}),
+        Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An interrupt from the terminal reaches the whole foreground group: the run
