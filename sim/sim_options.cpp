@@ -1,7 +1,6 @@
 #include "sim/sim_options.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 
 #include "world/ini_file.h"
