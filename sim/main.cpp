@@ -24,6 +24,7 @@
 #include "sim/sim_runner.h"
 #include "sim/stop_signals.h"
 #include "world/command_line.h"
+#include "sim/video_writer.h"
 #include "world/field_layer.h"
 #include "world/run_owner.h"
 
@@ -68,11 +69,14 @@ int main(int argc, char** argv) {
     if (options.Experiment.Active()) return TExperiment(options).Run();
     if (options.No_Draw && !options.Png_Path.empty())
         return Fail(2, "--png needs drawing; leave out --no-draw");
+    if (options.No_Draw && !options.Video_Path.empty())
+        return Fail(2, "--video needs drawing; leave out --no-draw");
     if (!Check_Output_Paths({{"--trace", options.Trace_Path},
                              {"--csv", options.Csv_Path},
                              {"--summary", options.Summary_Path},
                              {"--png", options.Png_Path},
-                             {"--plot", options.Plot_Path}},
+                             {"--plot", options.Plot_Path},
+                             {"--video", options.Video_Path}},
                             options.Ini_Path, error))
         return Fail(2, error);
     TSim_Runner runner(options);
@@ -101,6 +105,18 @@ int main(int argc, char** argv) {
         drawing_state.emplace(TRun_Owner::TParts{nullptr, &draw, &sprites, {}, {}});
     }
 
+    // ffmpeg starts now, so that one that cannot run is refused before the first tick.
+    TVideo_Writer video;
+    if (!options.Video_Path.empty()) {
+        if (const int status = video.Open(options.Video_Path, 800, 640, options.Video_Scale, error))
+            return Fail(status, error);
+        runner.On_Figures = [&](const TTick_Figures& f) {
+            if (f.Tick > 0 && f.Tick % options.Video_Every == 0)
+                video.Add_Frame(draw.Surface.Picture());
+            return video.Good();
+        };
+    }
+
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
                            Is_Standard_Output(options.Csv_Path) ||
                            Is_Standard_Output(options.Summary_Path);
@@ -115,6 +131,7 @@ int main(int argc, char** argv) {
         if (seed) *seed += k;
         const int status = runner.Run(seed);
         if (status != 0) return Fail(status, runner.Error);
+        if (!options.Video_Path.empty() && !video.Finish(error)) return Fail(1, error);
         const TTick_Figures& f = runner.Last;
         // A summary row stands for a whole run; an interrupted one has none.
         if (summary.Is_Open() && !runner.Interrupted &&
@@ -148,5 +165,6 @@ int main(int argc, char** argv) {
         {&options.Plot_Path, &plot}};
     for (const auto& [path, out] : outputs)
         if (!path->empty() && !out->Commit(error)) return Fail(1, error);
+    if (!options.Video_Path.empty() && !video.Commit(error)) return Fail(1, error);
     return runner.Interrupted ? 130 : 0;
 }

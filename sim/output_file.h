@@ -27,6 +27,9 @@ class TOutput_File {
     // The path as given to Open.
     const std::string& Path() const { return Target.Path; }
 
+    // The temporary file being written, or empty when the path is written in place.
+    const std::string& Temp_File() const { return Temp_Path; }
+
     // The stream being written; Commit checks it for errors too.
     std::FILE* Stream() const { return Stream_; }
 

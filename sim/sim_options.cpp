@@ -2,10 +2,10 @@
 
 #include <QCommandLineParser>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "world/command_line.h"
-
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 
@@ -24,12 +24,16 @@ bool Parse_Unsigned(const std::string& text, uint64_t& value) {
     return true;
 }
 
+bool Ends_With(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 } // namespace
 
 const char* Sim_Usage() {
     return "usage: velbor-sim [--ticks N] [--seed S] [--ini PATH] [--set KEY=VALUE]... "
            "[--trace PATH|-] [--no-draw] [--csv PATH] [--png PATH] [--plot PATH] "
-           "[--runs K --summary PATH] [--check-invariants [--check-every N]]\n"
+           "[--video FILE.gif|FILE.mp4 [--video-every N] [--video-scale 0.1..4]] [--runs K "
+           "--summary PATH] [--check-invariants [--check-every N]]\n"
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
@@ -58,6 +62,9 @@ QList<QCommandLineOption> Sim_Option_List() {
         with("csv", "PATH|-", "writes the colony's figures each tick"),
         with("png", "PATH", "writes a picture of the field at the last tick"),
         with("plot", "PATH", "writes a chart of the run (or of the experiment)"),
+        with("video", "FILE.gif|FILE.mp4", "writes an animation of the field through ffmpeg"),
+        with("video-every", "N", "one animation frame every N ticks (default 2)"),
+        with("video-scale", "F", "scales the animation's frames by F, from 0.1 to 4 (default 1)"),
         with("runs", "K", "K runs with seeds S, S+1, ... (needs --seed and --summary)"),
         with("summary", "PATH|-", "writes one row per run"),
         flag({"check-invariants"}, "checks the world's invariants while running"),
@@ -136,6 +143,7 @@ bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
     std::vector<std::string> args;
     if (!Canonical_Arguments(given, args, error)) return false;
     bool check_every = false;
+    bool video_options = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& v) {
@@ -211,6 +219,25 @@ bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
             if (!path(out.Png_Path)) return false;
         } else if (a == "--plot") {
             if (!path(out.Plot_Path)) return false;
+        } else if (a == "--video") {
+            if (!path(out.Video_Path)) return false;
+            if (!Ends_With(out.Video_Path, ".gif") && !Ends_With(out.Video_Path, ".mp4")) {
+                error = "option --video writes FILE.gif or FILE.mp4, not '" + out.Video_Path + "'";
+                return false;
+            }
+        } else if (a == "--video-every") {
+            if (!number(out.Video_Every, true)) return false;
+            video_options = true;
+        } else if (a == "--video-scale") {
+            std::string v;
+            if (!value(v)) return false;
+            char* end = nullptr;
+            out.Video_Scale = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || !(out.Video_Scale >= 0.1 && out.Video_Scale <= 4)) {
+                error = "option --video-scale takes a number from 0.1 to 4, not '" + v + "'";
+                return false;
+            }
+            video_options = true;
         } else if (a == "--runs") {
             if (!number(out.Runs, true)) return false;
         } else if (a == "--summary") {
@@ -233,6 +260,19 @@ bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
     }
     if (check_every && !out.Check_Invariants) {
         error = "option --check-every needs --check-invariants";
+        return false;
+    }
+    if (video_options && out.Video_Path.empty()) {
+        error = "options --video-every and --video-scale need --video";
+        return false;
+    }
+    if (!out.Video_Path.empty() && (out.Experiment.Active() || out.Runs > 1)) {
+        error = "option --video records a single run";
+        return false;
+    }
+    if (!out.Video_Path.empty() && out.Ticks < out.Video_Every) {
+        error = "option --video: " + std::to_string(out.Ticks) + " ticks hold no frame every " +
+                std::to_string(out.Video_Every) + " ticks";
         return false;
     }
     if (out.Experiment.Active()) return Check_Experiment_Options(out, error);

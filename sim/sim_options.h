@@ -18,6 +18,9 @@ struct TSim_Options {
     std::string Csv_Path;
     std::string Png_Path;
     std::string Plot_Path;
+    std::string Video_Path; // .gif or .mp4
+    uint64_t Video_Every = 2;
+    double Video_Scale = 1.0;
     uint64_t Runs = 1;
     std::string Summary_Path;
     bool Check_Invariants = false;

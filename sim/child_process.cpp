@@ -1,0 +1,137 @@
+#include "sim/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// POSIX only. On Windows the same would be CreateProcessW with the read end of
+// a CreatePipe as hStdInput, another pipe as hStdError and the flag
+// CREATE_NEW_PROCESS_GROUP, WriteFile for Write and WaitForSingleObject with
+// GetExitCodeProcess for Finish (or QProcess, which wraps all of it).
+extern char** environ;
+
+TChild_Process::~TChild_Process() {
+    Kill();
+    Finish();
+}
+
+bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& error) {
+    int in[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        close(in[0]);
+        close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(err[1]);
+    if (failed != 0) {
+        error = std::strerror(failed);
+        close(in[1]);
+        close(err[0]);
+        return false;
+    }
+#ifdef F_SETPIPE_SZ
+    // Linux: room for a whole frame, so that one write rarely waits for the reader.
+    fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
+#endif
+    Pid = pid;
+    Input = in[1];
+    Errors = err[0];
+    Error_Reader = std::thread([this] { Read_Errors(); });
+    return true;
+}
+
+void TChild_Process::Read_Errors() {
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(Errors, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            const char ch = buffer[i];
+            if (ch == '\n' || ch == '\r') {
+                if (!line.empty()) {
+                    std::lock_guard<std::mutex> hold(Lock);
+                    Last_Line = line;
+                }
+                line.clear();
+            } else if (line.size() < 1000) {
+                line += ch;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> hold(Lock);
+    if (!line.empty()) Last_Line = line;
+}
+
+bool TChild_Process::Write(const void* data, size_t size) {
+    if (Input < 0) return false;
+    // A helper that stopped reading shows as EPIPE here, not as a signal that ends the run.
+    thread_local const bool blocked = [] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+    }();
+    (void)blocked;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(Input, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+int TChild_Process::Finish() {
+    if (Input >= 0) close(Input);
+    Input = -1;
+    if (Pid < 0) return -1;
+    int status = 0;
+    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Pid = -1;
+    if (Error_Reader.joinable()) Error_Reader.join();
+    if (Errors >= 0) close(Errors);
+    Errors = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void TChild_Process::Kill() {
+    if (Pid > 0) kill(Pid, SIGKILL);
+}
+
+std::string TChild_Process::Last_Error_Line() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Last_Line;
+}

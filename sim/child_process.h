@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A helper program fed through a pipe on its standard input, with the last
+// line it wrote on standard error kept for the message when it fails. It runs
+// in its own process group, so that an interrupt from the terminal reaches
+// only this program, which then ends the helper's input in good order.
+class TChild_Process {
+  public:
+    TChild_Process() = default;
+    TChild_Process(const TChild_Process&) = delete;
+    TChild_Process& operator=(const TChild_Process&) = delete;
+    // Ends the helper if it still runs and waits for it.
+    ~TChild_Process();
+
+    // Starts argv[0], found on PATH; its standard output goes nowhere. On
+    // failure returns false with the reason in error.
+    bool Start(const std::vector<std::string>& argv, std::string& error);
+
+    // Writes all of data to the helper's input; false once the helper stopped reading.
+    bool Write(const void* data, size_t size);
+
+    // Ends the helper's input and waits for it to exit. Returns its exit
+    // status, or -1 when a signal ended it.
+    int Finish();
+
+    // Ends the helper at once; Finish still reaps it.
+    void Kill();
+
+    // The last non-empty line the helper wrote on standard error.
+    std::string Last_Error_Line();
+
+  private:
+    void Read_Errors();
+    int Pid = -1;
+    int Input = -1;
+    int Errors = -1;
+    std::thread Error_Reader;
+    std::mutex Lock;
+    std::string Last_Line;
+};

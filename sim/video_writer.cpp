@@ -1,0 +1,204 @@
+#include "sim/video_writer.h"
+
+#include <QStandardPaths>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sim/output_target.h"
+
+namespace {
+bool Ends_With(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Frames waiting for ffmpeg; more would only hold memory while the encoder lags.
+constexpr size_t Queue_Depth = 3;
+
+// A 0xffRRGGBB word in memory, as ffmpeg names it; the palette filters take it as it is.
+const char* const Word_Format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgra" : "argb";
+
+const char* const Package_Note = "--video needs ffmpeg (Debian package ffmpeg)";
+} // namespace
+
+TVideo_Writer::~TVideo_Writer() {
+    Discard();
+}
+
+void TVideo_Writer::Frame_Size(const std::string& path, int width, int height, double scale,
+                               int& frame_width, int& frame_height) {
+    frame_width = std::max(2, int(std::lround(width * scale)));
+    frame_height = std::max(2, int(std::lround(height * scale)));
+    // yuv420p halves the colour resolution in both directions.
+    if (Ends_With(path, ".mp4")) {
+        frame_width &= ~1;
+        frame_height &= ~1;
+    }
+}
+
+int TVideo_Writer::Open(const std::string& path, int width, int height, double scale,
+                        std::string& error) {
+    Discard();
+    TOutput_Target target;
+    if (!Find_Output_Target(path, target, error)) return 2;
+    if (target.Direct) {
+        error = "cannot write " + path + ": --video writes a regular file";
+        return 2;
+    }
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
+        error = std::string(Package_Note) + ": ffmpeg is not on PATH";
+        return 2;
+    }
+    if (!Out.Open(path, error)) return 2;
+    Width = width;
+    Height = height;
+    Frame_Size(path, width, height, scale, Frame_Width, Frame_Height);
+    Source_X.resize(size_t(Frame_Width));
+    Source_Y.resize(size_t(Frame_Height));
+    for (int x = 0; x < Frame_Width; ++x)
+        Source_X[size_t(x)] = std::min(width - 1, int((x + 0.5) * width / Frame_Width));
+    for (int y = 0; y < Frame_Height; ++y)
+        Source_Y[size_t(y)] = std::min(height - 1, int((y + 0.5) * height / Frame_Height));
+
+    const std::string size = std::to_string(Frame_Width) + "x" + std::to_string(Frame_Height);
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", Word_Format, "-s", size});
+    argv.insert(argv.end(), {"-framerate", std::to_string(Frame_Rate), "-i", "pipe:0"});
+    if (Ends_With(path, ".gif")) {
+        // One palette from the first frame: the field's colours barely change,
+        // and a palette per frame costs the encoder three times as much.
+        argv.insert(argv.end(), {"-filter_complex",
+                                 "split[a][b];[a]trim=end_frame=1,palettegen=stats_mode=full[p];"
+                                 "[b][p]paletteuse=dither=none",
+                                 "-f", "gif"});
+    } else {
+        argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                                 "-movflags", "+faststart", "-f", "mp4"});
+    }
+    // The temporary name has no extension, hence the explicit formats above.
+    argv.insert(argv.end(), {"-y", "file:" + Out.Temp_File()});
+    std::string reason;
+    if (!Ffmpeg.Start(argv, reason)) {
+        error = std::string(Package_Note) + ": cannot run ffmpeg: " + reason;
+        Out.Discard();
+        return 2;
+    }
+    Finished = Closing = Failed = false;
+    Frame_Count = 0;
+    Feeder = std::thread([this] { Feed(); });
+    return 0;
+}
+
+void TVideo_Writer::Add_Frame(const QImage& picture) {
+    std::vector<uint8_t> frame;
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        Changed.wait(hold, [&] { return Queue.size() < Queue_Depth || Failed; });
+        if (Failed) return;
+        if (!Spare.empty()) {
+            frame = std::move(Spare.back());
+            Spare.pop_back();
+        }
+    }
+    // Pixels go as they are in memory, 0xffRRGGBB words: no conversion here.
+    frame.resize(size_t(Frame_Width) * size_t(Frame_Height) * 4);
+    QRgb* p = reinterpret_cast<QRgb*>(frame.data());
+    for (int y = 0; y < Frame_Height; ++y) {
+        const QRgb* line =
+            reinterpret_cast<const QRgb*>(picture.constScanLine(Source_Y[size_t(y)]));
+        if (Frame_Width == Width) {
+            std::memcpy(p, line, size_t(Width) * sizeof(QRgb));
+            p += Width;
+        } else {
+            for (int sx : Source_X)
+                *p++ = line[sx];
+        }
+    }
+    ++Frame_Count;
+    std::lock_guard<std::mutex> hold(Lock);
+    Queue.push_back(std::move(frame));
+    Changed.notify_all();
+}
+
+void TVideo_Writer::Feed() {
+    for (;;) {
+        std::vector<uint8_t> frame;
+        {
+            std::unique_lock<std::mutex> hold(Lock);
+            Changed.wait(hold, [&] { return !Queue.empty() || Closing; });
+            if (Queue.empty()) return;
+            frame = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        const bool written = Ffmpeg.Write(frame.data(), frame.size());
+        std::lock_guard<std::mutex> hold(Lock);
+        Spare.push_back(std::move(frame));
+        if (!written) {
+            Failed = true;
+            Queue.clear();
+        }
+        Changed.notify_all();
+        if (!written) return;
+    }
+}
+
+bool TVideo_Writer::Good() {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Feeder.joinable() && !Failed;
+}
+
+void TVideo_Writer::Stop_Feeder() {
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Closing = true;
+        Changed.notify_all();
+    }
+    if (Feeder.joinable()) Feeder.join();
+}
+
+bool TVideo_Writer::Finish(std::string& error) {
+    if (Finished) return true;
+    if (!Feeder.joinable()) {
+        error = "cannot write " + Out.Path() + ": not open";
+        return false;
+    }
+    Stop_Feeder();
+    const int status = Ffmpeg.Finish();
+    if (Frame_Count == 0) {
+        error = "cannot write " + Out.Path() + ": the run ended before its first frame";
+        Out.Discard();
+        return false;
+    }
+    if (status != 0) {
+        const std::string line = Ffmpeg.Last_Error_Line();
+        error = "cannot write " + Out.Path() + ": ffmpeg " +
+                (line.empty() ? (status < 0 ? std::string("was ended by a signal")
+                                            : "exited with status " + std::to_string(status))
+                              : "failed: " + line);
+        Out.Discard();
+        return false;
+    }
+    if (!Out.Finish(error)) return false;
+    Finished = true;
+    return true;
+}
+
+bool TVideo_Writer::Commit(std::string& error) {
+    if (!Finish(error)) return false;
+    Finished = false;
+    return Out.Commit(error);
+}
+
+void TVideo_Writer::Discard() {
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        Failed = true; // a producer waiting for room gives up
+        Queue.clear();
+    }
+    // Killed first, so that a feeder blocked on a full pipe comes back.
+    Ffmpeg.Kill();
+    Stop_Feeder();
+    Ffmpeg.Finish();
+    Out.Discard();
+    Finished = false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include <QImage>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/child_process.h"
+#include "sim/output_file.h"
+
+// An animation of the field, written by ffmpeg from raw RGB frames fed through
+// a pipe. ffmpeg writes the output's temporary file, which is put in place by
+// Commit only when ffmpeg exited 0. A GIF gets a palette made from its first
+// frame; an MP4 is H.264 (preset veryfast, a third of the default's cost at
+// the same size here) in yuv420p with even dimensions. Frames are handed to
+// ffmpeg by a thread of their own, so that the run and the encoder overlap.
+class TVideo_Writer {
+  public:
+    TVideo_Writer() = default;
+    TVideo_Writer(const TVideo_Writer&) = delete;
+    TVideo_Writer& operator=(const TVideo_Writer&) = delete;
+    // Discards the animation unless it was committed.
+    ~TVideo_Writer();
+
+    // Frames a second of the animation, whatever the ticks between frames.
+    static constexpr int Frame_Rate = 20;
+
+    // The frame size for a field of width x height scaled by scale.
+    static void Frame_Size(const std::string& path, int width, int height, double scale,
+                           int& frame_width, int& frame_height);
+
+    // Starts ffmpeg on a temporary file beside path for frames of the given
+    // field size scaled by scale. Returns 0, or the exit status with one line
+    // in error: 2 when ffmpeg cannot be run or the path cannot be written.
+    int Open(const std::string& path, int width, int height, double scale, std::string& error);
+
+    // Queues the top-left field of picture as the next frame.
+    void Add_Frame(const QImage& picture);
+
+    // False once ffmpeg stopped taking frames.
+    bool Good();
+
+    // Frames added so far.
+    uint64_t Frames() const { return Frame_Count; }
+
+    // Ends ffmpeg's input and checks that it wrote the whole file; on failure
+    // the animation is discarded and error says why.
+    bool Finish(std::string& error);
+
+    // Finishes if needed, then renames the file into place.
+    bool Commit(std::string& error);
+
+    // Stops ffmpeg and removes the temporary file.
+    void Discard();
+
+  private:
+    void Feed();
+    void Stop_Feeder();
+
+    TOutput_File Out;
+    TChild_Process Ffmpeg;
+    int Width = 0, Height = 0, Frame_Width = 0, Frame_Height = 0;
+    std::vector<int> Source_X, Source_Y; // nearest-neighbour sampling
+    uint64_t Frame_Count = 0;
+    bool Finished = false;
+
+    std::thread Feeder;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::vector<uint8_t>> Queue;
+    std::vector<std::vector<uint8_t>> Spare;
+    bool Closing = false;
+    bool Failed = false;
+};

@@ -1,0 +1,209 @@
+// velbor-sim --video: refused command lines, the frames written, a failing ffmpeg.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core_sim_process.h"
+
+namespace {
+using sim_process::Run_Sim;
+using sim_process::Slurp;
+
+int Lines(const std::string& s) {
+    int n = 0;
+    for (char ch : s)
+        n += ch == '\n';
+    return n;
+}
+
+bool Have_Ffmpeg() {
+    return std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") == 0;
+}
+
+// "width,height,frames" of the first video stream, frames counted by decoding.
+std::string Probe(const std::string& file) {
+    const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=width,height,nb_read_frames -of csv=p=0 '" +
+                            file + "'";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    for (int ch; p && (ch = fgetc(p)) != EOF;)
+        if (ch != '\n') out += static_cast<char>(ch);
+    if (p) pclose(p);
+    return out;
+}
+
+// Folder holds s.gif (a settings file), old.gif, sub/ and sub.gif/ before every refused run.
+struct Refused {
+    const char* name;
+    const char* args;
+    const char* message; // part of the one line on stderr
+    bool as_nobody;
+    const char* shell_prefix;
+};
+
+class Sim_Video_Refused : public sim_process::Folder,
+                          public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(Sim_Video_Refused, ExitsTwoAndWritesNothing) {
+    ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Dir + "/sub.gif").c_str(), 0755), 0);
+    { std::ofstream(Dir + "/s.gif") << "[Options]\nnum_tolvek=7\n"; }
+    { std::ofstream(Dir + "/old.gif") << "old\n"; }
+    chmod((Dir + "/s.gif").c_str(), 0644);
+    chmod(Dir.c_str(), 0755);
+    const std::string before = Listing();
+    const sim_process::Result r =
+        Run_Sim(In(GetParam().args), GetParam().as_nobody, GetParam().shell_prefix);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(Slurp(Dir + "/old.gif"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Video_Refused,
+    ::testing::Values(
+        Refused{"no_draw", "--ticks 10 --no-draw --video {D}/old.gif", "needs drawing", false, ""},
+        Refused{"other_extension", "--ticks 10 --video {D}/v.avi", "FILE.gif or FILE.mp4", false,
+                ""},
+        Refused{"no_extension", "--ticks 10 --video {D}/gif", "FILE.gif or FILE.mp4", false, ""},
+        Refused{"every_zero", "--ticks 10 --video {D}/v.gif --video-every 0", "at least 1", false,
+                ""},
+        Refused{"every_alone", "--ticks 10 --video-every 3", "need --video", false, ""},
+        Refused{"fewer_ticks_than_every", "--ticks 3 --video {D}/v.gif --video-every 4",
+                "hold no frame", false, ""},
+        Refused{"scale_too_small", "--ticks 10 --video {D}/v.gif --video-scale 0.05",
+                "from 0.1 to 4", false, ""},
+        Refused{"scale_too_big", "--ticks 10 --video {D}/v.gif --video-scale 4.5", "from 0.1 to 4",
+                false, ""},
+        Refused{"scale_not_a_number", "--ticks 10 --video {D}/v.gif --video-scale nan",
+                "from 0.1 to 4", false, ""},
+        Refused{"several_runs",
+                "--ticks 10 --seed 1 --runs 2 --summary {D}/r.csv --video {D}/v.gif", "single run",
+                false, ""},
+        Refused{"folder_missing", "--ticks 10 --video {D}/none/v.gif", "none", false, ""},
+        Refused{"path_is_a_folder", "--ticks 10 --video {D}/sub.gif", "is a folder", false, ""},
+        Refused{"folder_not_writable", "--ticks 10 --video {D}/sub/v.gif", "Permission denied",
+                true, ""},
+        Refused{"is_the_settings_file", "--ticks 10 --ini {D}/s.gif --video {D}/./s.gif",
+                "settings file", false, ""},
+        Refused{"is_the_png", "--ticks 10 --png {D}/old.gif --video {D}/sub/../old.gif",
+                "same file", false, ""},
+        Refused{"ffmpeg_missing", "--ticks 10 --video {D}/old.gif", "Debian package ffmpeg", false,
+                "PATH=/nonexistent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Frames are the field after ticks every, 2 every, ...: ticks / every of them.
+struct Frames {
+    const char* name;
+    const char* args;
+    const char* file;
+    const char* probe; // width,height,frames
+};
+
+class Sim_Video_Frames : public sim_process::Folder,
+                         public ::testing::WithParamInterface<Frames> {};
+
+TEST_P(Sim_Video_Frames, OneFrameEveryNTicks) {
+    if (!Have_Ffmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed (package ffmpeg)";
+    { std::ofstream(Dir + "/" + GetParam().file) << "old\n"; }
+    const sim_process::Result r =
+        Run_Sim(In(GetParam().args) + " --video " + Dir + "/" + GetParam().file);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Probe(Dir + "/" + GetParam().file), GetParam().probe);
+    // The temporary file was renamed into place: nothing else is left.
+    EXPECT_EQ(Listing().find(".tmp-"), std::string::npos) << Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Video_Frames,
+    ::testing::Values(
+        Frames{"gif_every_default", "--seed 7 --ticks 30", "v.gif", "800,640,15"},
+        Frames{"gif_ticks_not_a_multiple", "--seed 7 --ticks 31 --video-every 3 --video-scale 0.5",
+               "v.gif", "400,320,10"},
+        Frames{"gif_every_tick_small", "--seed 7 --ticks 12 --video-every 1 --video-scale 0.1",
+               "v.gif", "80,64,12"},
+        Frames{"mp4_odd_size_made_even", "--seed 7 --ticks 20 --video-every 4 --video-scale 0.33",
+               "v.mp4", "264,210,5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stand-in ffmpeg that fails: exit 1 with its last line, the old file kept, no new one.
+struct Failing {
+    const char* name;
+    const char* script; // body of the stand-in
+    const char* message;
+};
+
+class Sim_Video_Failing : public sim_process::Folder,
+                          public ::testing::WithParamInterface<Failing> {};
+
+TEST_P(Sim_Video_Failing, ExitsOneAndLeavesTheOldFile) {
+    ASSERT_EQ(mkdir((Dir + "/bin").c_str(), 0755), 0);
+    {
+        std::ofstream f(Dir + "/bin/ffmpeg");
+        f << "#!/bin/sh\n" << GetParam().script << "\n";
+    }
+    chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
+    { std::ofstream(Dir + "/v.gif") << "old\n"; }
+    const sim_process::Result r = Run_Sim("--seed 7 --ticks 200 --video-every 1 --video " + Dir +
+                                              "/v.gif --csv " + Dir + "/r.csv",
+                                          false, "PATH=" + Dir + "/bin:$PATH");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/v.gif"), "old\n");
+    EXPECT_EQ(Listing().find(".tmp-"), std::string::npos) << Listing();
+    EXPECT_EQ(Listing().find("r.csv"), std::string::npos) << Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Video_Failing,
+    ::testing::Values(
+        Failing{"at_once", "echo 'first line' >&2\necho 'Unknown encoder' >&2\nexit 1",
+                "ffmpeg failed: Unknown encoder"},
+        Failing{"after_two_frames",
+                "head -c 4096000 >/dev/null\necho 'No space left on device' >&2\nexit 1",
+                "ffmpeg failed: No space left on device"},
+        Failing{"silently", "cat >/dev/null\nexit 3", "ffmpeg exited with status 3"},
+        Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An interrupt from the terminal reaches the whole foreground group: the run
+// stops after its current tick and the animation holds every frame up to it.
+using Sim_Video_Interrupt = sim_process::Folder;
+
+TEST_F(Sim_Video_Interrupt, CompletesTheAnimationAndExits130) {
+    if (!Have_Ffmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed (package ffmpeg)";
+    const std::string video = Dir + "/v.gif", out = Dir + "/out.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        freopen(out.c_str(), "w", stdout);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "3", "--ticks", "100000000", "--video-every",
+              "5", "--video-scale", "0.2", "--video", video.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(pid, pid);
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "v.gif.tmp-"));
+    kill(-pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string line = Slurp(out);
+    ASSERT_EQ(line.rfind("ticks=", 0), 0u) << line;
+    EXPECT_NE(line.find(" interrupted=1\n"), std::string::npos) << line;
+    const long ticks = std::stol(line.substr(6));
+    EXPECT_EQ(Probe(video), "160,128," + std::to_string(ticks / 5));
+}
+} // namespace
