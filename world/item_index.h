@@ -1,10 +1,11 @@
 #pragma once
-#include "world/velbor.h"
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "world/velbor.h"
 
 // The items of one list by the grid cell their top-left corner lies in, so
 // that a search looks at the items near it instead of the whole list. Every
