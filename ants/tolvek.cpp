@@ -7,6 +7,7 @@
 #include "graphics/dx_image_list.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
+#include "world/item_index.h"
 #include "world/numeric.h"
 #include "world/random.h"
 #include "world/ui_hooks.h"
@@ -52,32 +53,36 @@ void TTolvek::Reborn() {
     Life = 100;
 }
 
-void TTolvek::Find_Item(const TItem_List& items, int32_t count) {
+void TTolvek::Find_Item(const TItem_List& items, const TItem_Index& index, int32_t count) {
     if (Life >= 90) return;
     const int32_t rx = Round_Int(Pos_x), ry = Round_Int(Pos_y);
     const int32_t reach = Scan_Range * 20;
     int32_t best = 800, chosen = -1;
     const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(items.size()));
-    for (int32_t i = 0; i < n; ++i) {
-        const TItem& it = items[i];
-        if (it.State != state_lying || !Within_Reach(rx - it.x, ry - it.y, reach)) continue;
+    // Items within reach have their corner less than reach away on each axis.
+    index.Visit(rx - reach, ry - reach, rx + reach, ry + reach, [&](int32_t i) {
+        if (i >= n) return;
+        const TItem& it = items[static_cast<size_t>(i)];
+        if (it.State != state_lying || !Within_Reach(rx - it.x, ry - it.y, reach)) return;
         const int32_t dist = Round_Dist(rx - it.x, ry - it.y);
-        if (dist < best && dist < Scan_Range * 20) {
+        if (dist >= 800 || dist >= Scan_Range * 20) return;
+        // The nearest wins, and of equally near ones the first in the list.
+        if (chosen < 0 || dist < best || (dist == best && i < chosen)) {
             best = dist;
             chosen = i;
         }
-    }
+    });
     if (chosen < 0) return;
     Head_Towards(items[chosen].x, items[chosen].y);
     Walk_Length = static_cast<uint8_t>(best / 32);
 }
 
 void TTolvek::Find_Wood() {
-    Find_Item(Hill->Woods, Hill->Wood_Count);
+    Find_Item(Hill->Woods, Hill->Wood_Index(), Hill->Wood_Count);
 }
 
 void TTolvek::Find_Egg() {
-    Find_Item(Hill->Field_Eggs, Hill->Egg_Count);
+    Find_Item(Hill->Field_Eggs, Hill->Egg_Index(), Hill->Egg_Count);
 }
 
 void TTolvek::Resteer() {

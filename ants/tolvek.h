@@ -47,7 +47,7 @@ class TTolvek : public TAnt {
     TLook Look() const;
 
   private:
-    void Find_Item(const TItem_List& items, int32_t count);
+    void Find_Item(const TItem_List& items, const TItem_Index& index, int32_t count);
     void Resteer();
     void Pick_Up(int32_t code);
     void Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y);

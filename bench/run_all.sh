@@ -3,7 +3,7 @@
 # Usage: bench/run_all.sh [SECONDS_PER_SPEED]   (window bench, default 30)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
-velbor_install xvfb xauth
+velbor_install xvfb xauth linux-perf
 velbor_build build
 cd "$VELBOR_ROOT/build"
 seconds="${1:-30}"
@@ -18,6 +18,9 @@ for woods in 50 50000; do
         ./velbor-sim --set roz_velbor=400 --set num_vet_v_velbor=$woods --ticks 5000 --seed 1
     done | sort -t= -k7 -n | sed -n 2p | sed "s/^/hill woods $woods: /"
 done
+
+echo "== large colonies (processor time per tick, medians of 5 seeds)"
+"$VELBOR_ROOT/bench/large_colonies.sh" ./velbor-sim 5
 
 echo "== the window at each speed ($seconds s each)"
 if [ -n "${DISPLAY:-}" ]; then

@@ -87,6 +87,7 @@ TEST_F(Sensing, ItemBoxIsFifteenPixelsWide) {
     Add_Wood(206 - 15, 190); // side probes at x + 15: off
     EXPECT_EQ(ant.Sense(), sense_none);
     Hill->Woods[0].x = 206 - 14; // at x + 14: on
+    Hill->Index_Items();
     EXPECT_EQ(ant.Sense(), 100);
 }
 

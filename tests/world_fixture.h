@@ -54,12 +54,14 @@ class World_Fixture : public ::testing::Test {
         Hill->Woods.push_back({x, y, state});
         ++Hill->Wood_Count;
         if (state == state_lying) ++Hill->Free_Woods;
+        Hill->Index_Items();
         return Hill->Wood_Count - 1;
     }
 
     int32_t Add_Egg(int32_t x, int32_t y, uint8_t state = state_lying) {
         Hill->Field_Eggs.push_back({x, y, state});
         ++Hill->Egg_Count;
+        Hill->Index_Items();
         return Hill->Egg_Count - 1;
     }
 

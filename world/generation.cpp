@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ants/tolvek.h"
+#include "world/item_index.h"
 #include "world/numeric.h"
 #include "world/random.h"
 #include "world/velbor.h"
@@ -96,6 +97,7 @@ void TAnt_Hill::Generate() {
         Grid[cx][cy] = cell_grass;
         Field_Eggs[k] = {Cell_Size * cx, Cell_Size * cy, state_lying};
     }
+    Index_Items();
 
     Regrow_Batch = Rand(5) + 1;
     Regrow_Period = Rand(100) + 50;

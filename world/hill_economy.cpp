@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ants/tolvek.h"
+#include "world/item_index.h"
 #include "world/numeric.h"
 #include "world/random.h"
 #include "world/velbor.h"
@@ -77,6 +78,7 @@ void TAnt_Hill::Respawn_Woods(uint8_t batch) {
         if (Woods[i].State != state_gone) continue;
         const TPlace p = Draw_Wood_Place();
         Woods[i] = {p.x, p.y, state_lying};
+        Wood_Cells->Place(i, p.x, p.y);
         ++put_back;
     }
     Free_Woods += put_back;
@@ -86,6 +88,7 @@ void TAnt_Hill::Lay_Egg(int32_t x, int32_t y) {
     for (int32_t i = 0; i < Egg_Count; ++i) {
         if (Field_Eggs[i].State == state_gone) {
             Field_Eggs[i] = {x, y, state_lying};
+            Egg_Cells->Place(i, x, y);
             return;
         }
     }
@@ -94,4 +97,5 @@ void TAnt_Hill::Lay_Egg(int32_t x, int32_t y) {
     ++Egg_Count;
     Field_Eggs.resize(static_cast<size_t>(Egg_Count));
     Field_Eggs.back() = {x, y, state_lying};
+    Egg_Cells->Place(Egg_Count - 1, x, y);
 }

@@ -1,6 +1,7 @@
 #include "world/invariants.h"
 
 #include "ants/tolvek.h"
+#include "world/item_index.h"
 #include "world/velbor.h"
 
 namespace {
@@ -26,6 +27,10 @@ std::string Check_World_Invariants() {
     if (lying + carried + gone != w.Wood_Count) return "a wood is in no known state";
     if (w.Free_Woods != lying) return "Free_Woods differs from the lying woods";
     if (w.Carried_Woods != carried) return "Carried_Woods differs from the carried woods";
+    if (const std::string e = w.Wood_Index().Check(w.Woods, w.Wood_Count); !e.empty())
+        return "the wood index " + e;
+    if (const std::string e = w.Egg_Index().Check(w.Field_Eggs, w.Egg_Count); !e.empty())
+        return "the egg index " + e;
 
     int32_t live = 0;
     for (size_t i = 0; i < Array_Ants.size(); ++i) {

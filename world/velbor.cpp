@@ -1,10 +1,13 @@
 #include "world/velbor.h"
 
 #include "world/field_layer.h"
+#include "world/item_index.h"
 
 TAnt_Hill* Hill = nullptr;
 
-TAnt_Hill::TAnt_Hill() : Field_Layer(std::make_unique<TField_Layer>()) {}
+TAnt_Hill::TAnt_Hill()
+    : Field_Layer(std::make_unique<TField_Layer>()), Wood_Cells(std::make_unique<TItem_Index>()),
+      Egg_Cells(std::make_unique<TItem_Index>()) {}
 TAnt_Hill::~TAnt_Hill() = default;
 
 uint8_t TAnt_Hill::Cell_At(int32_t x, int32_t y) const {
@@ -19,4 +22,9 @@ bool TAnt_Hill::In_Wood_Strips(int32_t x, int32_t y) const {
     return (Cur_Hill_x - h <= x && x <= Cur_Hill_x + h) ||
            (Cur_Hill_y - h <= y && y <= Cur_Hill_y + h) || (Well_x <= x && x <= Well_x + 32) ||
            (Well_y <= y && y <= Well_y + 32);
+}
+
+void TAnt_Hill::Index_Items() {
+    Wood_Cells->Rebuild(Woods, Wood_Count);
+    Egg_Cells->Rebuild(Field_Eggs, Egg_Count);
 }

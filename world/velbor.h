@@ -55,6 +55,7 @@ struct TPlace {
 
 class TField_Layer;
 struct TDraw_Context;
+class TItem_Index;
 
 // The world: the settings, the field's grid and items, the hill and its
 // economy, and the picking of workers with the mouse.
@@ -130,6 +131,13 @@ class TAnt_Hill {
     // Lays an egg at (x, y) in the first free slot, or a new one if slots remain.
     void Lay_Egg(int32_t x, int32_t y);
 
+    // The woods and the eggs by grid cell, for the searches; the world keeps
+    // them in step with every item it places.
+    const TItem_Index& Wood_Index() const { return *Wood_Cells; }
+    const TItem_Index& Egg_Index() const { return *Egg_Cells; }
+    // Indexes every wood and egg anew, after code that set the lists directly.
+    void Index_Items();
+
     // Draws the field with the given drawing (null: nothing): ground, grass,
     // the hill's woods, lying woods, stones, the well, eggs.
     void Draw_World(const TDraw_Context* draw);
@@ -151,6 +159,8 @@ class TAnt_Hill {
 
   private:
     std::unique_ptr<TField_Layer> Field_Layer;
+    std::unique_ptr<TItem_Index> Wood_Cells;
+    std::unique_ptr<TItem_Index> Egg_Cells;
     void Release_Selection();
     void Select(int32_t x, int32_t y, uint8_t mode);
     TPlace Draw_Hill_Place(int32_t hill_size) const;
