@@ -80,9 +80,8 @@ bool Any_Probe_Inside(const TAnt::TProbes& p, int32_t left, int32_t top, int32_t
     return false;
 }
 
-int32_t Item_Under_Probes(const TAnt::TProbes& p, const TItem_List& items,
-                          const TItem_Index& index, int32_t count, int32_t code_base,
-                          int32_t result) {
+int32_t Item_Under_Probes(const TAnt::TProbes& p, const TItem_List& items, const TItem_Index& index,
+                          int32_t count, int32_t code_base, int32_t result) {
     // Only items whose corner lies in the box around the probes can be under one.
     const int32_t left = std::min({p.x[0], p.x[1], p.x[2]}) - 14;
     const int32_t right = std::max({p.x[0], p.x[1], p.x[2]});
@@ -95,8 +94,7 @@ int32_t Item_Under_Probes(const TAnt::TProbes& p, const TItem_List& items,
         if (i >= n || i < found) return;
         const TItem& it = items[static_cast<size_t>(i)];
         if (it.x < left || it.x > right || it.y < top || it.y > bottom) return;
-        if (it.State == state_lying && Any_Probe_In(p, it.x, it.y, it.x + 14, it.y + 14))
-            found = i;
+        if (it.State == state_lying && Any_Probe_In(p, it.x, it.y, it.x + 14, it.y + 14)) found = i;
     });
     return found >= 0 ? code_base + found : result;
 }
@@ -128,8 +126,8 @@ int32_t TAnt::Sense() const {
             result = Item_Under_Probes(p, w.Field_Eggs, w.Egg_Index(), w.Egg_Count, egg_code_base,
                                        result);
         else
-            result = Item_Under_Probes(p, w.Woods, w.Wood_Index(), w.Wood_Count, wood_code_base,
-                                       result);
+            result =
+                Item_Under_Probes(p, w.Woods, w.Wood_Index(), w.Wood_Count, wood_code_base, result);
     }
 
     if (Any_Probe_Inside(p, w.Well_x, w.Well_y, w.Well_x + 32, w.Well_y + 32)) result = sense_well;

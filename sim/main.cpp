@@ -23,8 +23,8 @@
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
 #include "sim/stop_signals.h"
-#include "world/command_line.h"
 #include "sim/video_writer.h"
+#include "world/command_line.h"
 #include "world/field_layer.h"
 #include "world/run_owner.h"
 

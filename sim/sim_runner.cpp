@@ -10,7 +10,6 @@
 #include "graphics/dx_image_list.h"
 #include "sim/input_file.h"
 #include "sim/output_target.h"
-#include "world/seeded_clock.h"
 #include "sim/stop_signals.h"
 #include "sim/trace_writer.h"
 #include "world/colony.h"
@@ -18,6 +17,7 @@
 #include "world/invariants.h"
 #include "world/random.h"
 #include "world/run_owner.h"
+#include "world/seeded_clock.h"
 #include "world/settings_keys.h"
 #include "world/velbor.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "world/seeded_clock.h"
 #include "sim/sim_runner.h"
 #include "tests/core_sim_process.h"
+#include "world/seeded_clock.h"
 
 namespace {
 // Reference outputs of SplitMix64 from its published implementation.
