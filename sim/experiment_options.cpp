@@ -34,7 +34,7 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         error = "option --vary takes KEY=V1,V2,... or KEY=FIRST:STEP:LAST, not '" + text + "'";
         return false;
     }
-    const std::string key = text.substr(0, eq), spec = text.substr(eq + 1);
+    const std::string key = text.substr(0, eq), values_text = text.substr(eq + 1);
     const TSetting_Key* k = Find_Setting_Key(key);
     if (!k) {
         error = "option --vary: unknown settings key '" + key + "'";
@@ -50,16 +50,16 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         out = *n;
         return true;
     };
-    if (spec.find(':') != std::string::npos) {
+    if (values_text.find(':') != std::string::npos) {
         std::vector<std::string> parts;
         size_t from = 0;
-        for (size_t c; (c = spec.find(':', from)) != std::string::npos; from = c + 1)
-            parts.push_back(spec.substr(from, c - from));
-        parts.push_back(spec.substr(from));
+        for (size_t c; (c = values_text.find(':', from)) != std::string::npos; from = c + 1)
+            parts.push_back(values_text.substr(from, c - from));
+        parts.push_back(values_text.substr(from));
         int32_t first = 0, step = 0, last = 0;
         if (parts.size() != 3) {
-            error =
-                "option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" + spec + "'";
+            error = "option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" +
+                    values_text + "'";
             return false;
         }
         if (!number(parts[0], first) || !number(parts[1], step) || !number(parts[2], last))
@@ -82,24 +82,24 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         }
         for (uint64_t n = 0; n < count; ++n)
             vary.Values.push_back(static_cast<int32_t>(int64_t(first) + int64_t(n) * step));
-        vary.Spec = vary.Key + "=" + std::to_string(first) + ":" + std::to_string(step) + ":" +
-                    std::to_string(last);
+        vary.Canonical = vary.Key + "=" + std::to_string(first) + ":" + std::to_string(step) + ":" +
+                         std::to_string(last);
         return true;
     }
     size_t from = 0;
-    vary.Spec = vary.Key + "=";
+    vary.Canonical = vary.Key + "=";
     for (;;) {
-        const size_t comma = spec.find(',', from);
+        const size_t comma = values_text.find(',', from);
         const std::string item =
-            spec.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+            values_text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         if (item.empty()) {
             error = "option --vary: the list of " + vary.Key + " has an empty value";
             return false;
         }
         int32_t v = 0;
         if (!number(item, v)) return false;
-        if (!vary.Values.empty()) vary.Spec += ",";
-        vary.Spec += std::to_string(v);
+        if (!vary.Values.empty()) vary.Canonical += ",";
+        vary.Canonical += std::to_string(v);
         vary.Values.push_back(v);
         if (vary.Values.size() > Max_Runs) {
             error = "option --vary: the list of " + vary.Key + " has more than 1000000 values";

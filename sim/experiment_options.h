@@ -11,7 +11,7 @@ struct TSim_Options;
 struct TExperiment_Vary {
     std::string Key;
     std::vector<int32_t> Values;
-    std::string Spec;
+    std::string Canonical;
 };
 
 // A condition on one metric that ends a run early.

@@ -45,7 +45,7 @@ std::vector<std::string> TExperiment_Plan::Experiment_Tokens() const {
     for (const auto& [key, value] : Options_.Sets)
         t.insert(t.end(), {"--set", key + "=" + std::to_string(value)});
     for (const TExperiment_Vary& v : e.Vary)
-        t.insert(t.end(), {"--vary", v.Spec});
+        t.insert(t.end(), {"--vary", v.Canonical});
     t.insert(t.end(), {"--repetitions", std::to_string(Repetitions_)});
     if (e.Until)
         t.insert(t.end(), {"--until", Experiment_Metric_Names()[size_t(e.Until->Metric)] +

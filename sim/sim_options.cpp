@@ -45,13 +45,8 @@ const char* Sim_Usage() {
 namespace {
 // Every option of the runner, in the order --help lists them.
 QList<QCommandLineOption> Sim_Option_List() {
-    auto with = [](const char* name, const char* value, const char* text) {
-        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
-                                  QString::fromLatin1(value));
-    };
-    auto flag = [](QStringList names, const char* text) {
-        return QCommandLineOption(names, QString::fromLatin1(text));
-    };
+    const auto with = Value_Option;
+    const auto flag = Flag_Option;
     return {
         with("ticks", "N", "ticks of each run (default 1000)"),
         with("seed", "S", "seed of the reseed clock; run k of several uses S + k - 1"),
@@ -191,24 +186,10 @@ bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
         } else if (a == "--set") {
             std::string kv;
             if (!value(kv)) return false;
-            const size_t eq = kv.find('=');
-            if (eq == std::string::npos) {
-                error = "option --set takes KEY=VALUE, not '" + kv + "'";
-                return false;
-            }
-            const std::string key = kv.substr(0, eq), text = kv.substr(eq + 1);
-            const TSetting_Key* k = Find_Setting_Key(key);
-            if (!k) {
-                error = "option --set: unknown settings key '" + key + "'";
-                return false;
-            }
-            const std::optional<int32_t> v = Profile_To_Int(text);
-            if (!v) {
-                error =
-                    "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
-                return false;
-            }
-            out.Sets.emplace_back(k->Key, *v);
+            const TSetting_Key* k = nullptr;
+            int32_t v = 0;
+            if (!Parse_Setting(kv, k, v, error)) return false;
+            out.Sets.emplace_back(k->Key, v);
         } else if (a == "--trace") {
             if (!path(out.Trace_Path)) return false;
         } else if (a == "--no-draw") {

@@ -10,13 +10,8 @@ namespace {
 const char* const Speed_Names[] = {"very-slow", "slow", "normal", "fast", "very-fast"};
 
 QList<QCommandLineOption> Window_Option_List() {
-    auto with = [](const char* name, const char* value, const char* text) {
-        return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
-                                  QString::fromLatin1(value));
-    };
-    auto flag = [](QStringList names, const char* text) {
-        return QCommandLineOption(names, QString::fromLatin1(text));
-    };
+    const auto with = Value_Option;
+    const auto flag = Flag_Option;
     return {
         with("seed", "S", "the first run is velbor-sim's run with seed S"),
         with("ini", "FILE", "settings file read at start and written at exit"),
@@ -85,24 +80,10 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
         }
     }
     for (const QString& item : parser.values(QStringLiteral("set"))) {
-        const std::string kv = item.toStdString();
-        const size_t eq = kv.find('=');
-        if (eq == std::string::npos) {
-            error = "option --set takes KEY=VALUE, not '" + kv + "'";
-            return false;
-        }
-        const std::string key = kv.substr(0, eq), text = kv.substr(eq + 1);
-        const TSetting_Key* k = Find_Setting_Key(key);
-        if (!k) {
-            error = "option --set: unknown settings key '" + key + "'";
-            return false;
-        }
-        const std::optional<int32_t> v = Profile_To_Int(text);
-        if (!v) {
-            error = "option --set: value of " + key + " is not a 32-bit integer: '" + text + "'";
-            return false;
-        }
-        out.Sets.emplace_back(k->Key, *v);
+        const TSetting_Key* k = nullptr;
+        int32_t v = 0;
+        if (!Parse_Setting(item.toStdString(), k, v, error)) return false;
+        out.Sets.emplace_back(k->Key, v);
     }
     if (parser.isSet(QStringLiteral("speed"))) {
         const QString name = parser.value(QStringLiteral("speed"));

@@ -9,3 +9,14 @@ inline constexpr const char* Version_Text = "Velbor 2.0";
 // The --help text: the usage lines, then one line per option, name and value
 // first, then its description.
 QString Command_Line_Help(const QString& usage, const QList<QCommandLineOption>& options);
+
+// An option that takes a value, named in --help by value_name.
+inline QCommandLineOption Value_Option(const char* name, const char* value_name, const char* text) {
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(text),
+                              QString::fromLatin1(value_name));
+}
+
+// An option that takes no value.
+inline QCommandLineOption Flag_Option(const QStringList& names, const char* text) {
+    return QCommandLineOption(names, QString::fromLatin1(text));
+}

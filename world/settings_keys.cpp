@@ -46,3 +46,26 @@ void TAnt_Hill::Save_Settings() {
         ini.WriteInteger(Section, k.Key, this->*k.Field);
     ini.UpdateFile();
 }
+
+bool Parse_Setting(std::string_view text, const TSetting_Key*& key, int32_t& value,
+                   std::string& error) {
+    const std::string kv(text);
+    const size_t eq = kv.find('=');
+    if (eq == std::string::npos) {
+        error = "option --set takes KEY=VALUE, not '" + kv + "'";
+        return false;
+    }
+    const std::string name = kv.substr(0, eq), number = kv.substr(eq + 1);
+    key = Find_Setting_Key(name);
+    if (!key) {
+        error = "option --set: unknown settings key '" + name + "'";
+        return false;
+    }
+    const std::optional<int32_t> v = Profile_To_Int(number);
+    if (!v) {
+        error = "option --set: value of " + name + " is not a 32-bit integer: '" + number + "'";
+        return false;
+    }
+    value = *v;
+    return true;
+}
