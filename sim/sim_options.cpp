@@ -10,19 +10,6 @@
 #include "world/settings_keys.h"
 
 namespace {
-// A plain unsigned decimal: digits only, within 64 bits.
-bool Parse_Unsigned(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (v > (UINT64_MAX - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
 
 bool Ends_With(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -15,6 +15,7 @@
 
 #include "sim/output_file.h"
 #include "sim/trace_writer.h"
+#include "tests/child_program.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 #include "ui/settings.h"
@@ -22,20 +23,6 @@
 #include "world/velbor.h"
 
 namespace {
-std::string Read(const QString& path) {
-    std::ifstream f(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-// True once the process has a handler for the signal: before that it would simply die.
-bool Catches(qint64 pid, int signal_number) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal_number - 1)) & 1;
-    return false;
-}
 
 struct TOutcome {
     int Status = -1;

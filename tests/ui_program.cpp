@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include "tests/child_program.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 
@@ -38,21 +39,6 @@ struct TBox_Watch {
         Timer.start(20);
     }
 };
-
-std::string Read(const QString& path) {
-    std::ifstream f(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-// True once the process has a handler for the signal: before that it would simply die.
-bool Catches(qint64 pid, int signal_number) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal_number - 1)) & 1;
-    return false;
-}
 
 const std::string Default_File = "[Options]\nnum_tolvek=30\nnum_vetvicek=70\nnum_vet_v_velbor=50\n"
                                  "num_eggs=5\nroz_velbor=100\npositon_ant_hill_x=400\n"

@@ -24,18 +24,6 @@ QList<QCommandLineOption> Window_Option_List() {
     };
 }
 
-bool Parse_Seed(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return false;
-        const uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (v > (UINT64_MAX - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
 } // namespace
 
 bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error) {
@@ -65,7 +53,7 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
     if (parser.isSet(QStringLiteral("seed"))) {
         const std::string text = parser.value(QStringLiteral("seed")).toStdString();
         uint64_t seed = 0;
-        if (!Parse_Seed(text, seed)) {
+        if (!Parse_Unsigned(text, seed)) {
             error = "option --seed takes a whole number from 0 to 18446744073709551615, not '" +
                     text + "'";
             return false;

@@ -21,3 +21,16 @@ QString Command_Line_Help(const QString& usage, const QList<QCommandLineOption>&
                 options[i].description() + QLatin1Char('\n');
     return text;
 }
+
+bool Parse_Unsigned(const std::string& text, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return false;
+        const uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (v > (UINT64_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}

@@ -6,6 +6,12 @@
 // What --version prints, in both programs.
 inline constexpr const char* Version_Text = "Velbor 2.0";
 
+#include <cstdint>
+#include <string>
+
+// A plain unsigned decimal: digits only, within 64 bits; false for anything else.
+bool Parse_Unsigned(const std::string& text, uint64_t& value);
+
 // The --help text: the usage lines, then one line per option, name and value
 // first, then its description.
 QString Command_Line_Help(const QString& usage, const QList<QCommandLineOption>& options);
