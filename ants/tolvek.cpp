@@ -1,6 +1,8 @@
 #include "ants/tolvek.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics/direct_draw_surface.h"
 #include "graphics/draw_context.h"
@@ -194,10 +196,19 @@ void TTolvek::Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y) {
     const bool woods = Carrier != carrier_egg;
     const TItem_List& items = woods ? w.Woods : w.Field_Eggs;
     const int32_t n = std::min<int32_t>(woods ? w.Wood_Count : w.Egg_Count, int32_t(items.size()));
-    for (int32_t i = 0; i < n; ++i) {
-        const TItem it = items[i];
-        if (it.State != state_lying) continue;
-        if (!Within_Reach(x - it.x, y - it.y, Scan_Range * 20)) continue;
+    const int32_t reach = Scan_Range * 20;
+    // The items within reach, drawn in list order so that the lines come as they always did.
+    std::vector<int32_t> near;
+    (woods ? w.Wood_Index() : w.Egg_Index())
+        .Visit(x - reach, y - reach, x + reach, y + reach, [&](int32_t i) {
+            if (i >= n) return;
+            const TItem& it = items[static_cast<size_t>(i)];
+            if (it.State == state_lying && Within_Reach(x - it.x, y - it.y, reach))
+                near.push_back(i);
+        });
+    std::sort(near.begin(), near.end());
+    for (const int32_t i : near) {
+        const TItem it = items[static_cast<size_t>(i)];
         // Woods get a square on their own corner, eggs one set in by 5 pixels.
         const int32_t inset = woods ? 0 : 5, side = woods ? 14 : 16;
         canvas.Pen_Color = woods ? clGreen : clWhite;

@@ -23,10 +23,10 @@ struct TBench_World {
     std::shared_ptr<uint64_t> Clock_Counter = std::make_shared<uint64_t>(7);
     std::optional<TRun_Owner> Run_State;
 
-    TBench_World(bool drawing, int hill_size, int hill_woods) {
+    TBench_World(bool drawing, int hill_size, int hill_woods, int ants, int woods) {
         Offscreen_Gui_App("velbor_bench");
-        World.Num_Ants = 30;
-        World.Num_Woods = 70;
+        World.Num_Ants = ants;
+        World.Num_Woods = woods;
         World.Num_Hill_Woods = hill_woods;
         World.Num_Eggs = 5;
         World.Hill_Size = hill_size;
@@ -64,8 +64,9 @@ struct TBench_World {
 
 // Ticks 1 to 1000 of a run, again and again: a colony that is alive and busy,
 // the same work in every repetition.
-void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_woods) {
-    TBench_World bench(drawing, hill_size, hill_woods);
+void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_woods, int ants = 30,
+               int woods = 70) {
+    TBench_World bench(drawing, hill_size, hill_woods, ants, woods);
     int tick = 0;
     for (auto _ : state) {
         if (++tick > 1000) {
@@ -84,4 +85,9 @@ BENCHMARK_CAPTURE(Run_Ticks, no_draw_default, false, 100, 50)->Unit(benchmark::k
 BENCHMARK_CAPTURE(Run_Ticks, draw_default, true, 100, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50, true, 400, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50000, true, 400, 50000)
+    ->Unit(benchmark::kMicrosecond);
+// A large colony: the drawing of every worker's Wood Scanning lines dominates.
+BENCHMARK_CAPTURE(Run_Ticks, draw_1000_workers_1000_woods, true, 100, 50, 1000, 1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Run_Ticks, no_draw_1000_workers_1000_woods, false, 100, 50, 1000, 1000)
     ->Unit(benchmark::kMicrosecond);

@@ -24,6 +24,11 @@ class TDirectDrawSurface {
     void Copy_From(const TDirectDrawSurface& source);
 
     uint32_t Pixel(int x, int y) const;
+    // The first pixel of the buffer, for drawing code that steps through it by Stride(); taken
+    // once per drawing operation, since each call unshares the picture.
+    uint32_t* Bits() { return reinterpret_cast<uint32_t*>(Image.bits()); }
+    // Pixels from one line of the buffer to the next.
+    int Stride() const { return static_cast<int>(Image.bytesPerLine() / 4); }
     uint32_t* Scan_Line(int y) { return reinterpret_cast<uint32_t*>(Image.scanLine(y)); }
     const uint32_t* Scan_Line(int y) const {
         return reinterpret_cast<const uint32_t*>(Image.constScanLine(y));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "graphics/direct_draw_surface.h"
 
@@ -48,11 +49,17 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
     const int left = x + pixels.Origin_x, top = y + pixels.Origin_y;
     const int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
     const int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::ptrdiff_t stride = dest.Stride();
+    uint32_t* const first = dest.Bits() + top * stride + left;
     for (int row = y0; row < y1; ++row) {
         const uint32_t* src = pixels.Data.data() + static_cast<size_t>(row) * pixels.Width;
-        uint32_t* out = dest.Scan_Line(top + row) + left;
-        for (int col = x0; col < x1; ++col)
-            if (src[col] >> 24) out[col] = src[col];
+        uint32_t* out = first + row * stride;
+        // Alpha is 0 or 255: a mask from its top bit picks source or buffer without a branch.
+        for (int col = x0; col < x1; ++col) {
+            const uint32_t keep = (src[col] >> 31) - 1u;
+            out[col] = (src[col] & ~keep) | (out[col] & keep);
+        }
     }
 }
 
@@ -88,6 +95,30 @@ TPictureCollectionItem::TPixels TPictureCollectionItem::Rotated(int w, int h, in
             out.Data[static_cast<size_t>(oy + r) * out.Width + (ox + r)] =
                 src.Data[static_cast<size_t>(sy) * src.Width + sx];
         }
+    }
+    return Cropped(out);
+}
+
+TPictureCollectionItem::TPixels TPictureCollectionItem::Cropped(const TPixels& in) {
+    int left = in.Width, right = -1, top = in.Height, bottom = -1;
+    for (int y = 0; y < in.Height; ++y)
+        for (int x = 0; x < in.Width; ++x)
+            if (in.Data[static_cast<size_t>(y) * in.Width + x] >> 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    TPixels out;
+    if (right < 0) return out; // nothing opaque: nothing to draw
+    out.Width = right - left + 1;
+    out.Height = bottom - top + 1;
+    out.Origin_x = in.Origin_x + left;
+    out.Origin_y = in.Origin_y + top;
+    out.Data.reserve(static_cast<size_t>(out.Width) * out.Height);
+    for (int y = top; y <= bottom; ++y) {
+        const auto row = in.Data.begin() + static_cast<std::ptrdiff_t>(y) * in.Width;
+        out.Data.insert(out.Data.end(), row + left, row + right + 1);
     }
     return out;
 }

@@ -47,6 +47,8 @@ class TPictureCollectionItem {
     };
     static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels);
     TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
+    // The smallest part of a pattern that holds all its opaque pixels, placed where they were.
+    static TPixels Cropped(const TPixels& in);
 
     std::vector<TPixels> Patterns;
     // Turned patterns are made once per size, pattern and angle and kept.

@@ -1,6 +1,8 @@
 #include "graphics/surface_canvas.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 #include "graphics/direct_draw_surface.h"
@@ -30,29 +32,54 @@ void TDirectDrawSurfaceCanvas::Pen_Dot(int x, int y) {
 }
 
 void TDirectDrawSurfaceCanvas::Move_To(int x, int y) {
-    Note("move " + std::to_string(x) + " " + std::to_string(y));
+    if (Log) Note("move " + std::to_string(x) + " " + std::to_string(y));
     Pen_x = x;
     Pen_y = y;
 }
 
 void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
-    Note("line " + std::to_string(x) + " " + std::to_string(y) + " pen " +
-         std::to_string(Pen_Color) + " w " + std::to_string(Pen_Width));
+    if (Log)
+        Note("line " + std::to_string(x) + " " + std::to_string(y) + " pen " +
+             std::to_string(Pen_Color) + " w " + std::to_string(Pen_Width));
     // Bresenham from the pen position, leaving out the end point.
     int x0 = Pen_x, y0 = Pen_y;
     const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
     const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
     int err = dx + dy;
-    while (x0 != x || y0 != y) {
-        Pen_Dot(x0, y0);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x0 += sx;
+    const int width = Surface.Width(), height = Surface.Height();
+    const bool inside = std::min(x0, x) >= 0 && std::max(x0, x) < width && std::min(y0, y) >= 0 &&
+                        std::max(y0, y) < height;
+    if (Pen_Width <= 1 && inside) {
+        // The common case, a thin line wholly on the buffer: no pixel needs a check. Every step
+        // moves one pixel along the longer axis.
+        const std::ptrdiff_t stride = Surface.Stride();
+        uint32_t* p = Surface.Bits() + y0 * stride + x0;
+        const std::ptrdiff_t step_y = sy * stride;
+        const uint32_t pixel = 0xff000000u | Pen_Color;
+        for (int n = std::max(dx, -dy); n > 0; --n) {
+            *p = pixel;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                p += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                p += step_y;
+            }
         }
-        if (e2 <= dx) {
-            err += dx;
-            y0 += sy;
+    } else {
+        while (x0 != x || y0 != y) {
+            Pen_Dot(x0, y0);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     Pen_x = x;
@@ -60,9 +87,10 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
 }
 
 void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
-    Note("ellipse " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) +
-         " " + std::to_string(y2) + " pen " + std::to_string(Pen_Color) + " w " +
-         std::to_string(Pen_Width) + " brush " + std::to_string(Brush_Color));
+    if (Log)
+        Note("ellipse " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) +
+             " " + std::to_string(y2) + " pen " + std::to_string(Pen_Color) + " w " +
+             std::to_string(Pen_Width) + " brush " + std::to_string(Brush_Color));
     if (x2 <= x1 || y2 <= y1) return;
     const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
     const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
@@ -80,8 +108,9 @@ void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
 }
 
 void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
-    Note("text " + std::to_string(x) + " " + std::to_string(y) + " '" + text + "' brush " +
-         std::to_string(Brush_Color));
+    if (Log)
+        Note("text " + std::to_string(x) + " " + std::to_string(y) + " '" + text + "' brush " +
+             std::to_string(Brush_Color));
     // Fonts need a GUI application; a bare core test draws no glyphs.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     if (Surface.Width() == 0 || Surface.Height() == 0) return;
@@ -107,6 +136,6 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
 }
 
 void TDirectDrawSurfaceCanvas::Release() {
-    Note("release");
+    if (Log) Note("release");
     if (Painter && Painter->isActive()) Painter->end();
 }

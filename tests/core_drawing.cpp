@@ -1,6 +1,7 @@
 // The sprite list, the drawing layer's operations and what a worker draws.
 #include <QColor>
 #include <QPainter>
+#include <algorithm>
 
 #include "graphics/draw_context.h"
 #include "graphics/sprite_catalogue.h"
@@ -132,6 +133,63 @@ TEST(Canvas, LinesLeaveOutTheirEndPoint) {
     EXPECT_EQ(Rgb(s.Pixel(4, 6)), c.Brush_Color);
     EXPECT_EQ(Rgb(s.Pixel(6, 6)), 0u); // right edge excluded
 }
+
+// What is drawn near the edge of a small buffer must be exactly the matching part of the same
+// drawing wholly on a larger one: the unchecked and the clipped paths may not disagree.
+struct Clip_Case {
+    int x0, y0, x1, y1; // a line on the small buffer; also the turned sprite's point and angle
+};
+
+class Clipping : public Layer_Ops, public ::testing::WithParamInterface<Clip_Case> {
+  protected:
+    static constexpr int kSmall = 24, kShift = 30;
+    // Draws with draw(surface, shift) on a small buffer and, shifted, on a large one, and
+    // compares the small buffer with the large one's matching part.
+    template <class F> void Expect_Same(F&& draw) {
+        TDirectDrawSurface small, large;
+        small.Set_Size(kSmall, kSmall);
+        large.Set_Size(kSmall + 2 * kShift, kSmall + 2 * kShift);
+        draw(small, 0);
+        draw(large, kShift);
+        int lit = 0;
+        for (int y = 0; y < kSmall; ++y)
+            for (int x = 0; x < kSmall; ++x) {
+                ASSERT_EQ(small.Pixel(x, y), large.Pixel(x + kShift, y + kShift))
+                    << "at " << x << "," << y;
+                lit += Rgb(small.Pixel(x, y)) != 0;
+            }
+        EXPECT_GT(lit, 0); // the case draws something on the small buffer
+    }
+};
+
+TEST_P(Clipping, ThinLinesMatchWhetherOrNotTheyLeaveTheBuffer) {
+    const Clip_Case c = GetParam();
+    Expect_Same([&](TDirectDrawSurface& s, int shift) {
+        TDirectDrawSurfaceCanvas& canvas = *s.Canvas();
+        canvas.Pen_Color = clGreen;
+        canvas.Move_To(c.x0 + shift, c.y0 + shift);
+        canvas.Line_To(c.x1 + shift, c.y1 + shift);
+        canvas.Release();
+    });
+}
+
+TEST_P(Clipping, TurnedSpritesMatchWhetherOrNotTheyLeaveTheBuffer) {
+    const Clip_Case c = GetParam();
+    // Near enough for part of the sprite to stay on the small buffer.
+    const int x = std::clamp(c.x0, -2, kSmall + 1), y = std::clamp(c.y0, -2, kSmall + 1);
+    Expect_Same([&](TDirectDrawSurface& s, int shift) {
+        item.Draw_Rotate(s, x + shift, y + shift, 16, 8, 0, 0.5, 0.5, c.x1 * 7 + c.y1);
+    });
+}
+
+// Every octant, wholly inside, and leaving across each edge and corner.
+INSTANTIATE_TEST_SUITE_P(Edges, Clipping,
+                         ::testing::Values(Clip_Case{2, 3, 21, 9}, Clip_Case{21, 9, 2, 3},
+                                           Clip_Case{3, 2, 9, 21}, Clip_Case{9, 21, 3, 2},
+                                           Clip_Case{20, 4, 4, 17}, Clip_Case{4, 17, 20, 4},
+                                           Clip_Case{-9, 5, 17, 12}, Clip_Case{5, -11, 13, 20},
+                                           Clip_Case{20, 6, 37, 13}, Clip_Case{6, 19, 12, 40},
+                                           Clip_Case{-5, -7, 30, 29}, Clip_Case{28, -3, -4, 26}));
 
 // ---------------------------------------------------------------- worker drawing
 
