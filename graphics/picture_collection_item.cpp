@@ -41,7 +41,25 @@ void TPictureCollectionItem::Prepare() {
                 pixels.Data[static_cast<size_t>(y) * pw + x] = hole ? 0u : 0xff000000u | colour;
             }
         }
+        Find_Spans(pixels);
         Patterns.push_back(std::move(pixels));
+    }
+}
+
+void TPictureCollectionItem::Find_Spans(TPixels& pixels) {
+    pixels.Spans.clear();
+    for (int y = 0; y < pixels.Height; ++y) {
+        const uint32_t* row = pixels.Data.data() + static_cast<size_t>(y) * pixels.Width;
+        for (int x = 0; x < pixels.Width;) {
+            if (!(row[x] >> 24)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < pixels.Width && row[x] >> 24)
+                ++x;
+            pixels.Spans.push_back({y, start, x - start});
+        }
     }
 }
 
@@ -52,14 +70,13 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
     if (x0 >= x1 || y0 >= y1) return;
     const std::ptrdiff_t stride = dest.Stride();
     uint32_t* const first = dest.Bits() + top * stride + left;
-    for (int row = y0; row < y1; ++row) {
-        const uint32_t* src = pixels.Data.data() + static_cast<size_t>(row) * pixels.Width;
-        uint32_t* out = first + row * stride;
-        // Alpha is 0 or 255: a mask from its top bit picks source or buffer without a branch.
-        for (int col = x0; col < x1; ++col) {
-            const uint32_t keep = (src[col] >> 31) - 1u;
-            out[col] = (src[col] & ~keep) | (out[col] & keep);
-        }
+    for (const TSpan& span : pixels.Spans) {
+        if (span.Row < y0) continue;
+        if (span.Row >= y1) break;
+        const int from = std::max(span.Start, x0), to = std::min(span.Start + span.Length, x1);
+        if (from >= to) continue;
+        const uint32_t* src = pixels.Data.data() + static_cast<size_t>(span.Row) * pixels.Width;
+        std::copy(src + from, src + to, first + span.Row * stride + from);
     }
 }
 
@@ -120,14 +137,23 @@ TPictureCollectionItem::TPixels TPictureCollectionItem::Cropped(const TPixels& i
         const auto row = in.Data.begin() + static_cast<std::ptrdiff_t>(y) * in.Width;
         out.Data.insert(out.Data.end(), row + left, row + right + 1);
     }
+    Find_Spans(out);
     return out;
 }
 
 void TPictureCollectionItem::Draw_Rotate(TDirectDrawSurface& dest, int x, int y, int w, int h,
                                          int p, double cx, double cy, int a) const {
     if (p < 0 || p >= static_cast<int>(Patterns.size()) || w <= 0 || h <= 0) return;
-    const TKey key{w, h, p, a & 255, cx, cy};
-    auto it = Turned.find(key);
-    if (it == Turned.end()) it = Turned.emplace(key, Rotated(w, h, p, cx, cy, a)).first;
-    Blit(dest, x, y, it->second);
+    const int turn = a & 255;
+    auto set = std::find_if(Turned.begin(), Turned.end(), [&](const TTurned_Set& t) {
+        return t.w == w && t.h == h && t.cx == cx && t.cy == cy;
+    });
+    if (set == Turned.end()) {
+        Turned.push_back({w, h, cx, cy, {}});
+        set = Turned.end() - 1;
+        set->Slots.resize(Patterns.size() * 256);
+    }
+    std::unique_ptr<TPixels>& slot = set->Slots[static_cast<size_t>(p) * 256 + turn];
+    if (!slot) slot = std::make_unique<TPixels>(Rotated(w, h, p, cx, cy, turn));
+    Blit(dest, x, y, *slot);
 }

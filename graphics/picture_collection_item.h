@@ -2,9 +2,8 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 class TDirectDrawSurface;
@@ -37,6 +36,10 @@ class TPictureCollectionItem {
     void Prepare();
 
   private:
+    // A run of opaque pixels on one row of a pattern.
+    struct TSpan {
+        int Row, Start, Length;
+    };
     // A pattern as 0xAARRGGBB with alpha 0 where the picture is transparent.
     struct TPixels {
         int Width = 0;
@@ -44,20 +47,23 @@ class TPictureCollectionItem {
         int Origin_x = 0; // offset of the top-left pixel from the placement point
         int Origin_y = 0;
         std::vector<uint32_t> Data;
+        // The opaque runs, row by row: all that a blit copies.
+        std::vector<TSpan> Spans;
     };
     static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels);
     TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
     // The smallest part of a pattern that holds all its opaque pixels, placed where they were.
     static TPixels Cropped(const TPixels& in);
+    // Fills in the opaque runs from the pixels.
+    static void Find_Spans(TPixels& pixels);
 
     std::vector<TPixels> Patterns;
-    // Turned patterns are made once per size, pattern and angle and kept.
-    struct TKey {
-        int w, h, p, a;
+    // Turned patterns are made once per size, pattern and angle and kept: for each size and
+    // pivot drawn so far, one slot per pattern and angle.
+    struct TTurned_Set {
+        int w, h;
         double cx, cy;
-        bool operator<(const TKey& o) const {
-            return std::tie(w, h, p, a, cx, cy) < std::tie(o.w, o.h, o.p, o.a, o.cx, o.cy);
-        }
+        std::vector<std::unique_ptr<TPixels>> Slots;
     };
-    mutable std::map<TKey, TPixels> Turned;
+    mutable std::vector<TTurned_Set> Turned;
 };
