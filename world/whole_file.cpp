@@ -33,6 +33,25 @@ std::optional<fs::path> Resolve_Links(fs::path p) {
     return std::nullopt;
 }
 
+// Paths come and go as UTF-8 text; on Windows a narrow fs::path would read it in the ANSI code
+// page instead. Elsewhere the bytes are the name as they stand.
+fs::path Path_Of(const std::string& utf8) {
+#ifdef _WIN32
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return fs::path(utf8);
+#endif
+}
+
+std::string Utf8_Of(const fs::path& p) {
+#ifdef _WIN32
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return p.string();
+#endif
+}
+
 fs::path Folder_Of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
@@ -79,11 +98,11 @@ QFileDevice::Permissions Qt_Permissions(fs::perms p) {
 // elsewhere Qt names them "<file>.XXXXXX", a pattern a user's own file (option.ini.backup)
 // can match, so they are left alone.
 void Remove_Stale_Temporaries(const fs::path& target) {
-    const std::string file_name = target.filename().string();
+    const std::string file_name = Utf8_Of(target.filename());
     std::error_code ec;
     for (fs::directory_iterator it(Folder_Of(target), ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (!Is_Temporary_Of(it->path().filename().string(), file_name)) continue;
+        if (!Is_Temporary_Of(Utf8_Of(it->path().filename()), file_name)) continue;
         std::error_code entry_ec;
         if (!fs::is_regular_file(it->symlink_status(entry_ec))) continue;
         fs::remove(it->path(), entry_ec); // a file left for the next save; this one succeeded
@@ -106,17 +125,18 @@ bool Is_Temporary_Of(std::string_view name, std::string_view file_name) {
 
 TWhole_File Read_Whole_File(const std::string& path) {
     const TWhole_File unreadable{TRead_Status::Unreadable, {}};
+    const fs::path file_path = Path_Of(path);
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(file_path, ec);
     if (st.type() == fs::file_type::not_found) return {TRead_Status::Missing, {}};
     // Only regular files: a FIFO or device could block or never end.
     if (ec || st.type() != fs::file_type::regular) return unreadable;
-    const std::optional<QString> name = Qt_Path(path);
+    const std::optional<QString> name = Qt_Path(file_path);
     if (!name) return unreadable;
     QFile f(*name);
     if (!f.open(QIODevice::ReadOnly)) return unreadable;
     TWhole_File file{TRead_Status::Read, {}};
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(file_path, ec);
     if (!ec) file.Bytes.reserve(static_cast<size_t>(size));
     char buf[1 << 16];
     qint64 n;
@@ -126,7 +146,7 @@ TWhole_File Read_Whole_File(const std::string& path) {
 }
 
 bool Replace_Whole_File(const std::string& path, std::string_view bytes) {
-    const std::optional<fs::path> resolved = Resolve_Links(path);
+    const std::optional<fs::path> resolved = Resolve_Links(Path_Of(path));
     if (!resolved) return false;
     const fs::path& target = *resolved;
     const std::optional<QString> name = Qt_Path(target);
@@ -151,7 +171,8 @@ bool Replace_Whole_File(const std::string& path, std::string_view bytes) {
     if (exists && !file.setPermissions(Qt_Permissions(st.permissions()))) return false;
     const qint64 size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size || !file.flush()) return false;
-    // Syncs the file to disk and renames it into place; a failed write makes it refuse.
+    // Syncs the file to disk and renames it into place; a failed write makes it refuse. Qt
+    // ignores a failed sync: only the writes before it are checked.
     if (!file.commit()) return false;
     Remove_Stale_Temporaries(target);
     return true;

@@ -11,9 +11,9 @@ struct TWhole_File {
     std::string Bytes;
 };
 
-// Reads a regular file, following symbolic links. Nothing there (a dangling link included) is
-// Missing; a link loop, a folder, a FIFO, a device or a file that cannot be read whole is
-// Unreadable, and its bytes are empty.
+// Reads a regular file (path as UTF-8 text, as for every path here), following symbolic links.
+// Nothing there (a dangling link included) is Missing; a link loop, a folder, a FIFO, a device or a
+// file that cannot be read whole is Unreadable, and its bytes are empty.
 TWhole_File Read_Whole_File(const std::string& path);
 
 // Replaces the content of path, or of the file that its symbolic links end at, by bytes: written
