@@ -4,9 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "sim/experiment_report.h"
 #include "sim/experiment_workers.h"
@@ -59,8 +58,8 @@ int Report_Line(const std::string& line) {
 }
 
 bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 } // namespace
 

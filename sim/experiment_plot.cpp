@@ -3,19 +3,16 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "graphics/offscreen_app.h"
 #include "sim/chart_frame.h"
+#include "sim/session_environment.h"
 
 namespace {
 QColor Colour(size_t index) {
@@ -27,18 +24,8 @@ QColor Colour(size_t index) {
 
 // Text needs a GUI application for its fonts; it never needs a display.
 void Ensure_Application() {
-    if (QGuiApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        // Qt would pick this folder itself, with a warning on stderr.
-        const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
-        mkdir(runtime.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    static int argc = 1;
-    static char name[] = "velbor-sim";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+    Ensure_Runtime_Folder();
+    Offscreen_Gui_App("velbor-sim");
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "sim/experiment_workers.h"
 #include "sim/fd_io.h"
 
+#include "sim/session_environment.h"
 #include "sim/stop_signals.h"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ constexpr size_t Ahead = 2;
 } // namespace
 
 bool TExperiment_Workers::Stderr_Is_Terminal() {
-    return isatty(STDERR_FILENO) == 1;
+    return Is_Terminal(stderr);
 }
 
 TExperiment_Workers::~TExperiment_Workers() {

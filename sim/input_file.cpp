@@ -1,3 +1,5 @@
+// POSIX open and read, so that any stream works as --ini: a pipe, /dev/stdin, a process
+// substitution. On Windows: CreateFileW and ReadFile, or QFile.
 #include "sim/input_file.h"
 
 #include <cerrno>

@@ -7,8 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "sim/output_file.h"
 #include "sim/output_paths.h"
 #include "sim/output_target.h"
+#include "sim/session_environment.h"
 #include "sim/sim_options.h"
 #include "sim/sim_output.h"
 #include "sim/sim_runner.h"
@@ -91,12 +90,7 @@ int main(int argc, char** argv) {
     std::optional<TRun_Owner> drawing_state;
     const bool drawing = !options.No_Draw;
     if (drawing || !options.Plot_Path.empty()) {
-        if (!std::getenv("XDG_RUNTIME_DIR")) {
-            // Qt would pick this folder itself, with a warning on stderr.
-            const std::string runtime = "/tmp/runtime-" + std::to_string(getuid());
-            mkdir(runtime.c_str(), 0700);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        }
+        Ensure_Runtime_Folder();
         Offscreen_Gui_App("velbor-sim");
     }
     if (drawing) {

@@ -1,3 +1,7 @@
+// POSIX file calls: mkstemp, fchmod, fchown, fsync and rename. On Windows the temporary file
+// and the rename would be QSaveFile (or CreateFileW and MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH), the sync FlushFileBuffers; owners are
+// ACLs there, kept by the rename, so nothing is handed back.
 #include "sim/output_file.h"
 
 #include <cerrno>

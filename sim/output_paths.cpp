@@ -1,9 +1,8 @@
 #include "sim/output_paths.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "sim/output_target.h"
 
@@ -17,9 +16,10 @@ bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::st
                         std::string& error) {
     std::string ini_identity;
     if (!ini_path.empty()) {
-        struct stat st;
-        if (stat(ini_path.c_str(), &st) != 0) {
-            error = "cannot read settings file " + ini_path + ": " + std::strerror(errno);
+        std::error_code ec;
+        static_cast<void>(std::filesystem::status(ini_path, ec)); // only whether stat works
+        if (ec) {
+            error = "cannot read settings file " + ini_path + ": " + ec.message();
             return false;
         }
         ini_identity = File_Identity(ini_path);

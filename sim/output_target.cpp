@@ -1,3 +1,6 @@
+// POSIX path calls: lstat/readlink, realpath, access and fstat. On Windows the same would be
+// std::filesystem (read_symlink, canonical) and GetFileInformationByHandle, whose volume serial
+// number and file index stand for device and inode.
 #include "sim/output_target.h"
 
 #include <cerrno>

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
-#include <unistd.h>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "sim/input_file.h"
 #include "sim/output_target.h"
+#include "sim/session_environment.h"
 #include "sim/stop_signals.h"
 #include "sim/trace_writer.h"
 #include "world/colony.h"
@@ -109,7 +109,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     if (keep_history) History.Add(Last);
     if (!outputs_good()) return 1;
 
-    const bool progress = isatty(STDOUT_FILENO) && !Is_Standard_Output(Options.Trace_Path) &&
+    const bool progress = Is_Terminal(stdout) && !Is_Standard_Output(Options.Trace_Path) &&
                           !Is_Standard_Output(Options.Csv_Path) &&
                           !Is_Standard_Output(Options.Summary_Path);
     auto last_report = begin;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/nobody.h"
+
 namespace sim_process {
 
 inline std::string Slurp(const std::string& path) {
@@ -36,7 +38,7 @@ inline Result Run_Sim(const std::string& args, bool as_nobody = false,
         shell_prefix + " " + VELBOR_SIM_PATH + " >" + stem + ".out 2>" + stem + ".err " + args;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        if (as_nobody && !Become_Nobody()) _exit(126);
         execl(shell, shell, "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

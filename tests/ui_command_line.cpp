@@ -10,12 +10,12 @@
 #include <QtTest>
 #include <csignal>
 #include <fstream>
-#include <grp.h>
 #include <unistd.h>
 
 #include "sim/output_file.h"
 #include "sim/trace_writer.h"
 #include "tests/child_program.h"
+#include "tests/nobody.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 #include "ui/settings.h"
@@ -195,18 +195,17 @@ class Command_Line_Test : public QObject {
         QVERIFY(QDir().mkpath(config));
         QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
-        const bool root = ::geteuid() == 0;
+        const bool root = Is_Root();
         // The user must reach the program; the folder stays root's.
         for (const QString& path : {Dir.path(), Dir.filePath(QStringLiteral("locked")), program})
-            QVERIFY(!root || ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY(!root || Hand_To_Nobody(QFile::encodeName(path).constData()));
         QProcess velbor;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         velbor.setProcessEnvironment(env);
         if (root)
             velbor.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(99);
+                if (!Become_Nobody()) ::_exit(99);
             });
         QCOMPARE(Run_And_End(velbor, program), 1);
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

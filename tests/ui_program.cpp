@@ -9,10 +9,10 @@
 #include <QtTest>
 #include <csignal>
 #include <fstream>
-#include <grp.h>
 #include <unistd.h>
 
 #include "tests/child_program.h"
+#include "tests/nobody.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 
@@ -140,18 +140,17 @@ class Program_Test : public QObject {
         QVERIFY(!program.isEmpty());
         const std::string mine = "; my notes\n[Options]\nnum_tolvek=7\n[Mine]\nx=1\n";
         std::ofstream(Installed_Ini().toStdString(), std::ios::binary) << mine;
-        const bool root = ::geteuid() == 0;
+        const bool root = Is_Root();
         for (const QString& path :
              {Dir.path(), Dir.filePath(QStringLiteral("INI_Files")), Installed_Ini()})
-            QVERIFY(!root || ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+            QVERIFY(!root || Hand_To_Nobody(QFile::encodeName(path).constData()));
         QVERIFY(QFile::setPermissions(Installed_Ini(), QFileDevice::WriteOwner));
 
         QProcess velbor;
         velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (root)
             velbor.setChildProcessModifier([] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(99);
+                if (!Become_Nobody()) ::_exit(99);
             });
         velbor.start(program, {});
         QVERIFY(velbor.waitForStarted());

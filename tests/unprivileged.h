@@ -2,25 +2,23 @@
 // Permission cases mean nothing to root, and the tests run as root here and in CI. So such a
 // case runs in a child process that has dropped to an ordinary user first.
 //
-// POSIX only: fork, then setgroups/setgid/setuid. On Windows the same would start the case in a
-// process with a restricted token (CreateRestrictedToken + CreateProcessAsUser).
+// POSIX only: fork and waitpid. On Windows the case would run as a child process with a
+// restricted token (CreateRestrictedToken + CreateProcessAsUser).
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <grp.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The user and group "nobody"; files the case must reach are handed to it with Give_To_Nobody.
-inline constexpr uid_t Nobody_Id = 65534;
+#include "tests/nobody.h"
 
-// Makes path the unprivileged user's own, when this process is root.
+// Makes path the unprivileged user's own, when this process is root, so the case can reach it.
 inline void Give_To_Nobody(const std::string& path) {
-    if (::geteuid() != 0) return;
-    ASSERT_EQ(::lchown(path.c_str(), Nobody_Id, Nobody_Id), 0) << path;
+    if (!Is_Root()) return;
+    ASSERT_TRUE(Hand_To_Nobody(path.c_str())) << path;
 }
 
 // Runs body in a child process as the unprivileged user when this process is root (as the
@@ -31,14 +29,10 @@ inline void Run_Unprivileged(const std::function<void()>& body) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0) << "fork failed";
     if (pid == 0) {
-        if (::geteuid() == 0) {
-            const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(Nobody_Id) == 0 &&
-                                 ::setuid(Nobody_Id) == 0;
-            if (!dropped || ::geteuid() == 0) {
-                std::fprintf(stderr, "could not drop to uid %u\n", unsigned(Nobody_Id));
-                std::fflush(stderr);
-                ::_exit(2);
-            }
+        if (Is_Root() && !Become_Nobody()) {
+            std::fprintf(stderr, "could not drop to uid %u\n", unsigned(Nobody_Id));
+            std::fflush(stderr);
+            ::_exit(2);
         }
         body();
         std::fflush(stdout);

@@ -1,15 +1,14 @@
 #include "world/whole_file.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <system_error>
-
-// Only for the sync to disk, which neither C++ nor Qt offers with its errors reported.
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,7 +17,8 @@ namespace {
 constexpr int kMax_Links = 40; // the kernel's own limit
 
 // Follows symbolic links to the path they end at, which need not exist; nullopt for a loop or
-// a path that cannot be looked at.
+// a path that cannot be looked at. QSaveFile follows links itself, but on a loop it would
+// replace the link by a file, and it does not tell a dangling link's target from the link.
 std::optional<fs::path> Resolve_Links(fs::path p) {
     for (int i = 0; i <= kMax_Links; ++i) {
         std::error_code ec;
@@ -33,51 +33,76 @@ std::optional<fs::path> Resolve_Links(fs::path p) {
     return std::nullopt;
 }
 
+// Paths come and go as UTF-8 text; on Windows a narrow fs::path would read it in the ANSI code
+// page instead. Elsewhere the bytes are the name as they stand.
+fs::path Path_Of(const std::string& utf8) {
+#ifdef _WIN32
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+    return fs::path(utf8);
+#endif
+}
+
+std::string Utf8_Of(const fs::path& p) {
+#ifdef _WIN32
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+#else
+    return p.string();
+#endif
+}
+
 fs::path Folder_Of(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Windows: _commit(_fileno(f)), which is FlushFileBuffers.
-bool Sync_File(std::FILE* f) {
-    return ::fsync(::fileno(f)) == 0;
+// The path as Qt names it: from wide characters on Windows, from UTF-8 elsewhere. nullopt when
+// Qt would name another file (bytes that are not UTF-8), so nothing else is read or written.
+std::optional<QString> Qt_Path(const fs::path& p) {
+#ifdef _WIN32
+    return QString::fromStdWString(p.native());
+#else
+    const QByteArray native = QByteArray::fromStdString(p.native());
+    QString name = QFile::decodeName(native);
+    if (QFile::encodeName(name) != native) return std::nullopt;
+    return name;
+#endif
 }
 
-// Makes a rename durable. Windows needs no folder sync; MoveFileEx with MOVEFILE_WRITE_THROUGH
-// is its way to a durable rename.
-void Sync_Folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return; // the content is in place already; only the rename may not be durable
-    ::fsync(fd);
-    ::close(fd);
+// Permission bits as Qt sets them; the owner's bits stand for "this user" too, as on the file.
+QFileDevice::Permissions Qt_Permissions(fs::perms p) {
+    struct Bit {
+        fs::perms From;
+        QFileDevice::Permissions To;
+    };
+    const Bit bits[] = {
+        {fs::perms::owner_read, QFileDevice::ReadOwner | QFileDevice::ReadUser},
+        {fs::perms::owner_write, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {fs::perms::owner_exec, QFileDevice::ExeOwner | QFileDevice::ExeUser},
+        {fs::perms::group_read, QFileDevice::ReadGroup},
+        {fs::perms::group_write, QFileDevice::WriteGroup},
+        {fs::perms::group_exec, QFileDevice::ExeGroup},
+        {fs::perms::others_read, QFileDevice::ReadOther},
+        {fs::perms::others_write, QFileDevice::WriteOther},
+        {fs::perms::others_exec, QFileDevice::ExeOther},
+    };
+    QFileDevice::Permissions out;
+    for (const Bit& b : bits)
+        if ((p & b.From) != fs::perms::none) out |= b.To;
+    return out;
 }
 
-// A new file of our own pattern beside target; "x" never opens what is already there, a
-// link included. The kernel applies the umask, as for any new file.
-std::FILE* Create_Temporary(const fs::path& target, fs::path& temp) {
-    static constexpr char kChars[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::mt19937 gen(seed());
-    std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target.filename().string() + ".tmp-";
-        for (int i = 0; i < 6; ++i)
-            name += kChars[pick(gen)];
-        temp = Folder_Of(target) / name;
-        if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(temp, ec))) return nullptr; // not a clash of names
-    }
-    return nullptr;
-}
-
-// Only regular files of our own pattern: never a folder, a link or another file.
+// Earlier versions wrote "<file>.tmp-XXXXXX" beside the file, and a killed save left it there.
+// Only regular files of that pattern go: never a folder, a link or another file. QSaveFile's
+// own temporary files need no such care on Linux, where they have no name until the rename;
+// elsewhere Qt names them "<file>.XXXXXX", a pattern a user's own file (option.ini.backup)
+// can match, so they are left alone.
 void Remove_Stale_Temporaries(const fs::path& target) {
-    const std::string file_name = target.filename().string();
+    const std::string file_name = Utf8_Of(target.filename());
     std::error_code ec;
     for (fs::directory_iterator it(Folder_Of(target), ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (!Is_Temporary_Of(it->path().filename().string(), file_name)) continue;
+        if (!Is_Temporary_Of(Utf8_Of(it->path().filename()), file_name)) continue;
         std::error_code entry_ec;
         if (!fs::is_regular_file(it->symlink_status(entry_ec))) continue;
         fs::remove(it->path(), entry_ec); // a file left for the next save; this one succeeded
@@ -100,60 +125,55 @@ bool Is_Temporary_Of(std::string_view name, std::string_view file_name) {
 
 TWhole_File Read_Whole_File(const std::string& path) {
     const TWhole_File unreadable{TRead_Status::Unreadable, {}};
+    const fs::path file_path = Path_Of(path);
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::status(file_path, ec);
     if (st.type() == fs::file_type::not_found) return {TRead_Status::Missing, {}};
     // Only regular files: a FIFO or device could block or never end.
     if (ec || st.type() != fs::file_type::regular) return unreadable;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return unreadable;
+    const std::optional<QString> name = Qt_Path(file_path);
+    if (!name) return unreadable;
+    QFile f(*name);
+    if (!f.open(QIODevice::ReadOnly)) return unreadable;
     TWhole_File file{TRead_Status::Read, {}};
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(file_path, ec);
     if (!ec) file.Bytes.reserve(static_cast<size_t>(size));
     char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        file.Bytes.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? unreadable : file;
+    qint64 n;
+    while ((n = f.read(buf, sizeof buf)) > 0)
+        file.Bytes.append(buf, static_cast<size_t>(n));
+    return n < 0 ? unreadable : file; // -1 is a read error; 0 the end of the file
 }
 
 bool Replace_Whole_File(const std::string& path, std::string_view bytes) {
-    const std::optional<fs::path> resolved = Resolve_Links(path);
+    const std::optional<fs::path> resolved = Resolve_Links(Path_Of(path));
     if (!resolved) return false;
     const fs::path& target = *resolved;
+    const std::optional<QString> name = Qt_Path(target);
+    if (!name) return false;
     std::error_code ec;
     const fs::file_status st = fs::status(target, ec);
     const bool exists = st.type() != fs::file_type::not_found;
     if (exists) {
+        // QSaveFile would rename over a FIFO or a device.
         if (ec || st.type() != fs::file_type::regular) return false;
         // The rename needs only the folder writable; a read-only file must refuse as well.
-        // Opening for update writes nothing.
-        std::FILE* probe = std::fopen(target.c_str(), "r+b");
-        if (!probe) return false;
-        std::fclose(probe);
+        // Opening an existing file for update neither creates nor truncates it.
+        QFile probe(*name);
+        if (!probe.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
     }
 
-    fs::path temp;
-    std::FILE* f = Create_Temporary(target, temp);
-    if (!f) return false;
-    bool ok = true;
-    if (exists) { // before any byte is in it: the new content is never more open than the old
-        fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
-        ok = !ec;
-    }
-    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = ok && std::fflush(f) == 0 && Sync_File(f);
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    Sync_Folder(Folder_Of(target));
+    // Unbuffered: each write reaches the file at once, so its error is the write's own.
+    QSaveFile file(*name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    // QSaveFile copies the old permissions but ignores a failure; before any byte is in the
+    // file, so the new content is never more open than the old.
+    if (exists && !file.setPermissions(Qt_Permissions(st.permissions()))) return false;
+    const qint64 size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size || !file.flush()) return false;
+    // Syncs the file to disk and renames it into place; a failed write makes it refuse. Qt
+    // ignores a failed sync: only the writes before it are checked.
+    if (!file.commit()) return false;
     Remove_Stale_Temporaries(target);
     return true;
 }

@@ -11,17 +11,19 @@ struct TWhole_File {
     std::string Bytes;
 };
 
-// Reads a regular file, following symbolic links. Nothing there (a dangling link included) is
-// Missing; a link loop, a folder, a FIFO, a device or a file that cannot be read whole is
-// Unreadable, and its bytes are empty.
+// Reads a regular file (path as UTF-8 text, as for every path here), following symbolic links.
+// Nothing there (a dangling link included) is Missing; a link loop, a folder, a FIFO, a device or a
+// file that cannot be read whole is Unreadable, and its bytes are empty.
 TWhole_File Read_Whole_File(const std::string& path);
 
 // Replaces the content of path, or of the file that its symbolic links end at, by bytes: written
-// to a temporary file in the same folder, synced and renamed into place, so the old content stays
-// whole on any failure. A successful save then removes the temporary files of earlier saves that
-// were killed half-way. False on any failure; a read-only file or folder is a failure too.
+// to a temporary file in the same folder (QSaveFile), synced and renamed into place, so the old
+// content stays whole on any failure. The new file keeps the old one's permission bits. A
+// successful save then removes the temporary files that earlier versions left when killed
+// half-way. False on any failure; a read-only file or folder, a link loop, a folder, a FIFO or a
+// device is a failure too.
 bool Replace_Whole_File(const std::string& path, std::string_view bytes);
 
-// True when name is one of the temporary files that Replace_Whole_File makes for file_name:
-// the file name, ".tmp-" and six letters or digits.
+// True when name is one of the temporary files that earlier versions of Replace_Whole_File made
+// for file_name: the file name, ".tmp-" and six letters or digits.
 bool Is_Temporary_Of(std::string_view name, std::string_view file_name);
