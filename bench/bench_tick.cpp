@@ -86,8 +86,11 @@ BENCHMARK_CAPTURE(Run_Ticks, draw_default, true, 100, 50)->Unit(benchmark::kMicr
 BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50, true, 400, 50)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Run_Ticks, draw_hill400_woods50000, true, 400, 50000)
     ->Unit(benchmark::kMicrosecond);
-// A large colony: the drawing of every worker's Wood Scanning lines dominates.
+// A large colony, where the drawing of every worker's Wood Scanning lines dominates. Its ticks
+// grow cheaper as the woods are carried home, so each repetition times exactly ticks 1 to 1000.
 BENCHMARK_CAPTURE(Run_Ticks, draw_1000_workers_1000_woods, true, 100, 50, 1000, 1000)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);
 BENCHMARK_CAPTURE(Run_Ticks, no_draw_1000_workers_1000_woods, false, 100, 50, 1000, 1000)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1000);

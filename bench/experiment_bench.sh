@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Figures of velbor-sim's experiments: parallel efficiency, per-run overhead and
-# peak memory against the number of runs. Each timing is the median of three.
+# peak memory against the number of runs. Each timing is the median of five: on a shared
+# machine one run in three or so meets other work, which a median of three does not hide.
 # Usage: bench/experiment_bench.sh [BUILD_DIR]   (default build; built first when it is build)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
@@ -14,12 +15,12 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Median wall seconds of three runs of the command.
+# Median wall seconds of five runs of the command.
 median() {
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1
         rm -f out.csv
-    done | sort -n | sed -n 2p
+    done | sort -n | sed -n 3p
 }
 
 # Peak resident memory in KB of the whole experiment (the largest of its processes).
