@@ -7,6 +7,28 @@
 
 #include "graphics/direct_draw_surface.h"
 
+namespace {
+// Bresenham from (x0, y0) towards (x1, y1), leaving out the end point: plot(x, y) for each pixel.
+// Every step moves one pixel along the longer axis.
+template <class F> void Walk_Line(int x0, int y0, int x1, int y1, F&& plot) {
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int n = std::max(dx, -dy); n > 0; --n) {
+        plot(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+} // namespace
+
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
     : Surface(surface) {}
 
@@ -41,46 +63,17 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Log)
         Note("line " + std::to_string(x) + " " + std::to_string(y) + " pen " +
              std::to_string(Pen_Color) + " w " + std::to_string(Pen_Width));
-    // Bresenham from the pen position, leaving out the end point.
-    int x0 = Pen_x, y0 = Pen_y;
-    const int dx = std::abs(x - x0), sx = x0 < x ? 1 : -1;
-    const int dy = -std::abs(y - y0), sy = y0 < y ? 1 : -1;
-    int err = dx + dy;
     const int width = Surface.Width(), height = Surface.Height();
-    const bool inside = std::min(x0, x) >= 0 && std::max(x0, x) < width && std::min(y0, y) >= 0 &&
-                        std::max(y0, y) < height;
+    const bool inside = std::min(Pen_x, x) >= 0 && std::max(Pen_x, x) < width &&
+                        std::min(Pen_y, y) >= 0 && std::max(Pen_y, y) < height;
     if (Pen_Width <= 1 && inside) {
-        // The common case, a thin line wholly on the buffer: no pixel needs a check. Every step
-        // moves one pixel along the longer axis.
+        // The common case, a thin line wholly on the buffer: no pixel needs a check.
+        uint32_t* const bits = Surface.Bits();
         const std::ptrdiff_t stride = Surface.Stride();
-        uint32_t* p = Surface.Bits() + y0 * stride + x0;
-        const std::ptrdiff_t step_y = sy * stride;
         const uint32_t pixel = 0xff000000u | Pen_Color;
-        for (int n = std::max(dx, -dy); n > 0; --n) {
-            *p = pixel;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                p += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                p += step_y;
-            }
-        }
+        Walk_Line(Pen_x, Pen_y, x, y, [&](int px, int py) { bits[py * stride + px] = pixel; });
     } else {
-        while (x0 != x || y0 != y) {
-            Pen_Dot(x0, y0);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
+        Walk_Line(Pen_x, Pen_y, x, y, [&](int px, int py) { Pen_Dot(px, py); });
     }
     Pen_x = x;
     Pen_y = y;
