@@ -8,25 +8,35 @@
 #include "graphics/direct_draw_surface.h"
 
 namespace {
-// Bresenham from (x0, y0) towards (x1, y1), leaving out the end point: plot(x, y) for each pixel.
-// Every step moves one pixel along the longer axis.
-template <class F> void Walk_Line(int x0, int y0, int x1, int y1, F&& plot) {
+// Bresenham from (x0, y0) towards (x1, y1), leaving out the end point. The cursor plots the pixel
+// it is on and moves one pixel along x or y; every step moves along the longer axis.
+template <class Cursor> void Walk_Line(int x0, int y0, int x1, int y1, Cursor&& cursor) {
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (int n = std::max(dx, -dy); n > 0; --n) {
-        plot(x0, y0);
+        cursor.Plot();
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
-            x0 += sx;
+            cursor.Step_x(sx);
         }
         if (e2 <= dx) {
             err += dx;
-            y0 += sy;
+            cursor.Step_y(sy);
         }
     }
 }
+
+// A cursor straight on the buffer's pixels, for lines known to stay on it.
+struct TPixel_Cursor {
+    uint32_t* At;
+    std::ptrdiff_t Stride;
+    uint32_t Pixel;
+    void Plot() { *At = Pixel; }
+    void Step_x(int s) { At += s; }
+    void Step_y(int s) { At += s * Stride; }
+};
 } // namespace
 
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
@@ -68,12 +78,20 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
                         std::min(Pen_y, y) >= 0 && std::max(Pen_y, y) < height;
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
-        uint32_t* const bits = Surface.Bits();
         const std::ptrdiff_t stride = Surface.Stride();
-        const uint32_t pixel = 0xff000000u | Pen_Color;
-        Walk_Line(Pen_x, Pen_y, x, y, [&](int px, int py) { bits[py * stride + px] = pixel; });
+        Walk_Line(Pen_x, Pen_y, x, y,
+                  TPixel_Cursor{Surface.Bits() + Pen_y * stride + Pen_x, stride,
+                                0xff000000u | Pen_Color});
     } else {
-        Walk_Line(Pen_x, Pen_y, x, y, [&](int px, int py) { Pen_Dot(px, py); });
+        // Clipped pixel by pixel, with the pen's width.
+        struct TDot_Cursor {
+            TDirectDrawSurfaceCanvas& Canvas;
+            int x, y;
+            void Plot() { Canvas.Pen_Dot(x, y); }
+            void Step_x(int s) { x += s; }
+            void Step_y(int s) { y += s; }
+        };
+        Walk_Line(Pen_x, Pen_y, x, y, TDot_Cursor{*this, Pen_x, Pen_y});
     }
     Pen_x = x;
     Pen_y = y;
