@@ -1,6 +1,10 @@
 // velbor-sim --video: refused command lines, the frames written, a failing ffmpeg.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QString>
+#include <cstring>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -177,6 +181,41 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"silently", "cat >/dev/null\nexit 3", "ffmpeg exited with status 3"},
         Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The frames are the field exactly as drawn, each taken while the run draws the next: a stand-in
+// ffmpeg keeps the raw frames, which must equal the pictures of runs stopped at those ticks.
+using Sim_Video_Raw = sim_process::Folder;
+
+TEST_F(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
+    ASSERT_EQ(mkdir((Dir + "/bin").c_str(), 0755), 0);
+    {
+        std::ofstream f(Dir + "/bin/ffmpeg");
+        f << "#!/bin/sh\nfor a; do last=$a; done\nexec cat >\"${last#file:}\"\n";
+    }
+    chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
+    constexpr int kTicks = 5, kWidth = 800, kHeight = 640;
+    const std::string args = "--seed 7 --set num_tolvek=200 --set num_vetvicek=300";
+    const sim_process::Result r = Run_Sim(args + " --ticks " + std::to_string(kTicks) +
+                                              " --video-every 1 --video " + Dir + "/v.gif",
+                                          false, "PATH=" + Dir + "/bin:$PATH");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string raw = Slurp(Dir + "/v.gif");
+    const size_t frame_bytes = size_t(kWidth) * kHeight * 4;
+    ASSERT_EQ(raw.size(), kTicks * frame_bytes);
+    for (int tick = 1; tick <= kTicks; ++tick) {
+        const std::string png = Dir + "/t" + std::to_string(tick) + ".png";
+        ASSERT_EQ(Run_Sim(args + " --ticks " + std::to_string(tick) + " --png " + png).status, 0);
+        const QImage field =
+            QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(field.size(), QSize(kWidth, kHeight));
+        const char* frame = raw.data() + (tick - 1) * frame_bytes;
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_EQ(std::memcmp(frame + size_t(y) * kWidth * 4, field.constScanLine(y),
+                                  size_t(kWidth) * 4),
+                      0)
+                << "tick " << tick << ", row " << y;
+    }
+}
 
 // An interrupt from the terminal reaches the whole foreground group: the run
 // stops after its current tick and the animation holds every frame up to it.
