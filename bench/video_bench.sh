@@ -23,7 +23,8 @@ print(time.monotonic() - s)' "$@")
 }
 
 # NAME EVERY ARGS...: ticks a second and, for a video, the time it adds for each
-# frame written, beside the time drawing takes for each tick (a frame is one tick's drawing).
+# frame written, beside the time drawing takes for each tick (a frame is one tick's drawing;
+# with --video only the ticks that become frames are drawn).
 run() {
     local name="$1" every="$2"
     shift 2
@@ -38,8 +39,12 @@ if nodraw > 0:
     if every == 0:
         line += f'   drawing: {(s - nodraw) / ticks * 1e3:.2f} ms a tick'
     else:
+        # Only the frames are drawn with --video: beyond --no-draw, a frame costs its drawing
+        # plus the runner's share (copy, scale, pipe) plus waiting for the encoder.
         frames = ticks // every
-        line += f'   video adds {(s - draw) / frames * 1e3:.2f} ms a frame'
+        drawing = (draw - nodraw) / ticks
+        line += f'   adds {(s - draw) / frames * 1e3:.2f} ms a frame to drawing every tick;'
+        line += f' beyond drawing the frame {((s - nodraw) / frames - drawing) * 1e3:.2f} ms'
 print(line)" "$name" "$every" "$ticks" "$s" "${nodraw:-0}" "${draw:-0}"
     last=$s
 }

@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
                 video.Add_Frame(draw.Surface.Picture());
             return video.Good();
         };
+        // Only the frames are looked at, unless the last tick's picture is asked for too (an
+        // interrupted run's last tick is known only when it comes).
+        if (options.Png_Path.empty())
+            runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
     }
 
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||

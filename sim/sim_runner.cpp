@@ -3,6 +3,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
@@ -120,7 +121,13 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
             Interrupted = true;
             break;
         }
-        Tick_Colony();
+        if (Draws_Tick && !Draws_Tick(t)) {
+            TDXDraw* const drawing = std::exchange(DXDraw1, nullptr);
+            Tick_Colony();
+            DXDraw1 = drawing;
+        } else {
+            Tick_Colony();
+        }
         if (Trace.Is_Open()) writer.Write_Tick(t);
         record(t);
         if (!outputs_good()) return 1;

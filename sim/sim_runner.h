@@ -42,6 +42,9 @@ class TSim_Runner {
     std::string Error;
     // Called with the figures after Start and after every tick; false ends the run there.
     std::function<bool(const TTick_Figures&)> On_Figures;
+    // When set, a tick it answers false for is not drawn: no output looks at it, and drawing
+    // never changes the run.
+    std::function<bool(uint64_t tick)> Draws_Tick;
 
   private:
     void Load_Settings();

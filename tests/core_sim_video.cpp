@@ -182,40 +182,68 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The frames are the field exactly as drawn, each taken while the run draws the next: a stand-in
-// ffmpeg keeps the raw frames, which must equal the pictures of runs stopped at those ticks.
-using Sim_Video_Raw = sim_process::Folder;
+// The frames are the field exactly as drawn, each taken while the run goes on to the next: a
+// stand-in ffmpeg keeps the raw frames, which must equal the pictures of runs stopped at those
+// ticks. Ticks between frames may go undrawn, but the run stays the same run.
+struct Raw_Case {
+    const char* name;
+    int ticks, every;
+    bool png; // the last tick's picture too
+};
 
-TEST_F(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
+class Sim_Video_Raw : public sim_process::Folder, public ::testing::WithParamInterface<Raw_Case> {};
+
+TEST_P(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
+    const Raw_Case c = GetParam();
     ASSERT_EQ(mkdir((Dir + "/bin").c_str(), 0755), 0);
     {
         std::ofstream f(Dir + "/bin/ffmpeg");
         f << "#!/bin/sh\nfor a; do last=$a; done\nexec cat >\"${last#file:}\"\n";
     }
     chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
-    constexpr int kTicks = 5, kWidth = 800, kHeight = 640;
+    constexpr int kWidth = 800, kHeight = 640;
     const std::string args = "--seed 7 --set num_tolvek=200 --set num_vetvicek=300";
-    const sim_process::Result r = Run_Sim(args + " --ticks " + std::to_string(kTicks) +
-                                              " --video-every 1 --video " + Dir + "/v.gif",
-                                          false, "PATH=" + Dir + "/bin:$PATH");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string raw = Slurp(Dir + "/v.gif");
-    const size_t frame_bytes = size_t(kWidth) * kHeight * 4;
-    ASSERT_EQ(raw.size(), kTicks * frame_bytes);
-    for (int tick = 1; tick <= kTicks; ++tick) {
+    // One picture a line at a time: the field of a run stopped at tick, from its --png.
+    const auto expect_field = [&](const char* picture, int tick) {
         const std::string png = Dir + "/t" + std::to_string(tick) + ".png";
         ASSERT_EQ(Run_Sim(args + " --ticks " + std::to_string(tick) + " --png " + png).status, 0);
         const QImage field =
             QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(field.size(), QSize(kWidth, kHeight));
-        const char* frame = raw.data() + (tick - 1) * frame_bytes;
         for (int y = 0; y < kHeight; ++y)
-            ASSERT_EQ(std::memcmp(frame + size_t(y) * kWidth * 4, field.constScanLine(y),
+            ASSERT_EQ(std::memcmp(picture + size_t(y) * kWidth * 4, field.constScanLine(y),
                                   size_t(kWidth) * 4),
                       0)
                 << "tick " << tick << ", row " << y;
+    };
+    const std::string ticks = " --ticks " + std::to_string(c.ticks);
+    const sim_process::Result r =
+        Run_Sim(args + ticks + " --video-every " + std::to_string(c.every) + " --video " + Dir +
+                    "/v.gif --trace " + Dir + "/video.trace" +
+                    (c.png ? " --png " + Dir + "/last.png" : std::string()),
+                false, "PATH=" + Dir + "/bin:$PATH");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Run_Sim(args + ticks + " --no-draw --trace " + Dir + "/plain.trace").status, 0);
+    EXPECT_EQ(Slurp(Dir + "/video.trace"), Slurp(Dir + "/plain.trace"));
+
+    const std::string raw = Slurp(Dir + "/v.gif");
+    const size_t frame_bytes = size_t(kWidth) * kHeight * 4;
+    ASSERT_EQ(raw.size(), size_t(c.ticks / c.every) * frame_bytes);
+    for (int k = 1; k <= c.ticks / c.every; ++k)
+        expect_field(raw.data() + (k - 1) * frame_bytes, k * c.every);
+    if (c.png) {
+        const QImage last =
+            QImage(QString::fromStdString(Dir + "/last.png")).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(last.size(), QSize(kWidth, kHeight));
+        expect_field(reinterpret_cast<const char*>(last.constBits()), c.ticks);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Sim_Video_Raw,
+                         ::testing::Values(Raw_Case{"every_tick", 4, 1, false},
+                                           Raw_Case{"every_third", 7, 3, false},
+                                           Raw_Case{"every_second_and_the_last", 5, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An interrupt from the terminal reaches the whole foreground group: the run
 // stops after its current tick and the animation holds every frame up to it.
