@@ -59,6 +59,7 @@ mkdir "$out/bin"
 printf '#!/bin/sh\ncat >/dev/null\n' >"$out/bin/ffmpeg"
 chmod +x "$out/bin/ffmpeg"
 PATH="$out/bin:$PATH" run "--video, ffmpeg discarding" 2 --video "$out/n.gif"
+PATH="$out/bin:$PATH" run "--video-scale 0.5, discarding" 2 --video "$out/n.gif" --video-scale 0.5
 run "--video gif" 2 --video "$out/v.gif"
 run "--video gif --video-scale 0.5" 2 --video "$out/h.gif" --video-scale 0.5
 run "--video mp4" 2 --video "$out/v.mp4"
