@@ -33,6 +33,10 @@ class TDXTimer {
     // Ticks so far, for measuring the rate.
     long long Calls = 0;
 
+    // When the latest call began, in nanoseconds on the timer's own clock: the moment the next
+    // call is due Interval after.
+    qint64 Last_Begin_Ns() const { return Last_Begin_ns; }
+
   private:
     void Check();
     void Arm();

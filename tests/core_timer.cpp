@@ -30,19 +30,24 @@ TEST_P(Frame_Timer, CallsComeNoSoonerThanIntervalAndCountTheLag) {
     Ensure_Gui_App();
     const Timer_Case& c = GetParam();
     constexpr int calls = 12;
-    // The timer reads its clock a few microseconds before it calls.
-    constexpr double clock_slack_ms = 0.05;
     TDXTimer timer;
     timer.ActiveOnly = false; // offscreen windows are never active
     QElapsedTimer clock;
+    // Each call's begin as the timer read it: what "at least Interval after" is measured
+    // from. The test's own clock would add the moments between that reading and the call,
+    // which a busy machine can stretch by a scheduler slice.
     std::vector<qint64> begins;
     std::vector<int> lags;
+    qint64 first_ns = 0;
     QEventLoop loop;
     timer.OnTimer = [&](TDXTimer* sender, int lag) {
         EXPECT_EQ(sender, &timer);
-        begins.push_back(clock.nsecsElapsed());
+        if (begins.empty()) first_ns = clock.nsecsElapsed();
+        begins.push_back(timer.Last_Begin_Ns());
         lags.push_back(lag);
-        while (clock.nsecsElapsed() - begins.back() < c.Work_Ms * 1'000'000LL) {
+        QElapsedTimer work;
+        work.start();
+        while (work.nsecsElapsed() < c.Work_Ms * 1'000'000LL) {
         }
         if (begins.size() == calls) {
             timer.Set_Enabled(false);
@@ -55,18 +60,15 @@ TEST_P(Frame_Timer, CallsComeNoSoonerThanIntervalAndCountTheLag) {
     QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
     loop.exec();
     ASSERT_EQ(begins.size(), size_t(calls));
-    EXPECT_GE(begins[0] / 1e6, c.Interval - clock_slack_ms) << "the first call waits too";
+    // The test's clock started before the timer was enabled and is read after the call began.
+    EXPECT_GE(first_ns, c.Interval * 1'000'000LL) << "the first call waits too";
     for (int i = 1; i < calls; ++i) {
         SCOPED_TRACE(i);
-        const double gap_ms = (begins[i] - begins[i - 1]) / 1e6;
-        EXPECT_GE(gap_ms, c.Interval - clock_slack_ms);
+        const qint64 gap_ns = begins[i] - begins[i - 1];
+        EXPECT_GE(gap_ns, c.Interval * 1'000'000LL);
         // Whole milliseconds passed, divided by the interval, at least 1.
-        const auto lag_for = [&](double ms) {
-            return std::max(1, int(std::floor(ms)) / std::max(c.Interval, 1));
-        };
-        EXPECT_TRUE(lags[i] == lag_for(gap_ms - clock_slack_ms) ||
-                    lags[i] == lag_for(gap_ms + clock_slack_ms))
-            << "LagCount " << lags[i] << " after " << gap_ms << " ms";
+        EXPECT_EQ(lags[i], std::max<qint64>(1, gap_ns / 1'000'000 / std::max(c.Interval, 1)))
+            << "LagCount after " << gap_ns << " ns";
         EXPECT_GE(lags[i], c.Min_Lag);
     }
 }
