@@ -198,7 +198,9 @@ void TTolvek::Draw_Scanning(const TDraw_Context& draw, int32_t x, int32_t y) {
     const int32_t n = std::min<int32_t>(woods ? w.Wood_Count : w.Egg_Count, int32_t(items.size()));
     const int32_t reach = Scan_Range * 20;
     // The items within reach, drawn in list order so that the lines come as they always did.
-    std::vector<int32_t> near;
+    // Kept between calls: every scanning worker fills it again, every tick.
+    thread_local std::vector<int32_t> near;
+    near.clear();
     (woods ? w.Wood_Index() : w.Egg_Index())
         .Visit(x - reach, y - reach, x + reach, y + reach, [&](int32_t i) {
             if (i >= n) return;

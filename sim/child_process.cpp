@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sim/fd_io.h"
+
 // POSIX only. On Windows the same would be CreateProcessW with the read end of
 // a CreatePipe as hStdInput, another pipe as hStdError and the flag
 // CREATE_NEW_PROCESS_GROUP, WriteFile for Write and WaitForSingleObject with
@@ -102,15 +104,7 @@ bool TChild_Process::Write(const void* data, size_t size) {
         return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
     }();
     (void)blocked;
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(Input, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
+    return Write_All(Input, data, size);
 }
 
 int TChild_Process::Finish() {

@@ -4,21 +4,16 @@
 #include <cctype>
 
 #include "sim/sim_options.h"
+#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 
 namespace {
 constexpr uint64_t Max_Runs = 1000000;
 
+// At most 19 digits: counts and bounds stay far below the largest unsigned number.
 bool Parse_Count(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 19) return false;
-    uint64_t v = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(ch - '0');
-    }
-    value = v;
-    return true;
+    return text.size() <= 19 && Parse_Unsigned(text, value);
 }
 
 std::string Lower(std::string s) {

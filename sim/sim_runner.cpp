@@ -3,7 +3,6 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
-#include <utility>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
@@ -121,13 +120,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
             Interrupted = true;
             break;
         }
-        if (Draws_Tick && !Draws_Tick(t)) {
-            TDXDraw* const drawing = std::exchange(DXDraw1, nullptr);
-            Tick_Colony();
-            DXDraw1 = drawing;
-        } else {
-            Tick_Colony();
-        }
+        Tick_Colony(!Draws_Tick || Draws_Tick(t));
         if (Trace.Is_Open()) writer.Write_Tick(t);
         record(t);
         if (!outputs_good()) return 1;

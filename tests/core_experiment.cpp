@@ -229,6 +229,14 @@ std::vector<std::string> Split_Args(const std::string& text) {
     return args;
 }
 
+// Waits until a running experiment's journal holds at least runs finished runs (after its
+// header of five lines), or a minute has passed.
+void Wait_For_Runs(const std::string& journal, size_t runs) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Lines(Slurp(journal)).size() < 5 + runs && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     const std::string dir = Fresh_Folder("resume");
     const std::string experiment = "--seed 5 --ticks 3000 --vary num_tolvek=10,40 "
@@ -239,10 +247,7 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("cut")));
     ASSERT_GT(pid, 0);
     const std::string journal = dir + "cut_table.csv.journal";
-    // Interrupt once a few runs are in the journal (its header has five lines).
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Lines(Slurp(journal)).size() < 5 + 3 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Wait_For_Runs(journal, 3); // then interrupt
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -289,9 +294,7 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
     const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("hurt")));
     ASSERT_GT(pid, 0);
     const std::string journal = dir + "hurt_table.csv.journal";
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Lines(Slurp(journal)).size() < 5 + 2 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Wait_For_Runs(journal, 2);
     const std::vector<pid_t> workers = Children(pid);
     ASSERT_FALSE(workers.empty()) << "no workers left: the experiment finished too soon";
     kill(workers[0], SIGKILL);

@@ -21,19 +21,20 @@ void Start_Colony() {
     Queen = std::make_shared<TQueen_Ant>();
 }
 
-bool Tick_Colony() {
+bool Tick_Colony(bool drawn) {
     const uint64_t run = Run_Number;
+    TDXDraw* const control = drawn ? DXDraw1 : nullptr;
     // The field is drawn when there is a drawing control and a complete sprite list.
     std::optional<TDraw_Context> context;
-    if (DXDraw1 && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size())
-        context.emplace(TDraw_Context{DXDraw1->Surface, *DXImageList1});
+    if (control && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size())
+        context.emplace(TDraw_Context{control->Surface, *DXImageList1});
     const TDraw_Context* draw = context ? &*context : nullptr;
-    if (DXDraw1) {
+    if (control) {
         // The field's ground is opaque: only what lies beyond the field keeps the fill colour.
         if (draw)
-            DXDraw1->Surface.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
+            control->Surface.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
         else
-            DXDraw1->Surface.Fill(Fill_Colour);
+            control->Surface.Fill(Fill_Colour);
     }
     Hill->Draw_World(draw);
     Hill->Regrow();
@@ -49,6 +50,6 @@ bool Tick_Colony() {
         queen->Live(draw);
         if (run != Run_Number) return false;
     }
-    if (DXDraw1) DXDraw1->Flip();
+    if (control) control->Flip();
     return true;
 }

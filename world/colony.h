@@ -7,9 +7,11 @@
 void Start_Colony();
 
 // One tick: fill, draw the field, regrow, update every living worker and then
-// the queen, and flip when there is a drawing control. Returns false when a
-// Start or an exit handled inside the tick ended it early.
-bool Tick_Colony();
+// the queen, and flip when there is a drawing control. With drawn false the
+// back buffer is left alone, as without a drawing control; the run is the
+// same either way. Returns false when a Start or an exit handled inside the
+// tick ended it early.
+bool Tick_Colony(bool drawn = true);
 
 // Ends the run under way, so that an interrupted tick unwinds at once.
 void Abandon_Run();
