@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # Ticks a second of one seeded run without drawing, with drawing only and
 # with --video, timed over the whole process (ffmpeg's end of the file included).
-# Usage: bench/video_bench.sh [TICKS] [REPEATS]   (default 2000 and 3; needs build/velbor-sim, ffmpeg)
+# Usage: bench/video_bench.sh [TICKS] [REPEATS]   (default 2000 and 3; needs ffmpeg,
+# build/velbor-sim and build/bench/velbor_video_sink, or those named by VELBOR_SIM and VELBOR_SINK)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-sim="$root/build/velbor-sim"
+sim="${VELBOR_SIM:-$root/build/velbor-sim}"
+sink="${VELBOR_SINK:-$root/build/bench/velbor_video_sink}"
 ticks="${1:-2000}"
 repeats="${2:-3}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-# Best wall time in seconds of the given command over the repeats.
-best() {
-    local t best_t=""
-    for _ in $(seq "$repeats"); do
-        t=$(python3 -c 'import sys, time; s=time.monotonic(); import subprocess
-subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
-print(time.monotonic() - s)' "$@")
-        if [ -z "$best_t" ] || python3 -c "import sys; sys.exit(0 if $t < $best_t else 1)"; then best_t=$t; fi
-    done
-    echo "$best_t"
+# Median wall time in seconds of the given command over the repeats.
+median() {
+    python3 -c 'import statistics, subprocess, sys, time
+times = []
+for _ in range(int(sys.argv[1])):
+    s = time.monotonic()
+    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
+    times.append(time.monotonic() - s)
+print(statistics.median(times))' "$repeats" "$@"
 }
 
 # NAME EVERY ARGS...: ticks a second and, for a video, the time it adds for each
@@ -29,7 +30,7 @@ run() {
     local name="$1" every="$2"
     shift 2
     local s
-    s=$(best "$sim" --seed 7 --ticks "$ticks" "$@")
+    s=$(median "$sim" --seed 7 --ticks "$ticks" "$@")
     python3 -c "
 import sys
 name, every, ticks, s = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
@@ -49,17 +50,21 @@ print(line)" "$name" "$every" "$ticks" "$s" "${nodraw:-0}" "${draw:-0}"
     last=$s
 }
 
-echo "velbor-sim --seed 7 --ticks $ticks, best of $repeats, $(nproc) cores"
+echo "velbor-sim --seed 7 --ticks $ticks, median of $repeats, $(nproc) cores"
 run "no drawing (--no-draw)" 0 --no-draw
 nodraw=$last
 run "drawing only" 0
 draw=$last
-# The runner's own share: frames taken and piped to a stand-in ffmpeg that discards them.
-mkdir "$out/bin"
-printf '#!/bin/sh\ncat >/dev/null\n' >"$out/bin/ffmpeg"
-chmod +x "$out/bin/ffmpeg"
-PATH="$out/bin:$PATH" run "--video, ffmpeg discarding" 2 --video "$out/n.gif"
-PATH="$out/bin:$PATH" run "--video-scale 0.5, discarding" 2 --video "$out/n.gif" --video-scale 0.5
+# The runner's own share: frames taken and piped to a stand-in ffmpeg that moves them
+# to /dev/null without reading them. One that reads them (cat) shows what a reader's own copy
+# of 2 MB a frame costs: on two cores it, not the runner, sets the pace.
+mkdir "$out/sink" "$out/cat"
+printf '#!/bin/sh\nexec "%s"\n' "$sink" >"$out/sink/ffmpeg"
+printf '#!/bin/sh\nexec cat >/dev/null\n' >"$out/cat/ffmpeg"
+chmod +x "$out/sink/ffmpeg" "$out/cat/ffmpeg"
+PATH="$out/sink:$PATH" run "--video, ffmpeg discarding" 2 --video "$out/n.gif"
+PATH="$out/sink:$PATH" run "--video-scale 0.5, discarding" 2 --video "$out/n.gif" --video-scale 0.5
+PATH="$out/cat:$PATH" run "--video, ffmpeg reading (cat)" 2 --video "$out/n.gif"
 run "--video gif" 2 --video "$out/v.gif"
 run "--video gif --video-scale 0.5" 2 --video "$out/h.gif" --video-scale 0.5
 run "--video mp4" 2 --video "$out/v.mp4"

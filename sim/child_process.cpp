@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +65,12 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
     // Linux: room for a whole frame, so that one write rarely waits for the reader.
     fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
 #endif
+#ifdef __linux__
+    // Lent pages are reused only once the pipe says they were read.
+    int unread = 0;
+    Lending = ioctl(in[1], FIONREAD, &unread) == 0;
+#endif
+    Sent = 0;
     Pid = pid;
     Input = in[1];
     Errors = err[0];
@@ -94,7 +102,7 @@ void TChild_Process::Read_Errors() {
     if (!line.empty()) Last_Line = line;
 }
 
-bool TChild_Process::Write(const void* data, size_t size) {
+bool TChild_Process::Lend(const void* data, size_t size) {
     if (Input < 0) return false;
     // A helper that stopped reading shows as EPIPE here, not as a signal that ends the run.
     thread_local const bool blocked = [] {
@@ -104,7 +112,36 @@ bool TChild_Process::Write(const void* data, size_t size) {
         return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
     }();
     (void)blocked;
-    return Write_All(Input, data, size);
+    const char* p = static_cast<const char*>(data);
+#ifdef __linux__
+    // Copying 2 MB frames into the pipe's own pages cost more than drawing them.
+    while (Lending && size > 0) {
+        iovec part{const_cast<char*>(p), size};
+        const ssize_t n = vmsplice(Input, &part, 1, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EINVAL && errno != ENOSYS) return false;
+            Lending = false; // copy the rest
+            break;
+        }
+        p += n;
+        size -= size_t(n);
+        Sent += uint64_t(n);
+    }
+#endif
+    if (!Write_All(Input, p, size)) return false;
+    Sent += size;
+    return true;
+}
+
+bool TChild_Process::Read_Count(uint64_t& count) {
+    if (Input < 0) return false;
+    int unread = 0;
+#ifdef __linux__
+    if (ioctl(Input, FIONREAD, &unread) != 0 || unread < 0 || uint64_t(unread) > Sent) return false;
+#endif
+    count = Sent - uint64_t(unread);
+    return true;
 }
 
 int TChild_Process::Finish() {

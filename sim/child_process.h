@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +22,17 @@ class TChild_Process {
     // failure returns false with the reason in error.
     bool Start(const std::vector<std::string>& argv, std::string& error);
 
-    // Writes all of data to the helper's input; false once the helper stopped reading.
-    bool Write(const void* data, size_t size);
+    // Sends all of data to the helper's input; false once the helper stopped
+    // reading. On Linux the pipe takes the pages themselves instead of a copy,
+    // so the memory must stay unchanged and alive until Read_Count() has passed
+    // its end. The helper must copy what it reads (read(), as ffmpeg does): one
+    // that splices the pipe onward would still see the pages afterwards.
+    bool Lend(const void* data, size_t size);
+
+    // Sets count to the bytes the helper has read of all Lend sent, at least;
+    // false when the pipe cannot tell, which ends the sending. Call it from the
+    // thread that calls Lend.
+    bool Read_Count(uint64_t& count);
 
     // Ends the helper's input and waits for it to exit. Returns its exit
     // status, or -1 when a signal ended it.
@@ -39,6 +49,8 @@ class TChild_Process {
     int Pid = -1;
     int Input = -1;
     int Errors = -1;
+    bool Lending = false; // pages handed to the pipe (vmsplice) instead of copied
+    uint64_t Sent = 0;
     std::thread Error_Reader;
     std::mutex Lock;
     std::string Last_Line;

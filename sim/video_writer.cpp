@@ -83,7 +83,7 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
         Out.Discard();
         return 2;
     }
-    Finished = Closing = Failed = false;
+    Finished = Closing = Failed = Stopped_Reading = false;
     Frame_Count = 0;
     Feeder = std::thread([this] { Feed(); });
     return 0;
@@ -121,6 +121,7 @@ void TVideo_Writer::Add_Frame(const QImage& picture) {
 }
 
 void TVideo_Writer::Feed() {
+    uint64_t end = 0;
     for (;;) {
         std::vector<uint8_t> frame;
         {
@@ -130,15 +131,21 @@ void TVideo_Writer::Feed() {
             frame = std::move(Queue.front());
             Queue.pop_front();
         }
-        const bool written = Ffmpeg.Write(frame.data(), frame.size());
+        end += frame.size();
+        uint64_t read = 0;
+        const bool sent = Ffmpeg.Lend(frame.data(), frame.size()) && Ffmpeg.Read_Count(read);
         std::lock_guard<std::mutex> hold(Lock);
-        Spare.push_back(std::move(frame));
-        if (!written) {
-            Failed = true;
+        Lent.push_back({std::move(frame), end});
+        while (!Lent.empty() && Lent.front().End <= read) {
+            Spare.push_back(std::move(Lent.front().Pixels));
+            Lent.pop_front();
+        }
+        if (!sent) {
+            Failed = Stopped_Reading = true;
             Queue.clear();
         }
         Changed.notify_all();
-        if (!written) return;
+        if (!sent) return;
     }
 }
 
@@ -164,6 +171,7 @@ bool TVideo_Writer::Finish(std::string& error) {
     }
     Stop_Feeder();
     const int status = Ffmpeg.Finish();
+    Lent.clear(); // ffmpeg is gone, and the pipe with it
     if (Frame_Count == 0) {
         error = "cannot write " + Out.Path() + ": the run ended before its first frame";
         Out.Discard();
@@ -175,6 +183,12 @@ bool TVideo_Writer::Finish(std::string& error) {
                 (line.empty() ? (status < 0 ? std::string("was ended by a signal")
                                             : "exited with status " + std::to_string(status))
                               : "failed: " + line);
+        Out.Discard();
+        return false;
+    }
+    if (Stopped_Reading) {
+        // An end of input that ffmpeg took as the end of the animation: short, not done.
+        error = "cannot write " + Out.Path() + ": ffmpeg stopped reading the frames";
         Out.Discard();
         return false;
     }
@@ -199,6 +213,7 @@ void TVideo_Writer::Discard() {
     Ffmpeg.Kill();
     Stop_Feeder();
     Ffmpeg.Finish();
+    Lent.clear();
     Out.Discard();
     Finished = false;
 }

@@ -16,7 +16,8 @@
 // Commit only when ffmpeg exited 0. A GIF gets a palette made from its first
 // frame; an MP4 is H.264 (preset veryfast, a third of the default's cost at
 // the same size here) in yuv420p with even dimensions. Frames are handed to
-// ffmpeg by a thread of their own, so that the run and the encoder overlap.
+// ffmpeg by a thread of their own, so that the run and the encoder overlap,
+// and a frame's buffer is reused only once ffmpeg has read all of it.
 class TVideo_Writer {
   public:
     TVideo_Writer() = default;
@@ -71,7 +72,14 @@ class TVideo_Writer {
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<std::vector<uint8_t>> Queue;
+    // Frames whose pages the pipe may still hold, with where they end in the stream.
+    struct TLent {
+        std::vector<uint8_t> Pixels;
+        uint64_t End;
+    };
+    std::deque<TLent> Lent;
     std::vector<std::vector<uint8_t>> Spare;
     bool Closing = false;
     bool Failed = false;
+    bool Stopped_Reading = false; // ffmpeg's input closed before the last frame
 };

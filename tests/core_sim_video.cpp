@@ -179,16 +179,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "head -c 4096000 >/dev/null\necho 'No space left on device' >&2\nexit 1",
                 "ffmpeg failed: No space left on device"},
         Failing{"silently", "cat >/dev/null\nexit 3", "ffmpeg exited with status 3"},
+        Failing{"stops_reading_and_exits_0", "head -c 4096000 >/dev/null\nexit 0",
+                "ffmpeg stopped reading the frames"},
         Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The frames are the field exactly as drawn, each taken while the run goes on to the next: a
 // stand-in ffmpeg keeps the raw frames, which must equal the pictures of runs stopped at those
-// ticks. Ticks between frames may go undrawn, but the run stays the same run.
+// ticks. Ticks between frames may go undrawn, but the run stays the same run. A reader that
+// lags keeps frames in the pipe while the run draws on, so a frame's buffer reused before
+// ffmpeg read all of it shows as a wrong frame.
 struct Raw_Case {
     const char* name;
     int ticks, every;
-    bool png; // the last tick's picture too
+    bool png;  // the last tick's picture too
+    bool slow; // the stand-in reads 1 MB at a time, pausing before each read
 };
 
 class Sim_Video_Raw : public sim_process::Folder, public ::testing::WithParamInterface<Raw_Case> {};
@@ -198,7 +203,14 @@ TEST_P(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
     ASSERT_EQ(mkdir((Dir + "/bin").c_str(), 0755), 0);
     {
         std::ofstream f(Dir + "/bin/ffmpeg");
-        f << "#!/bin/sh\nfor a; do last=$a; done\nexec cat >\"${last#file:}\"\n";
+        f << "#!/bin/sh\nfor a; do last=$a; done\nout=${last#file:}\n";
+        if (c.slow)
+            f << ": >\"$out\"\nsize=-1\n"
+                 "while [ \"$(stat -c %s \"$out\")\" != \"$size\" ]; do\n"
+                 "  size=$(stat -c %s \"$out\")\n  sleep 0.02\n"
+                 "  dd bs=1M count=1 iflag=fullblock status=none >>\"$out\"\ndone\n";
+        else
+            f << "exec cat >\"$out\"\n";
     }
     chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
     constexpr int kWidth = 800, kHeight = 640;
@@ -240,9 +252,10 @@ TEST_P(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Sim_Video_Raw,
-                         ::testing::Values(Raw_Case{"every_tick", 4, 1, false},
-                                           Raw_Case{"every_third", 7, 3, false},
-                                           Raw_Case{"every_second_and_the_last", 5, 2, true}),
+                         ::testing::Values(Raw_Case{"every_tick", 4, 1, false, false},
+                                           Raw_Case{"every_third", 7, 3, false, false},
+                                           Raw_Case{"every_second_and_the_last", 5, 2, true, false},
+                                           Raw_Case{"read_slowly", 12, 1, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An interrupt from the terminal reaches the whole foreground group: the run
