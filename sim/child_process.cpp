@@ -15,8 +15,9 @@
 
 // POSIX only. On Windows the same would be CreateProcessW with the read end of
 // a CreatePipe as hStdInput, another pipe as hStdError and the flag
-// CREATE_NEW_PROCESS_GROUP, WriteFile for Write and WaitForSingleObject with
-// GetExitCodeProcess for Finish (or QProcess, which wraps all of it).
+// CREATE_NEW_PROCESS_GROUP, WriteFile for Lend (a copy, so Read_Count is all
+// that was sent) and WaitForSingleObject with GetExitCodeProcess for Finish
+// (or QProcess, which wraps all of it).
 extern char** environ;
 
 TChild_Process::~TChild_Process() {
