@@ -121,8 +121,8 @@ bool TChild_Process::Lend(const void* data, size_t size) {
         const ssize_t n = vmsplice(Input, &part, 1, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno != EINVAL && errno != ENOSYS) return false;
-            Lending = false; // copy the rest
+            if (errno == EPIPE) return false;
+            Lending = false; // refused (an old kernel, a sandbox): copy the rest
             break;
         }
         p += n;
