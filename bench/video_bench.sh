@@ -7,6 +7,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 sim="${VELBOR_SIM:-$root/build/velbor-sim}"
 sink="${VELBOR_SINK:-$root/build/bench/velbor_video_sink}"
+for tool in "$sim" "$sink"; do
+    if [ ! -x "$tool" ]; then
+        echo "video_bench: $tool is missing: build the project with its benchmarks first" >&2
+        exit 2
+    fi
+done
 ticks="${1:-2000}"
 repeats="${2:-3}"
 out="$(mktemp -d)"
@@ -18,7 +24,8 @@ median() {
 times = []
 for _ in range(int(sys.argv[1])):
     s = time.monotonic()
-    subprocess.run(sys.argv[2:], check=True, stdout=subprocess.DEVNULL)
+    if subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL).returncode != 0:
+        sys.exit("video_bench: failed: " + " ".join(sys.argv[2:]))
     times.append(time.monotonic() - s)
 print(statistics.median(times))' "$repeats" "$@"
 }
