@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "world/correct_trig.h"
 #include "world/item_index.h"
 #include "world/numeric.h"
 #include "world/random.h"
@@ -36,15 +37,12 @@ const TAnt::TTrig& TAnt::Trig(bool sides) const {
     }
     const real d = Direction;
     if (!t.Has_Ahead) {
-        t.Cos = std::cos(d);
-        t.Sin = std::sin(d);
+        Sin_Cos(d, t.Sin, t.Cos);
         t.Has_Ahead = true;
     }
     if (sides && !t.Has_Sides) {
-        t.Cos_L = std::cos(d - Pi / 4);
-        t.Sin_L = std::sin(d - Pi / 4);
-        t.Cos_R = std::cos(d + Pi / 4);
-        t.Sin_R = std::sin(d + Pi / 4);
+        Sin_Cos(d - Pi / 4, t.Sin_L, t.Cos_L);
+        Sin_Cos(d + Pi / 4, t.Sin_R, t.Cos_R);
         t.Has_Sides = true;
     }
     return t;
@@ -161,9 +159,9 @@ void TAnt::Move() {
 void TAnt::Head_Towards(int32_t px, int32_t py) {
     const int32_t dx = Round_Int(Pos_x) - px, dy = Round_Int(Pos_y) - py;
     if (dx > 0)
-        Direction = std::atan(static_cast<real>(dy) / dx) + Pi;
+        Direction = Atan(static_cast<real>(dy) / dx) + Pi;
     else if (dx < 0)
-        Direction = std::atan(static_cast<real>(dy) / dx);
+        Direction = Atan(static_cast<real>(dy) / dx);
     else if (dy > 0)
         Direction = -Pi / 2; // the point lies straight above
     else if (dy < 0)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/numeric.h"
+
 // Control modes set by the user. The codes keep the values they have always
 // had, which traces print; no command ever gave code 4 a meaning, so it is unused.
 inline constexpr uint8_t mode_free = 0;      // lives on its own
@@ -86,15 +88,15 @@ class TAnt {
 
   protected:
     // Sines and cosines of the heading, kept while the heading stays the same:
-    // long double argument reduction is the dearest step of a tick, and most
-    // ants walk straight for many ticks.
+    // they are the dearest step of a tick, and most ants walk straight for
+    // many ticks.
     struct TTrig {
         uint64_t Key = 0; // bits of the heading they were computed for
         bool Has_Ahead = false;
         bool Has_Sides = false;
-        long double Cos = 0, Sin = 0;     // of d
-        long double Cos_L = 0, Sin_L = 0; // of d - pi/4
-        long double Cos_R = 0, Sin_R = 0; // of d + pi/4
+        real Cos = 0, Sin = 0;     // of d
+        real Cos_L = 0, Sin_L = 0; // of d - pi/4
+        real Cos_R = 0, Sin_R = 0; // of d + pi/4
     };
     const TTrig& Trig(bool sides) const;
     mutable TTrig Trig_Cache;

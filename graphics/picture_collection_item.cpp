@@ -1,10 +1,34 @@
 #include "graphics/picture_collection_item.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
 #include "graphics/direct_draw_surface.h"
+#include "world/correct_trig.h"
+
+namespace {
+struct TTurn {
+    double Cos = 1, Sin = 0;
+};
+
+// Cosine and sine of each of the 256 drawing angles, from the correctly
+// rounded functions, so that turned sprites are the same on every machine.
+const std::array<TTurn, 256>& Turns() {
+    static const std::array<TTurn, 256> turns = [] {
+        std::array<TTurn, 256> t;
+        for (int a = 0; a < 256; ++a) {
+            const double theta = 2.0 * std::numbers::pi * static_cast<double>(a) / 256.0;
+            real s, c;
+            Sin_Cos(theta, s, c);
+            t[a] = {static_cast<double>(c), static_cast<double>(s)};
+        }
+        return t;
+    }();
+    return turns;
+}
+} // namespace
 
 int TPictureCollectionItem::Pattern_Width() const {
     return PatternWidth > 0 ? PatternWidth : Picture.width();
@@ -88,14 +112,15 @@ void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int p)
 TPictureCollectionItem::TPixels TPictureCollectionItem::Rotated(int w, int h, int p, double cx,
                                                                 double cy, int a) const {
     const TPixels& src = Patterns[p];
-    const double theta = 2.0 * std::numbers::pi * static_cast<double>(a & 255) / 256.0;
-    const double c = std::cos(theta), s = std::sin(theta);
+    const TTurn& turn = Turns()[a & 255];
+    const double c = turn.Cos, s = turn.Sin;
     const double px = cx * w, py = cy * h;
     // The turned picture fits in a square around the pivot that holds every corner.
     double reach = 0;
     for (double corner_x : {0.0, double(w)})
         for (double corner_y : {0.0, double(h)})
-            reach = std::max(reach, std::hypot(corner_x - px, corner_y - py));
+            reach = std::max(reach, std::sqrt((corner_x - px) * (corner_x - px) +
+                                              (corner_y - py) * (corner_y - py)));
     const int r = static_cast<int>(std::ceil(reach)) + 1;
     TPixels out;
     out.Width = out.Height = 2 * r;

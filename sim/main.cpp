@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     if (!Parse_Sim_Options(args, options, error)) return Fail(2, error);
     if (options.Help || options.Version) {
         std::printf("%s",
-                    options.Help ? Sim_Help().c_str() : (std::string(Version_Text) + "\n").c_str());
+                    options.Help ? Sim_Help().c_str() : (std::string(Version_Text) + "\n" + Arithmetic_Text + "\n").c_str());
         return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
     if (options.Experiment.Active()) return TExperiment(options).Run();
@@ -80,10 +80,6 @@ int main(int argc, char** argv) {
         return Fail(2, error);
     TSim_Runner runner(options);
     if (!runner.Read_Settings_File()) return Fail(2, runner.Error);
-    if (!Traces_Comparable)
-        std::fprintf(stderr, "velbor-sim: note: long double here is not x87 extended precision; "
-                             "traces are not comparable with x86-64 ones\n");
-
     // Drawing needs a GUI application for fonts; it never needs a display.
     TDXDraw draw;
     TDXImageList sprites;

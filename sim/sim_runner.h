@@ -10,10 +10,6 @@
 #include "sim/sim_options.h"
 #include "sim/tick_figures.h"
 
-// Traces hold long double arithmetic rounded to double; they match those of
-// another machine only where long double is x87 extended precision.
-constexpr bool Traces_Comparable = std::numeric_limits<long double>::digits == 64;
-
 TTick_Figures Current_Figures(uint64_t tick);
 
 // Runs the simulation with no window: the same world, Start and tick as the

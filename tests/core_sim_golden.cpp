@@ -50,7 +50,10 @@ uint64_t Hash(const std::string& bytes) {
 }
 
 // Any change to a run's arithmetic or draws changes these; it must be a
-// deliberate one, with the new hashes reviewed.
+// deliberate one, with the new hashes reviewed. The arithmetic is defined to
+// the bit (correctly rounded sine, cosine and arctangent), so they hold on
+// every processor and system, with the hardware's extended type or the
+// software one.
 struct Golden_Run {
     const char* name;
     const char* args;
@@ -61,9 +64,6 @@ class Golden_Trace : public sim_process::Folder,
                      public ::testing::WithParamInterface<Golden_Run> {};
 
 TEST_P(Golden_Trace, HashOfTwoThousandTicks) {
-    if (!Traces_Comparable)
-        GTEST_SKIP() << "long double is not x87 extended precision here, so traces differ from "
-                        "the x86-64 ones the hashes were taken from";
     const std::string trace = Dir + "/t.txt";
     const sim_process::Result r = sim_process::Run_Sim(std::string(GetParam().args) +
                                                        " --ticks 2000 --no-draw --trace " + trace);
@@ -75,11 +75,11 @@ TEST_P(Golden_Trace, HashOfTwoThousandTicks) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Golden_Trace,
     ::testing::Values(
-        Golden_Run{"seed_1_defaults", "--seed 1", 0xA157A0FE7DA53271ull},
+        Golden_Run{"seed_1_defaults", "--seed 1", 0x53CEF96C744CB92Dull},
         Golden_Run{"seed_4242_defaults", "--seed 4242", 0x557AB2B188E18531ull},
         Golden_Run{"seed_1_crowded_hill",
                    "--seed 1 --set num_tolvek=60 --set roz_velbor=150 --set num_eggs=9",
-                   0x9031BEF3A630059Aull},
+                   0x83A7337463D85D38ull},
         Golden_Run{"seed_4242_crowded_hill",
                    "--seed 4242 --set num_tolvek=60 --set roz_velbor=150 --set num_eggs=9",
                    0x4005F95E7780D813ull}),

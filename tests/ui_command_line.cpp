@@ -20,6 +20,7 @@
 #include "ui/program.h"
 #include "ui/settings.h"
 #include "ui/spin_edit.h"
+#include "world/command_line.h"
 #include "world/velbor.h"
 
 namespace {
@@ -111,7 +112,7 @@ class Command_Line_Test : public QObject {
         QFETCH(QStringList, options);
         const TOutcome version = Run(program, {QStringLiteral("--version")});
         QCOMPARE(version.Status, 0);
-        QCOMPARE(version.Out, QByteArray("Velbor 2.0\n"));
+        QCOMPARE(version.Out, QByteArray("Velbor 2.0\n") + Arithmetic_Text + "\n");
         QCOMPARE(version.Err, QByteArray());
 
         const TOutcome help = Run(program, {QStringLiteral("--help")});

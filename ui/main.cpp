@@ -22,7 +22,7 @@ std::optional<int> Answer(const TWindow_Options& options, bool parsed, const std
             options.Ini_Path.empty() ? Settings_Location().File.toStdString() : options.Ini_Path;
         std::fputs(Window_Help(file).c_str(), stdout);
     } else if (options.Version) {
-        std::printf("%s\n", Version_Text);
+        std::printf("%s\n%s\n", Version_Text, Arithmetic_Text);
     } else {
         return std::nullopt;
     }

@@ -6,6 +6,14 @@
 // What --version prints, in both programs.
 inline constexpr const char* Version_Text = "Velbor 2.0";
 
+// The arithmetic runs are made with, for --version.
+inline constexpr const char* Arithmetic_Text =
+#ifdef VELBOR_SOFTWARE_EXTENDED
+    "arithmetic: software double-extended, correctly rounded sine, cosine and arctangent";
+#else
+    "arithmetic: x87 double-extended, correctly rounded sine, cosine and arctangent";
+#endif
+
 #include <cstdint>
 #include <string>
 

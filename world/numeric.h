@@ -1,17 +1,84 @@
 #pragma once
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#ifdef VELBOR_SOFTWARE_EXTENDED
+#include "world/soft_extended.h"
+#endif
 
 // Arithmetic rules shared by the whole simulation: expressions are evaluated
-// in 80-bit long double and stored into double fields; rounding is to the
-// nearest integer with ties to even (the default rounding mode).
+// in the x87 double-extended format (64-bit mantissa) and stored into double
+// fields; rounding is to the nearest, ties to even. Where long double is not
+// that format, a software implementation of it stands in, so every system
+// runs the same runs.
+#ifdef VELBOR_SOFTWARE_EXTENDED
+using real = TSoft_Extended;
+inline constexpr bool Real_Is_Software = true;
+#else
 using real = long double;
+inline constexpr bool Real_Is_Software = false;
+static_assert(sizeof(long double) >= 10 && LDBL_MANT_DIG == 64,
+              "long double is not x87 extended here: configure with VELBOR_SOFTWARE_EXTENDED");
 
+// Square root, correctly rounded (the hardware's).
+inline long double Sqrt(long double v) {
+    return std::sqrt(v);
+}
+
+// Rounds to the nearest integer, ties to even.
+inline long long Llrint(long double v) {
+    return std::llrint(v);
+}
+
+// Absolute value.
+inline long double Fabs(long double v) {
+    return std::fabs(v);
+}
+#endif
+
+// The memory layout of an extended value: mantissa with its explicit integer
+// bit, then sign and 15-bit biased exponent.
+struct TReal_Bits {
+    uint64_t Mantissa = 0;
+    uint16_t Sign_Exponent = 0;
+};
+
+// The layout of v.
+inline TReal_Bits Bits_Of(real v) {
+#ifdef VELBOR_SOFTWARE_EXTENDED
+    return {v.Mantissa(), v.Sign_Exponent()};
+#else
+    TReal_Bits b;
+    std::memcpy(&b.Mantissa, &v, 8);
+    std::memcpy(&b.Sign_Exponent, reinterpret_cast<const char*>(&v) + 8, 2);
+    return b;
+#endif
+}
+
+// The value whose layout is b.
+inline real Real_Of(TReal_Bits b) {
+#ifdef VELBOR_SOFTWARE_EXTENDED
+    return TSoft_Extended::From_Bits(b.Mantissa, b.Sign_Exponent);
+#else
+    long double v = 0;
+    std::memcpy(&v, &b.Mantissa, 8);
+    std::memcpy(reinterpret_cast<char*>(&v) + 8, &b.Sign_Exponent, 2);
+    return v;
+#endif
+}
+
+// Pi rounded to the format: 0xC90FDAA22168C235 * 2^-62.
+#ifdef VELBOR_SOFTWARE_EXTENDED
+inline constexpr real Pi = TSoft_Extended::From_Bits(0xC90FDAA22168C235ull, 0x4000);
+#else
 inline constexpr real Pi = 3.14159265358979323846264338327950288L;
+#endif
 
 // Rounds to nearest, ties to even, and wraps into 32 bits as an Integer field would.
 inline int32_t Round_Int(real v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(std::llrint(v))));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Llrint(v))));
 }
 
 // Signed 32-bit product that wraps in two's complement, without undefined behaviour.
@@ -25,5 +92,5 @@ inline int32_t Wrap_Add(int32_t a, int32_t b) {
 
 // Rounded Euclidean length of an integer vector.
 inline int32_t Round_Dist(int64_t dx, int64_t dy) {
-    return Round_Int(std::sqrt(static_cast<real>(dx * dx + dy * dy)));
+    return Round_Int(Sqrt(static_cast<real>(dx * dx + dy * dy)));
 }
