@@ -20,6 +20,7 @@ usage() {
 }
 [ $# -eq 2 ] || usage
 action="$1"
+[[ "$action" =~ ^(start|stop|status)$ ]] || usage
 [ "$action" != start ] || mkdir -p "$2"
 if [ ! -d "$2" ]; then
     [ "$action" = stop ] && { echo "local_slurm: no cluster in $2"; exit 0; }
@@ -36,30 +37,41 @@ fail() {
     exit 1
 }
 
-# name, program, PID file; the daemons in the order they start.
-daemons=(munged munged "$dir/munge/munged.pid"
-    slurmctld slurmctld "$dir/slurmctld.pid"
-    slurmd slurmd "$dir/slurmd.pid")
+# The daemons in the order they start: program, PID file, and the argument that
+# makes it this cluster's.
+daemons=(munged "$dir/munge/munged.pid" "--pid-file=$dir/munge/munged.pid"
+    slurmctld "$dir/slurmctld.pid" "$conf"
+    slurmd "$dir/slurmd.pid" "$conf")
 
-# The PID in FILE when it runs PROGRAM with a file of this cluster on its command
-# line (a PID file outlives its daemon, and the PID may be reused).
+# The PID of daemon $1 (an index into daemons) when its PID file names a process
+# that runs that program with that argument: a PID file outlives its daemon, and
+# the PID may have been given to another process since.
 our_pid() {
-    local file="$1" program="$2" pid exe want
+    local program="${daemons[$1]}" file="${daemons[$1 + 1]}" argument="${daemons[$1 + 2]}"
+    local pid exe want
     pid="$(cat "$file" 2>/dev/null)" || return 1
     [[ "$pid" =~ ^[0-9]+$ ]] || return 1
     exe="$(readlink "/proc/$pid/exe" 2>/dev/null)" || return 1
-    exe="${exe% (deleted)}"
     want="$(readlink -f "$(command -v "$program")")" || return 1
-    [ "$exe" = "$want" ] || return 1
-    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/" || return 1
+    [ "${exe% (deleted)}" = "$want" ] || return 1
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "$argument" || return 1
     echo "$pid"
 }
 
 running() {
     local i
     for ((i = 0; i < ${#daemons[@]}; i += 3)); do
-        our_pid "${daemons[i + 2]}" "${daemons[i + 1]}" >/dev/null || return 1
+        our_pid "$i" >/dev/null || return 1
     done
+}
+
+# Says why ($1, then the details $2), ends what was started, shows the logs, exits 1.
+fail_stopping() {
+    echo "local_slurm: $1" >&2
+    [ -z "${2:-}" ] || echo "$2" >&2
+    stop_daemons
+    log_tails
+    exit 1
 }
 
 log_tails() {
@@ -171,17 +183,17 @@ launch() {
     munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
         --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
         --seed-file="$dir/munge/munged.seed" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        { log_tails; stop_daemons; fail "munged did not start"; }
+        fail_stopping "munged did not start"
     # -c: jobs of an earlier cluster in DIR are not taken up again.
     slurmctld -c -f "$conf" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        { log_tails; stop_daemons; fail "slurmctld did not start"; }
+        fail_stopping "slurmctld did not start"
     slurmd -f "$conf" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        { log_tails; stop_daemons; fail "slurmd did not start"; }
+        fail_stopping "slurmd did not start"
 }
 
 # Waits until the node takes jobs; $1 is put before the line that says so.
 wait_ready() {
-    local i name program pidfile deadline=$((SECONDS + timeout))
+    local i deadline=$((SECONDS + timeout))
     while :; do
         # Ready: the node answers and is idle, without the * of a node not responding.
         if running && [[ "$(sinfo -h -N -o %T 2>/dev/null)" =~ ^(idle|mixed|allocated)$ ]]; then
@@ -189,14 +201,12 @@ wait_ready() {
             return 0
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
+            local state=""
             for ((i = 0; i < ${#daemons[@]}; i += 3)); do
-                name="${daemons[i]}" program="${daemons[i + 1]}" pidfile="${daemons[i + 2]}"
-                our_pid "$pidfile" "$program" >/dev/null || echo "$name is not running" >&2
+                our_pid "$i" >/dev/null || state+="${daemons[i]} is not running; "
             done
-            echo "sinfo: $(sinfo -h -N -o %T 2>&1)" >&2
-            log_tails
-            stop_daemons
-            fail "the cluster in $dir was not ready after $timeout s"
+            fail_stopping "the cluster in $dir was not ready after $timeout s" \
+                "${state}the node's state: $(sinfo -h -N -o %T 2>&1)"
         fi
         sleep 0.2
     done
@@ -204,11 +214,10 @@ wait_ready() {
 
 # Ends each daemon that its PID file shows to be this cluster's, last started first.
 stop_daemons() {
-    local i name program pidfile pid end
+    local i pid end
     for ((i = ${#daemons[@]} - 3; i >= 0; i -= 3)); do
-        name="${daemons[i]}" program="${daemons[i + 1]}" pidfile="${daemons[i + 2]}"
-        if ! pid="$(our_pid "$pidfile" "$program")"; then
-            rm -f "$pidfile"
+        if ! pid="$(our_pid "$i")"; then
+            rm -f "${daemons[i + 1]}"
             continue
         fi
         kill -TERM "$pid" 2>/dev/null || true
@@ -217,22 +226,21 @@ stop_daemons() {
             sleep 0.1
         done
         if kill -0 "$pid" 2>/dev/null; then
-            echo "local_slurm: $name (PID $pid) did not end on SIGTERM; killing it" >&2
+            echo "local_slurm: ${daemons[i]} (PID $pid) did not end on SIGTERM; killing it" >&2
             kill -KILL "$pid" 2>/dev/null || true
         fi
-        rm -f "$pidfile"
+        rm -f "${daemons[i + 1]}"
     done
 }
 
 stop() {
     local jobs end
-    if ! our_pid "$dir/slurmctld.pid" slurmctld >/dev/null && ! our_pid "$dir/slurmd.pid" slurmd >/dev/null &&
-        ! our_pid "$dir/munge/munged.pid" munged >/dev/null; then
+    if ! our_pid 0 >/dev/null && ! our_pid 3 >/dev/null && ! our_pid 6 >/dev/null; then
         say "no cluster running in $dir"
         return 0
     fi
     # Jobs first, so that no job step outlives its slurmd.
-    if our_pid "$dir/slurmctld.pid" slurmctld >/dev/null &&
+    if our_pid 3 >/dev/null &&
         jobs="$(squeue -h -o %A 2>/dev/null)" && [ -n "$jobs" ]; then
         # shellcheck disable=SC2086
         scancel $jobs 2>/dev/null || true
@@ -251,5 +259,4 @@ case "$action" in
 start) start ;;
 stop) stop ;;
 status) running ;;
-*) usage ;;
 esac
