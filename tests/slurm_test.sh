@@ -97,11 +97,21 @@ submit() {
     sed -n 's/^Submitted batch job \([0-9]*\)$/\1/p' <<<"$out"
 }
 
+# A Slurm client command's output; a controller busy under load gets 30 s to answer.
+ask() {
+    local out give_up=$((SECONDS + 30))
+    until out="$("$@" 2>&1)"; do
+        [ "$SECONDS" -lt "$give_up" ] || fail "$* kept failing: $out"
+        sleep 1
+    done
+    printf '%s\n' "$out"
+}
+
 # Waits until no task of job $1 is in the queue.
 wait_gone() {
     local job="$1" ids
     while :; do
-        ids="$(squeue -h -o %F)" || fail "squeue failed"
+        ids="$(ask squeue -h -o %F)"
         grep -qx "$job" <<<"$ids" || return 0
         [ "$SECONDS" -lt "$deadline" ] || fail "job $job still queued or running at the time limit"
         sleep 0.2
@@ -110,7 +120,7 @@ wait_gone() {
 
 # Each task of job $1 as "TASK STATE EXIT OUTPUT", one a line.
 tasks() {
-    scontrol -o show job "$1" | awk '{
+    ask scontrol -o show job "$1" | awk '{
         for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = substr($i, length(kv[1]) + 2) }
         print v["ArrayTaskId"], v["JobState"], v["ExitCode"], v["StdOut"] }' | sort -n
 }
@@ -206,13 +216,13 @@ journal="$faults/part2.csv.journal"
 # A journal is five header lines, then one line per finished run.
 until [ -f "$journal" ] && [ "$(wc -l <"$journal")" -ge 6 ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "task 2 finished no run by the time limit"
-    if ! squeue -h -r -o %i | grep -qx "${job}_2"; then
+    if ! ask squeue -h -r -o %i | grep -qx "${job}_2"; then
         [ -f "$journal" ] && [ "$(wc -l <"$journal")" -ge 6 ] && break
         fail "task 2 ended before its first run was journalled"
     fi
     sleep 0.05
 done
-scancel "${job}_2"
+ask scancel "${job}_2" >/dev/null
 mkdir -p "$faults/direct"
 # shellcheck disable=SC2086
 (cd "$faults/direct" && ../build/velbor-sim $E --table runs.csv --stats stats.csv --plot chart.png >/dev/null) ||
@@ -244,7 +254,7 @@ for _ in 1 2; do
     jobs+=("$j")
 done
 [ -n "${jobs[0]}" ] && [ -n "${jobs[1]}" ] || fail "the resume recipe submitted no job"
-scontrol release "${jobs[0]},${jobs[1]}"
+ask scontrol release "${jobs[0]},${jobs[1]}" >/dev/null
 wait_gone "${jobs[0]}"
 wait_gone "${jobs[1]}"
 done_count=0
