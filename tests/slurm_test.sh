@@ -46,6 +46,7 @@ fail() {
 # munge's socket path must fit in 108 bytes; WORK_DIR/cluster says where it is.
 cleanup() {
     local status=$?
+    [ -z "${stranger:-}" ] || kill "$stranger" 2>/dev/null || true
     "$slurm" stop "$cluster" || status=1
     # Kept after a failure for its logs, until the next run.
     [ "$status" -ne 0 ] || rm -rf "$cluster" "$work/cluster"
@@ -68,6 +69,12 @@ phase "starting the cluster"
 VELBOR_SLURM_TIMEOUT=60 "$slurm" start "$cluster" || fail "the cluster did not start"
 export SLURM_CONF="$cluster/slurm.conf"
 phase "cluster ready; node: $(sinfo -h -N -o '%N %c cores %m MB %T')"
+# Started twice: the daemons that run are kept.
+pids="$(cat "$cluster/slurmctld.pid" "$cluster/slurmd.pid" "$cluster/munge/munged.pid")"
+out="$("$slurm" start "$cluster")" || fail "a second start failed: $out"
+[[ "$out" == *"already running"* ]] || fail "a second start did not find the cluster running: $out"
+[ "$(cat "$cluster/slurmctld.pid" "$cluster/slurmd.pid" "$cluster/munge/munged.pid")" = "$pids" ] ||
+    fail "a second start replaced the daemons"
 
 # The fenced sh block of README.md that holds the text $1: exactly one.
 readme_block() {
@@ -276,3 +283,18 @@ done
 same_files "$faults" "$faults/direct" runs.csv stats.csv chart.png
 phase "one resubmission resumed, the other refused: $refused"
 phase "the merge equals the unsplit run"
+
+# Stopped, and stopped again with PID files that now name other processes (PIDs are
+# reused): those are left alone.
+"$slurm" stop "$cluster" >/dev/null || fail "stopping the cluster failed"
+! "$slurm" status "$cluster" || fail "the cluster still runs after stop"
+sleep 300 >/dev/null 2>&1 &
+stranger=$!
+for f in slurmctld.pid slurmd.pid munge/munged.pid; do
+    echo "$stranger" >"$cluster/$f"
+done
+out="$("$slurm" stop "$cluster")" || fail "stop with stale PID files failed: $out"
+kill -0 "$stranger" 2>/dev/null || fail "stop ended PID $stranger, which is no daemon of the cluster"
+kill "$stranger"
+stranger=""
+phase "stopped; a second stop left PID $stranger, named by stale PID files, alone: $out"
