@@ -295,6 +295,6 @@ for f in slurmctld.pid slurmd.pid munge/munged.pid; do
 done
 out="$("$slurm" stop "$cluster")" || fail "stop with stale PID files failed: $out"
 kill -0 "$stranger" 2>/dev/null || fail "stop ended PID $stranger, which is no daemon of the cluster"
+phase "stopped; a second stop left PID $stranger, named by stale PID files, alone: $out"
 kill "$stranger"
 stranger=""
-phase "stopped; a second stop left PID $stranger, named by stale PID files, alone: $out"
