@@ -6,7 +6,9 @@ set -euo pipefail
 VELBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VELBOR_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev pkg-config qt6-base-dev libgl-dev
                  libgtest-dev libgmock-dev libbenchmark-dev fontconfig fonts-dejavu-core python3
-                 desktop-file-utils appstream dpkg-dev file parallel ffmpeg libmpfr-dev)
+                 desktop-file-utils appstream dpkg-dev file parallel ffmpeg libmpfr-dev
+                 # the tests start a one-node Slurm cluster (scripts/local_slurm.sh)
+                 slurm-wlm munge)
 
 velbor_install() {
     local missing=()

@@ -1,6 +1,7 @@
 #include "sim/experiment.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +56,32 @@ int Report_Line(const std::string& line) {
     std::fprintf(stderr, "velbor-sim: cannot write standard output: %s\n",
                  std::strerror(errno ? errno : EIO));
     return 1;
+}
+
+// Which shard should have held a missing run, when the parts were split the same way.
+std::string Missing_Shard(uint64_t run,
+                          const std::vector<std::unique_ptr<TExperiment_Journal>>& parts,
+                          const std::vector<std::string>& names) {
+    uint64_t count = 0;
+    for (const auto& part : parts) {
+        const std::string& line = part->Header()[1];
+        const size_t slash = line.find('/');
+        uint64_t n = 0;
+        if (slash == std::string::npos) return "";
+        const auto [end, ec] =
+            std::from_chars(line.data() + slash + 1, line.data() + line.size(), n);
+        if (ec != std::errc() || end != line.data() + line.size() || n == 0 ||
+            (count && n != count))
+            return "";
+        count = n;
+    }
+    const std::string shard =
+        "shard " + std::to_string((run - 1) % count + 1) + "/" + std::to_string(count);
+    for (size_t p = 0; p < parts.size(); ++p)
+        if (parts[p]->Header()[1] == shard)
+            return ": " + names[p] + " (" + shard +
+                   ") lacks it, so that shard did not finish; run it again with --resume";
+    return ": " + shard + " is not among them";
 }
 
 bool Exists(const std::string& path) {
@@ -167,7 +194,8 @@ int TExperiment::Run_Runs() {
             error = "nothing to resume: there is no journal " + journal_path;
             return fail(2);
         }
-        if (!journal.Open(journal_path, error)) return fail(2);
+        if (!journal.Take(journal_path, error) || !journal.Open(journal_path, error))
+            return fail(2);
         const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
         const std::string diff =
             First_Difference(ours, Header_Tokens(journal.Header(), true), "the journal");
@@ -325,6 +353,11 @@ int TExperiment::Run_Merge() {
             TExperiment_Journal::Looks_Like_Journal(given) || !Exists(given + ".journal")
                 ? given
                 : given + ".journal";
+        if (!Exists(path)) {
+            error = "--merge: part " + given + " is missing" +
+                    (given.ends_with(".journal") ? "" : " (there is no " + given + ".journal)");
+            return fail(2);
+        }
         parts.push_back(std::make_unique<TExperiment_Journal>());
         if (!parts.back()->Open(path, error)) return fail(2);
         if (parts.size() > 1) {
@@ -382,7 +415,7 @@ int TExperiment::Run_Merge() {
     for (uint64_t r = 1; r <= plan.Runs(); ++r)
         if (!where[r]) {
             error = "--merge: run " + std::to_string(r) + " (seed " + std::to_string(plan.Seed(r)) +
-                    ") is in none of the parts";
+                    ") is in none of the parts" + Missing_Shard(r, parts, names);
             return fail(2);
         }
     if (!Build(plan, options, where, parts, error)) return fail(1);

@@ -1,11 +1,12 @@
-// The journal's file calls are POSIX (open, write, fdatasync, ftruncate); on Windows
-// they would be CreateFile with FILE_APPEND_DATA, WriteFile, FlushFileBuffers and
-// SetEndOfFile.
+// The journal's file calls are POSIX (open, write, fdatasync, ftruncate, flock); on
+// Windows they would be CreateFile with FILE_APPEND_DATA, WriteFile, FlushFileBuffers,
+// SetEndOfFile and LockFileEx.
 #include "sim/experiment_journal.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "sim/fd_io.h"
@@ -15,6 +16,31 @@ const char* const Magic = "velbor-sim experiment journal 1";
 
 std::string Reason(int err) {
     return std::strerror(err);
+}
+
+std::string In_Use(const std::string& path) {
+    return "journal " + path +
+           " is being written by another process: one experiment or shard cannot run twice at "
+           "once";
+}
+
+// Holds the journal for this process until fd is closed. flock, unlike fcntl locks,
+// belongs to the open file, so reading the journal through another descriptor keeps
+// it; on NFS, Linux turns it into a lock the server keeps for every client.
+bool Lock(int fd, const std::string& path, std::string& error) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    error =
+        errno == EWOULDBLOCK ? In_Use(path) : "cannot lock journal " + path + ": " + Reason(errno);
+    return false;
+}
+
+// Whether another process holds the journal at path.
+bool Held_Elsewhere(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
 }
 
 void Sync_Folder(const std::string& path) {
@@ -75,12 +101,15 @@ bool TExperiment_Journal::Create(const std::string& path, const std::vector<std:
     Header_ = header;
     Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (Fd_ < 0) {
-        error = errno == EEXIST ? "journal " + path +
-                                      " is left from an earlier experiment: add --resume to "
-                                      "finish it, or remove it to start again"
-                                : "cannot write journal " + path + ": " + Reason(errno);
+        error = errno != EEXIST ? "cannot write journal " + path + ": " + Reason(errno)
+                : Held_Elsewhere(path)
+                    ? In_Use(path)
+                    : "journal " + path +
+                          " is left from an earlier experiment: add --resume to finish it, or "
+                          "remove it to start again";
         return false;
     }
+    if (!Lock(Fd_, path, error)) return false;
     std::string text = std::string(Magic) + "\n";
     for (const std::string& h : header)
         text += h + "\n";
@@ -91,6 +120,15 @@ bool TExperiment_Journal::Create(const std::string& path, const std::vector<std:
     Sync_Folder(path);
     Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
     return true;
+}
+
+bool TExperiment_Journal::Take(const std::string& path, std::string& error) {
+    Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (Fd_ < 0) {
+        error = "cannot write journal " + path + ": " + Reason(errno);
+        return false;
+    }
+    return Lock(Fd_, path, error);
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
@@ -147,7 +185,7 @@ bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std:
 }
 
 bool TExperiment_Journal::Start_Appending(std::string& error) {
-    Fd_ = open(Path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (Fd_ < 0) Fd_ = open(Path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (Fd_ < 0 || ftruncate(Fd_, off_t(Whole_End_)) != 0) {
         error = "cannot write journal " + Path_ + ": " + Reason(errno);
         return false;

@@ -22,9 +22,13 @@ class TExperiment_Journal {
     TExperiment_Journal& operator=(const TExperiment_Journal&) = delete;
     ~TExperiment_Journal();
 
-    // Starts a new journal with these header lines; fails when the file exists.
+    // Starts a new journal with these header lines and holds it for writing; fails
+    // when the file exists.
     bool Create(const std::string& path, const std::vector<std::string>& header,
                 std::string& error);
+    // Holds an existing journal for writing, before Open reads it to be resumed: fails
+    // while another process holds it, so that two processes never append the same runs.
+    bool Take(const std::string& path, std::string& error);
     // Opens an existing journal and reads its header.
     bool Open(const std::string& path, std::string& error);
     // Reads each whole record's run and offset (each returns false with error set to
@@ -37,7 +41,7 @@ class TExperiment_Journal {
     const std::vector<std::string>& Header() const { return Header_; }
     // Appends one record line.
     bool Append(const std::string& line, std::string& error);
-    // Syncs what was appended and closes the file for writing.
+    // Syncs what was appended and closes the file for writing, which lets it go.
     bool Close(std::string& error);
     // Reads the record at offset.
     bool Read(uint64_t offset, TRun_Record& record, std::string& error);

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -347,7 +349,21 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
         const char* says;
     };
     ASSERT_EQ(Sim(dir, Experiment + " --ticks 299 --shard 3/3 --table other3.csv", &err), 0) << err;
-    for (const Refused& r : {Refused{"part1.csv part2.csv", "run 3 "},
+    // Shard 3 stopped after its first finished run.
+    const std::vector<std::string> journal = Lines(Slurp(dir + "part3.csv.journal"));
+    ASSERT_GT(journal.size(), 6u);
+    std::ofstream cut(dir + "cut3.csv.journal", std::ios::binary);
+    for (size_t i = 0; i < 6; ++i)
+        cut << journal[i] << '\n';
+    cut.close();
+    for (const Refused& r : {Refused{"part1.csv part2.csv",
+                                     "run 3 (seed 43) is in none of the parts: shard 3/3 is not "
+                                     "among them"},
+                             Refused{"part1.csv part2.csv cut3.csv",
+                                     "cut3.csv.journal (shard 3/3) lacks it, so that shard did "
+                                     "not finish; run it again with --resume"},
+                             Refused{"part1.csv part2.csv gone3.csv",
+                                     "part gone3.csv is missing (there is no gone3.csv.journal)"},
                              Refused{"part1.csv part2.csv part3.csv part2.csv", "in both"},
                              Refused{"part1.csv part2.csv other3.csv", "'--ticks 299'"},
                              Refused{"part1.csv whole_table.csv", "not an experiment journal"}}) {
@@ -357,6 +373,47 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
         EXPECT_FALSE(fs::exists(dir + "refused.csv"));
     }
 }
+
+// Another process writing the journal, as when the same shard is started twice at once:
+// the journal is locked, and a torn last line waits for the writer it belongs to.
+struct Second_Writer {
+    const char* name;
+    const char* option;
+};
+
+class Journal_Held : public ::testing::TestWithParam<Second_Writer> {};
+
+TEST_P(Journal_Held, RefusesASecondWriterAndLeavesTheJournalAlone) {
+    const std::string dir = Fresh_Folder(std::string("held_") + GetParam().name);
+    const std::string shard = "--seed 3 --ticks 50 --runs 6 --jobs 1 --shard 2/2 --table part2.csv";
+    std::string err;
+    ASSERT_EQ(Sim(dir, shard, &err), 0) << err;
+    const std::string journal = dir + "part2.csv.journal";
+    std::ofstream(journal, std::ios::app) << "17 50 ticks 0,10";
+    const std::string before = Slurp(journal);
+    const std::string expected_part = Slurp(dir + "part2.csv");
+    fs::remove(dir + "part2.csv");
+
+    const int held = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(Sim(dir, shard + GetParam().option, &err), 2);
+    EXPECT_NE(err.find("journal part2.csv.journal is being written by another process"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(journal), before);
+    EXPECT_FALSE(fs::exists(dir + "part2.csv"));
+    close(held);
+
+    // Once it is let go, --resume finishes the shard as usual.
+    ASSERT_EQ(Sim(dir, shard + " --resume", &err), 0) << err;
+    EXPECT_EQ(Slurp(dir + "part2.csv"), expected_part);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Journal_Held,
+                         ::testing::Values(Second_Writer{"StartedAfresh", ""},
+                                           Second_Writer{"Resumed", " --resume"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Experiment, GnuParallelRunsTheShards) {
     if (std::system("command -v parallel >/dev/null 2>&1") != 0)
