@@ -1,6 +1,5 @@
 #include "world/correct_trig.h"
 
-#include <atomic>
 #include <cstdint>
 #define MPFR_USE_INTMAX_T
 #include <mpfr.h>
@@ -14,7 +13,7 @@
 // rounding of the bound's own arithmetic never matters.
 
 namespace {
-std::atomic<uint64_t> Slow_Count{0};
+thread_local TTrig_Counts Counts;
 
 constexpr int Table_Steps = 512;    // table points j / 512
 constexpr int Sin_Table_Size = 405; // covers |r| <= pi/4 + a little
@@ -43,26 +42,42 @@ void Split(real a, real& h, real& l) {
     l = a - h;
 }
 
+// A value with its two halves, for products with it.
+struct TSplit {
+    real v = 0, h = 0, l = 0;
+};
+
+TSplit Split(real a) {
+    TSplit s{a, 0, 0};
+    Split(a, s.h, s.l);
+    return s;
+}
+
+TDD Two_Prod(const TSplit& a, const TSplit& b) {
+    const real p = a.v * b.v;
+    return {p, ((a.h * b.h - p) + a.h * b.l + a.l * b.h) + a.l * b.l};
+}
+
 TDD Two_Prod(real a, real b) {
-    const real p = a * b;
-    real ah, al, bh, bl;
-    Split(a, ah, al);
-    Split(b, bh, bl);
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+    return Two_Prod(Split(a), Split(b));
 }
 
-// Relative error below 2^-124 of the sum's terms.
-TDD Add(TDD a, TDD b) {
-    TDD s = Two_Sum(a.hi, b.hi);
-    const TDD t = Two_Sum(a.lo, b.lo);
-    s = Fast_Two_Sum(s.hi, s.lo + t.hi);
-    return Fast_Two_Sum(s.hi, s.lo + t.lo);
+// a times b, b with at most 32 significant bits (a small integer, a table point).
+TDD Two_Prod_Short(const TSplit& a, real b) {
+    const real p = a.v * b;
+    return {p, (a.h * b - p) + a.l * b};
 }
 
-// Relative error below 2^-124.
-TDD Mul(TDD a, TDD b) {
-    TDD p = Two_Prod(a.hi, b.hi);
-    return Fast_Two_Sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+// a + b for |a.hi| >= |b.hi|; error below 2^-124 of |a|.
+TDD Add_Fast(TDD a, TDD b) {
+    const TDD s = Fast_Two_Sum(a.hi, b.hi);
+    return Fast_Two_Sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// Relative error below 2^-124; a.hi and b.hi given with their halves.
+TDD Mul(const TSplit& a_hi, real a_lo, const TSplit& b_hi, real b_lo) {
+    const TDD p = Two_Prod(a_hi, b_hi);
+    return Fast_Two_Sum(p.hi, p.lo + (a_hi.v * b_lo + a_lo * b_hi.v));
 }
 
 TDD Neg(TDD a) {
@@ -128,11 +143,13 @@ TDD Pair_Of(const mpfr_t v) {
 
 struct TTables {
     real Half_Pi_1, Half_Pi_2, Half_Pi_3; // pi/2 in three pieces, to about 192 bits
+    TSplit Half_Pi_1_Split, Half_Pi_2_Split;
     real Two_Over_Pi;
     TDD Half_Pi;
     real Half_Pi_Rounded;
-    TDD Sin[Sin_Table_Size], Cos[Sin_Table_Size]; // of j / 512
-    TDD Atan[Atan_Table_Size];                    // of j / 512
+    TDD Sin[Sin_Table_Size], Cos[Sin_Table_Size];                // of j / 512
+    TSplit Sin_Split[Sin_Table_Size], Cos_Split[Sin_Table_Size]; // their high parts
+    TDD Atan[Atan_Table_Size];                                   // of j / 512
     real S3, S5, S7, S9, C2, C4, C6, C8, A3, A5, A7, A9, A11, A13;
 
     TTables() {
@@ -150,6 +167,8 @@ struct TTables {
             To_Mpfr(w, *p);
             mpfr_sub(v, v, w, MPFR_RNDN);
         }
+        Half_Pi_1_Split = Split(Half_Pi_1);
+        Half_Pi_2_Split = Split(Half_Pi_2);
         mpfr_ui_div(v, 2, pi, MPFR_RNDN);
         Two_Over_Pi = From_Mpfr(v);
         for (int j = 0; j < Sin_Table_Size; ++j) {
@@ -157,6 +176,8 @@ struct TTables {
             mpfr_sin_cos(v, w, v, MPFR_RNDN);
             Sin[j] = Pair_Of(v);
             Cos[j] = Pair_Of(w);
+            Sin_Split[j] = Split(Sin[j].hi);
+            Cos_Split[j] = Split(Cos[j].hi);
         }
         for (int j = 0; j < Atan_Table_Size; ++j) {
             mpfr_set_si_2exp(v, j, -9, MPFR_RNDN);
@@ -202,9 +223,10 @@ TDD Reduce(real x, int& quadrant, real& e) {
     const TTables& t = Tables();
     const long long k = Llrint(x * t.Two_Over_Pi);
     const real kr = static_cast<real>(k);
-    const TDD p1 = Two_Prod(kr, t.Half_Pi_1); // exact
-    const TDD s0 = Two_Sum(x, -p1.hi);        // exact
-    const TDD q = Two_Prod(kr, t.Half_Pi_2);  // exact
+    // |k| < 2^12: k times a half of 32 bits is exact.
+    const TDD p1 = Two_Prod_Short(t.Half_Pi_1_Split, kr); // exact
+    const TDD s0 = Two_Sum(x, -p1.hi);                    // exact
+    const TDD q = Two_Prod_Short(t.Half_Pi_2_Split, kr);  // exact
     const real u = kr * t.Half_Pi_3;
     const TDD a = Two_Sum(s0.hi, -p1.lo); // exact
     const TDD b = Two_Sum(a.hi, -q.hi);   // exact
@@ -236,11 +258,14 @@ void Kernel(TDD r, real e_r, bool want_sin, bool want_cos, TDD& s, real& es, TDD
     const real cm = z * (t.C2 + z * (t.C4 + z * (t.C6 + z * t.C8)));
     const TDD& S = t.Sin[j];
     const TDD& C = t.Cos[j];
+    const TSplit d_split = Split(d.hi);
     const real shared = e_r + Fabs(t1) * 0x1p-108;
     if (want_sin) {
         // sin(a + d) = S + C d + (S (cos d - 1) + C (sin d - d))
         const real p = S.hi * cm, q = C.hi * sp;
-        const TDD main = Add(S, Mul(C, d));
+        // For j >= 1, S > 2 |d| >= |C d|.
+        const TDD cd = Mul(d_split, d.lo, t.Cos_Split[j], C.lo);
+        const TDD main = j == 0 ? cd : Add_Fast(S, cd);
         const TDD sum = Two_Sum(main.hi, p + q);
         s = Fast_Two_Sum(sum.hi, sum.lo + main.lo);
         es = (Fabs(p) + Fabs(q)) * 0x1p-57 + (Fabs(S.hi) + Fabs(C.hi * t1)) * 0x1p-119 +
@@ -250,7 +275,7 @@ void Kernel(TDD r, real e_r, bool want_sin, bool want_cos, TDD& s, real& es, TDD
     if (want_cos) {
         // cos(a + d) = C - S d + (C (cos d - 1) - S (sin d - d))
         const real p = C.hi * cm, q = S.hi * sp;
-        const TDD main = Add(C, Neg(Mul(S, d)));
+        const TDD main = Add_Fast(C, Neg(Mul(d_split, d.lo, t.Sin_Split[j], S.lo))); // C > 0.7
         const TDD sum = Two_Sum(main.hi, p - q);
         c = Fast_Two_Sum(sum.hi, sum.lo + main.lo);
         ec = (Fabs(p) + Fabs(q)) * 0x1p-57 + (Fabs(C.hi) + Fabs(S.hi * t1)) * 0x1p-119 +
@@ -301,7 +326,7 @@ real Exact(TMpfr_Function f, real x) {
 }
 
 real Slow(TMpfr_Function f, real x) {
-    Slow_Count.fetch_add(1, std::memory_order_relaxed);
+    ++Counts.Exact;
     return Exact(f, x);
 }
 } // namespace
@@ -351,7 +376,7 @@ bool Fast_Atan(real x, real& result) {
     const real b = static_cast<real>(j) * 0x1p-9;
     // atan y = atan b + atan((y - b) / (1 + y b)); y.hi - b is exact as in the sine.
     const TDD num = Two_Sum(y.hi - b, y.lo);
-    const TDD yb = Two_Prod(y.hi, b);
+    const TDD yb = Two_Prod_Short(Split(y.hi), b); // b has at most 10 bits
     TDD den = Two_Sum(1, yb.hi);
     den = Fast_Two_Sum(den.hi, den.lo + (yb.lo + y.lo * b));
     const real q1 = num.hi / den.hi;
@@ -364,10 +389,11 @@ bool Fast_Atan(real x, real& result) {
     // atan d - d, |d| <= 2^-10: series cut below 2^-120 of d; relative error below 2^-60.
     const real tail =
         t1 * z * (t.A3 + z * (t.A5 + z * (t.A7 + z * (t.A9 + z * (t.A11 + z * t.A13)))));
-    TDD main = Add(t.Atan[j], d);
+    // For j >= 1, atan b > b pi/4 > |d|, as |d| <= 2^-10 <= b / 2.
+    TDD main = j == 0 ? d : Add_Fast(t.Atan[j], d);
     real magnitude = Fabs(t.Atan[j].hi) + Fabs(t1);
     if (inverted) {
-        main = Add(t.Half_Pi, Neg(main));
+        main = Add_Fast(t.Half_Pi, Neg(main));
         magnitude = magnitude + t.Half_Pi.hi;
     }
     const real signed_tail = inverted ? -tail : tail;
@@ -394,6 +420,7 @@ real Exact_Atan(real x) {
 } // namespace trig_detail
 
 void Sin_Cos(real x, real& s, real& c) {
+    Counts.Results += 2;
     bool s_ok, c_ok;
     Fast_Sin_Cos(x, true, true, s, s_ok, c, c_ok);
     if (!s_ok) s = Slow(mpfr_sin, x);
@@ -401,20 +428,23 @@ void Sin_Cos(real x, real& s, real& c) {
 }
 
 real Sin(real x) {
+    ++Counts.Results;
     real s;
     return trig_detail::Fast_Sin(x, s) ? s : Slow(mpfr_sin, x);
 }
 
 real Cos(real x) {
+    ++Counts.Results;
     real c;
     return trig_detail::Fast_Cos(x, c) ? c : Slow(mpfr_cos, x);
 }
 
 real Atan(real x) {
+    ++Counts.Results;
     real y;
     return trig_detail::Fast_Atan(x, y) ? y : Slow(mpfr_atan, x);
 }
 
-uint64_t Trig_Slow_Path_Count() {
-    return Slow_Count.load(std::memory_order_relaxed);
+TTrig_Counts Trig_Counts() {
+    return Counts;
 }

@@ -21,8 +21,14 @@ void Sin_Cos(real x, real& s, real& c);
 // Arctangent of x, correctly rounded for every x; +-pi/2 rounded at the infinities.
 real Atan(real x);
 
-// How many results of this process the exact path has given, for the benchmarks.
-uint64_t Trig_Slow_Path_Count();
+// Results given on this thread: all of them, and those of the exact path.
+struct TTrig_Counts {
+    uint64_t Results = 0;
+    uint64_t Exact = 0;
+};
+
+// The counts of this thread, for the benchmarks.
+TTrig_Counts Trig_Counts();
 
 namespace trig_detail {
 // The fast path alone: false when its rounding test cannot decide (or x is outside its range).

@@ -27,9 +27,14 @@ inline long double Sqrt(long double v) {
     return std::sqrt(v);
 }
 
-// Rounds to the nearest integer, ties to even.
+// Rounds to the nearest integer, ties to even. Below 2^62, adding 1.5 * 2^63
+// rounds v to an integer that the sum's mantissa holds, without a library call.
 inline long long Llrint(long double v) {
-    return std::llrint(v);
+    if (!(std::fabs(v) < 0x1p62L)) return std::llrint(v);
+    const long double s = v + 0x1.8p63L;
+    uint64_t mantissa;
+    std::memcpy(&mantissa, &s, 8);
+    return static_cast<long long>(mantissa - 0xC000000000000000ull);
 }
 
 // Absolute value.
