@@ -42,6 +42,26 @@ TEST(Soft_Extended, IntegerArithmeticIsExact) {
     EXPECT_EQ(bad.Count, 0);
 }
 
+// Integers and doubles mix in on either side through the exact constructors.
+TEST(Soft_Extended, MixesWithIntegersAndDoubles) {
+    const TSoft_Extended x = 3;
+    const struct {
+        const char* Expression;
+        TSoft_Extended Got;
+        long long Want;
+    } cases[] = {{"4.0 * x", 4.0 * x, 12},
+                 {"x + 1", x + 1, 4},
+                 {"2u * x", 2u * x, 6},
+                 {"x - 5L", x - 5L, -2},
+                 {"x * 1.5f", x * 1.5f, 4},
+                 {"x / 3ull", x / 3ull, 1},
+                 {"(1LL << 62) + x", (1LL << 62) + x, (1LL << 62) + 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<long long>(c.Got), c.Want) << c.Expression;
+    EXPECT_TRUE(x < 4 && x > 2.5 && x == 3u && x != 3.5 && 2 <= x && 3 >= x);
+    EXPECT_TRUE(TSoft_Extended(-0.0) == 0 && !(-TSoft_Extended() < 0));
+}
+
 TEST(Soft_Extended, DoublesRoundTrip) {
     TSplit_Mix64 rng(12);
     TMismatches bad;
@@ -559,8 +579,8 @@ TEST(Soft_Extended, FromDoubleMatchesTheX87) {
         case 0: // subnormal
             check((r & Int_Bit) | (rng.Next() >> (12 + (r >> 2) % 52)));
             break;
-        case 1: // infinity or NaN
-            check((r & Int_Bit) | 0x7FF0000000000000 | (rng.Next() >> (12 + (r >> 2) % 53)));
+        case 1: // NaN
+            check((r & Int_Bit) | 0x7FF0000000000000 | (rng.Next() >> (12 + (r >> 2) % 52)));
             break;
         default:
             check(rng.Next());

@@ -104,9 +104,9 @@ TSoft_Extended Round_Pack(bool sign, int exp, uint64_t m, uint64_t r) {
     }
     if (r > Int_Bit || (r == Int_Bit && (m & 1) != 0)) {
         ++m;
-        if (m == 0) { // carried out of the significand
+        if (m == 0) { // carried out of the significand; from the largest finite, to infinity
             m = Int_Bit;
-            if (++biased == Max_Biased) return Infinity(sign);
+            ++biased;
         }
     }
     // A subnormal rounded up to the smallest normal gains its integer bit and exponent 1.
@@ -167,8 +167,9 @@ uint64_t Div_128(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& rem) {
 }
 
 // The low word handed to Round_Pack for a truncated quotient or root: zero when exact, else it
-// only needs to say below or above half a unit. Neither is ever exactly halfway: that would take
-// a significand of 65 bits (the quotient) or an odd square of 130 bits (the root).
+// only needs to say below or above half a unit. Neither is ever exactly halfway: a quotient of
+// 64-bit significands cannot have 65 significant bits, and a root ending in one half has a
+// square that is no integer.
 uint64_t Rounding_Word(bool inexact, bool above_half) {
     if (!inexact) return 0;
     return above_half ? Int_Bit | 1 : 1;
