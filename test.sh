@@ -15,6 +15,11 @@ velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DVELBOR_BUILD_BENCH=O
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j2 --timeout 900)
 
-velbor_build_with g++ build -DVELBOR_WERROR=ON
+# The runner once more on the software extended type, which systems without
+# x87 arithmetic use; the g++ build's tests hold its runs against the hardware's.
+velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI=OFF -DBUILD_TESTING=OFF \
+    -DVELBOR_BUILD_BENCH=OFF -DVELBOR_WERROR=ON
+
+velbor_build_with g++ build -DVELBOR_WERROR=ON -DVELBOR_SOFT_SIM="$VELBOR_ROOT/build-soft/velbor-sim"
 cd "$VELBOR_ROOT/build"
 ctest --output-on-failure -j2 --timeout 900

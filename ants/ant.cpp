@@ -12,7 +12,7 @@
 
 void TAnt::Init_Base() {
     Frame_Count = 3;
-    Direction = static_cast<real>(Rand(360)) * Pi / 180;
+    Direction = Stored(static_cast<real>(Rand(360)) * Pi / 180);
     Carrier = static_cast<uint8_t>(Rand(4));
     Mode = mode_free;
     int32_t cx, cy;
@@ -136,36 +136,36 @@ int32_t TAnt::Sense() const {
 }
 
 void TAnt::Move() {
-    Pos_x = Pos_x + 4 * Trig(false).Cos;
+    Pos_x = Stored(Pos_x + 4 * Trig(false).Cos);
     if (Pos_x >= Walk_Max_x) {
-        Direction = Pi - Direction;
-        Pos_x = static_cast<real>(Pos_x) - 4;
+        Direction = Stored(Pi - Direction);
+        Pos_x = Stored(static_cast<real>(Pos_x) - 4);
     }
     if (Pos_x <= Walk_Min) {
-        Direction = Pi - Direction;
-        Pos_x = static_cast<real>(Pos_x) + 4;
+        Direction = Stored(Pi - Direction);
+        Pos_x = Stored(static_cast<real>(Pos_x) + 4);
     }
-    Pos_y = Pos_y + 4 * Trig(false).Sin;
+    Pos_y = Stored(Pos_y + 4 * Trig(false).Sin);
     if (Pos_y >= Walk_Max_y) {
         Direction = -Direction;
-        Pos_y = static_cast<real>(Pos_y) - 4;
+        Pos_y = Stored(static_cast<real>(Pos_y) - 4);
     }
     if (Pos_y <= Walk_Min) {
         Direction = -Direction;
-        Pos_y = static_cast<real>(Pos_y) + 4;
+        Pos_y = Stored(static_cast<real>(Pos_y) + 4);
     }
 }
 
 void TAnt::Head_Towards(int32_t px, int32_t py) {
     const int32_t dx = Round_Int(Pos_x) - px, dy = Round_Int(Pos_y) - py;
     if (dx > 0)
-        Direction = Atan(static_cast<real>(dy) / dx) + Pi;
+        Direction = Stored(Atan(static_cast<real>(dy) / dx) + Pi);
     else if (dx < 0)
-        Direction = Atan(static_cast<real>(dy) / dx);
+        Direction = Stored(Atan(static_cast<real>(dy) / dx));
     else if (dy > 0)
-        Direction = -Pi / 2; // the point lies straight above
+        Direction = Stored(-Pi / 2); // the point lies straight above
     else if (dy < 0)
-        Direction = Pi / 2;
+        Direction = Stored(Pi / 2);
 }
 
 void TAnt::Head_Home() {
@@ -188,7 +188,7 @@ void TAnt::Random_Heading() {
     do
         d = Rand(360);
     while (d == 0);
-    Direction = static_cast<real>(d) * Pi / 180;
+    Direction = Stored(static_cast<real>(d) * Pi / 180);
 }
 
 int32_t TAnt::Heading_Degrees(double direction) {

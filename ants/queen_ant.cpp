@@ -30,12 +30,12 @@ void TQueen_Ant::Live(const TDraw_Context* draw) {
     }
     r = Sense();
     if (r == sense_hill) {
-        Direction = Direction + Pi / 2;
+        Direction = Stored(Direction + Pi / 2);
     } else if (r == sense_stone || r == sense_well) {
         Random_Heading();
         Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
         Step_Count = 0;
-        Direction = Direction + Pi;
+        Direction = Stored(Direction + Pi);
         Move();
     } else {
         Move();

@@ -41,7 +41,7 @@ TTolvek::TTolvek() {
 void TTolvek::Reborn() {
     ++Hill->Live_Ants;
     Frame_Count = 3;
-    Direction = static_cast<real>(Rand(360)) * Pi / 180;
+    Direction = Stored(static_cast<real>(Rand(360)) * Pi / 180);
     Carrier = static_cast<uint8_t>(Rand(5));
     Mode = mode_free;
     Pos_x = Hill->Cur_Hill_x;
@@ -161,13 +161,13 @@ void TTolvek::Live(const TDraw_Context* draw) {
             if (Carried != 0) {
                 Hill->Deliver(Carried, Hill->Cur_Hill_Size);
                 Carried = 0;
-                Direction = Direction + Pi / 2;
+                Direction = Stored(Direction + Pi / 2);
             }
         } else if (r == sense_stone) {
             Random_Heading();
             Walk_Length = static_cast<uint8_t>(Rand(20) + 20);
             Step_Count = 0;
-            Direction = Direction + Pi;
+            Direction = Stored(Direction + Pi);
         } else if (r == sense_well) {
             if (Water < 100) {
                 Water = static_cast<uint8_t>(Water + 5);
@@ -235,10 +235,10 @@ void TTolvek::Draw_Overlay(const TDraw_Context& draw, int32_t x, int32_t y) {
     canvas.Pen_Color = clBlue;
     canvas.Pen_Width = 2;
     canvas.Move_To(x - 30, y - 24);
-    canvas.Line_To(x - 30 + Round_Int(Water * 0.75L), y - 24);
+    canvas.Line_To(x - 30 + Round_Int(Water * real(0.75)), y - 24);
     canvas.Pen_Color = clRed;
     canvas.Move_To(x - 30, y - 19);
-    canvas.Line_To(x - 30 + Round_Int(Life * 0.75L), y - 19);
+    canvas.Line_To(x - 30 + Round_Int(Life * real(0.75)), y - 19);
     canvas.Text_Out(x - 30, y - 40, Carrier == carrier_egg ? " Egg Carrier " : " Wood Carrier ");
     canvas.Release();
 }

@@ -81,6 +81,11 @@ inline constexpr real Pi = TSoft_Extended::From_Bits(0xC90FDAA22168C235ull, 0x40
 inline constexpr real Pi = 3.14159265358979323846264338327950288L;
 #endif
 
+// v rounded to a double, as it is stored into a double field.
+inline double Stored(real v) {
+    return static_cast<double>(v);
+}
+
 // Rounds to nearest, ties to even, and wraps into 32 bits as an Integer field would.
 inline int32_t Round_Int(real v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Llrint(v))));
