@@ -12,6 +12,14 @@
 // the worst case and then taken generously (a factor of 4 or more), so the
 // rounding of the bound's own arithmetic never matters.
 
+// The small exact steps are inlined wherever they are used: calls would
+// move every extended value through memory.
+#if defined(_MSC_VER)
+#define VELBOR_INLINE __forceinline
+#else
+#define VELBOR_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace {
 thread_local TTrig_Counts Counts;
 
@@ -23,20 +31,20 @@ struct TDD {
     real hi = 0, lo = 0;
 };
 
-TDD Two_Sum(real a, real b) {
+VELBOR_INLINE TDD Two_Sum(real a, real b) {
     const real s = a + b;
     const real bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // Needs |a| >= |b| or a == 0.
-TDD Fast_Two_Sum(real a, real b) {
+VELBOR_INLINE TDD Fast_Two_Sum(real a, real b) {
     const real s = a + b;
     return {s, b - (s - a)};
 }
 
 // Splits a into two halves of 32 bits each, so that their products are exact.
-void Split(real a, real& h, real& l) {
+VELBOR_INLINE void Split(real a, real& h, real& l) {
     const real c = a * 4294967297.0; // 2^32 + 1
     h = c - (c - a);
     l = a - h;
@@ -47,40 +55,40 @@ struct TSplit {
     real v = 0, h = 0, l = 0;
 };
 
-TSplit Split(real a) {
+VELBOR_INLINE TSplit Split(real a) {
     TSplit s{a, 0, 0};
     Split(a, s.h, s.l);
     return s;
 }
 
-TDD Two_Prod(const TSplit& a, const TSplit& b) {
+VELBOR_INLINE TDD Two_Prod(const TSplit& a, const TSplit& b) {
     const real p = a.v * b.v;
     return {p, ((a.h * b.h - p) + a.h * b.l + a.l * b.h) + a.l * b.l};
 }
 
-TDD Two_Prod(real a, real b) {
+VELBOR_INLINE TDD Two_Prod(real a, real b) {
     return Two_Prod(Split(a), Split(b));
 }
 
 // a times b, b with at most 32 significant bits (a small integer, a table point).
-TDD Two_Prod_Short(const TSplit& a, real b) {
+VELBOR_INLINE TDD Two_Prod_Short(const TSplit& a, real b) {
     const real p = a.v * b;
     return {p, (a.h * b - p) + a.l * b};
 }
 
 // a + b for |a.hi| >= |b.hi|; error below 2^-124 of |a|.
-TDD Add_Fast(TDD a, TDD b) {
+VELBOR_INLINE TDD Add_Fast(TDD a, TDD b) {
     const TDD s = Fast_Two_Sum(a.hi, b.hi);
     return Fast_Two_Sum(s.hi, s.lo + (a.lo + b.lo));
 }
 
 // Relative error below 2^-124; a.hi and b.hi given with their halves.
-TDD Mul(const TSplit& a_hi, real a_lo, const TSplit& b_hi, real b_lo) {
+VELBOR_INLINE TDD Mul(const TSplit& a_hi, real a_lo, const TSplit& b_hi, real b_lo) {
     const TDD p = Two_Prod(a_hi, b_hi);
     return Fast_Two_Sum(p.hi, p.lo + (a_hi.v * b_lo + a_lo * b_hi.v));
 }
 
-TDD Neg(TDD a) {
+VELBOR_INLINE TDD Neg(TDD a) {
     return {-a.hi, -a.lo};
 }
 
@@ -202,7 +210,7 @@ const TTables& Tables() {
 // distance round differently. Rounding is monotone, so bounds below and
 // above the exact value that round alike settle it; the bound is widened so
 // that the rounding of lo -+ e cannot move them inwards.
-bool Decide(TDD v, real e, real& result) {
+VELBOR_INLINE bool Decide(TDD v, real e, real& result) {
     const real w = (e + Fabs(v.lo) * 0x1p-60) * (1 + 0x1p-58);
     const real below = v.hi + (v.lo - w);
     const real above = v.hi + (v.lo + w);
@@ -219,7 +227,7 @@ const real Reduction_Limit = 0x1p12;
 
 // x = k pi/2 + r. Returns r as hi + lo with k's quadrant, and in e a bound on
 // the distance of hi + lo from the exact r.
-TDD Reduce(real x, int& quadrant, real& e) {
+VELBOR_INLINE TDD Reduce(real x, int& quadrant, real& e) {
     const TTables& t = Tables();
     const long long k = Llrint(x * t.Two_Over_Pi);
     const real kr = static_cast<real>(k);
@@ -231,10 +239,11 @@ TDD Reduce(real x, int& quadrant, real& e) {
     const TDD a = Two_Sum(s0.hi, -p1.lo); // exact
     const TDD b = Two_Sum(a.hi, -q.hi);   // exact
     // The small terms, each below 2^-63 of the terms above it; their sum
-    // errs by less than 2^-62 of their magnitudes.
+    // errs by less than 2^-62 of their magnitudes. The pieces of pi/2 miss it
+    // by 2^-190, k times that, plus the rounding of u. Kept relative to the
+    // terms: headings next to multiples of pi/2 are common.
     const real small = a.lo + b.lo + s0.lo - q.lo - u;
     const real small_mag = Fabs(a.lo) + Fabs(b.lo) + Fabs(s0.lo) + Fabs(q.lo) + Fabs(u);
-    // pi/2 - (pieces) is below 2^-190; k times that, plus the rounding of u.
     e = small_mag * 0x1p-60 + (Fabs(kr) + 1) * 0x1p-186;
     quadrant = static_cast<int>(k & 3);
     return Two_Sum(b.hi, small);
@@ -242,7 +251,8 @@ TDD Reduce(real x, int& quadrant, real& e) {
 
 // sin r and cos r for r = hi + lo within e_r of the exact reduced argument,
 // |r| <= pi/4 + 2^-60; each as hi + lo with its own error bound.
-void Kernel(TDD r, real e_r, bool want_sin, bool want_cos, TDD& s, real& es, TDD& c, real& ec) {
+VELBOR_INLINE void Kernel(TDD r, real e_r, bool want_sin, bool want_cos, TDD& s, real& es, TDD& c,
+                          real& ec) {
     const TTables& t = Tables();
     const bool negative = r.hi < 0;
     if (negative) r = Neg(r);
@@ -364,21 +374,25 @@ bool Fast_Atan(real x, real& result) {
         result = negative ? -t.Half_Pi_Rounded : t.Half_Pi_Rounded;
         return true;
     }
-    // y = x, or 1/x as hi + lo to 2^-126 when x > 1.
+    // atan x = atan b + atan d with d = (x - b) / (1 + x b) and b near x; for
+    // x > 1, atan x = pi/2 - atan b - atan d with b near 1/x and
+    // d = (1 - b x) / (x + b). Numerator and denominator are exact (or within
+    // 2^-127), and |d| <= 2^-10 + 2^-60.
     const bool inverted = ax > 1;
-    TDD y{ax, 0};
-    if (inverted) {
-        y.hi = 1 / ax;
-        const TDD p = Two_Prod(y.hi, ax);
-        y.lo = ((1 - p.hi) - p.lo) / ax; // 1 - p.hi is exact: p.hi lies within 2^-63 of 1
-    }
-    const long long j = Llrint(y.hi * Table_Steps);
+    const long long j = Llrint(inverted ? Table_Steps / ax : ax * Table_Steps);
     const real b = static_cast<real>(j) * 0x1p-9;
-    // atan y = atan b + atan((y - b) / (1 + y b)); y.hi - b is exact as in the sine.
-    const TDD num = Two_Sum(y.hi - b, y.lo);
-    const TDD yb = Two_Prod_Short(Split(y.hi), b); // b has at most 10 bits
-    TDD den = Two_Sum(1, yb.hi);
-    den = Fast_Two_Sum(den.hi, den.lo + (yb.lo + y.lo * b));
+    const TDD xb = Two_Prod_Short(Split(ax), b); // exact: b has at most 10 bits
+    TDD num, den;
+    if (inverted) {
+        // x b lies within [1/2, 2] or is 0, so 1 - xb.hi is exact.
+        num = Two_Sum(1 - xb.hi, -xb.lo);
+        den = Two_Sum(ax, b);
+    } else {
+        // x and b lie within 2^-10 of each other, b >= 2^-9 or b = 0: x - b is exact.
+        num = {ax - b, 0};
+        den = Two_Sum(1, xb.hi);
+        den = Fast_Two_Sum(den.hi, den.lo + xb.lo);
+    }
     const real q1 = num.hi / den.hi;
     const TDD qd = Two_Prod(q1, den.hi);
     // num.hi - qd.hi is exact: the two lie within an ulp of each other.
@@ -399,7 +413,7 @@ bool Fast_Atan(real x, real& result) {
     const real signed_tail = inverted ? -tail : tail;
     const TDD sum = Two_Sum(main.hi, signed_tail);
     TDD v = Fast_Two_Sum(sum.hi, sum.lo + main.lo);
-    // The quotient's and y's errors (below 2^-120 of d and of the result) are in the 2^-116 term.
+    // The quotient's error (below 2^-120 of d) is in the 2^-116 term.
     const real e =
         Fabs(tail) * 0x1p-57 + magnitude * 0x1p-118 + Fabs(t1) * 0x1p-116 + Fabs(v.hi) * 0x1p-116;
     if (negative) v = Neg(v);
