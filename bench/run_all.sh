@@ -3,8 +3,8 @@
 # Usage: bench/run_all.sh [SECONDS_PER_SPEED]   (window bench, default 30)
 set -euo pipefail
 source "$(dirname "$0")/../scripts/setup.sh"
-velbor_install xvfb xauth linux-perf
-velbor_build build
+velbor_install libbenchmark-dev xvfb xauth linux-perf
+velbor_build build -DVELBOR_BUILD_BENCH=ON
 cd "$VELBOR_ROOT/build"
 seconds="${1:-30}"
 

@@ -4,12 +4,32 @@
 set -euo pipefail
 
 VELBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-VELBOR_PACKAGES=(cmake ninja-build g++ clang libclang-rt-dev pkg-config qt6-base-dev libgl-dev
-                 libgtest-dev libgmock-dev libbenchmark-dev fontconfig fonts-dejavu-core python3
-                 desktop-file-utils appstream dpkg-dev file parallel ffmpeg libmpfr-dev
-                 # the tests start a one-node Slurm cluster (scripts/local_slurm.sh)
-                 slurm-wlm munge)
+# What building and running the programs needs (./run.sh): the compiler and Qt, help2man
+# for the manual pages, and fonts for the text drawn into pictures and charts.
+VELBOR_PACKAGES=(
+    cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
+    help2man
+    libmpfr-dev
+    fontconfig fonts-dejavu-core
+)
+# What the tests, benchmarks and package checks need besides (./test.sh): the sanitizer
+# build, GoogleTest, Google Benchmark, the icon and sprite scripts, the validators of the
+# install layout, the Debian package tools, bash completion, ffmpeg for animations and
+# GNU parallel.
+VELBOR_TEST_PACKAGES=(
+    clang libclang-rt-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    python3
+    desktop-file-utils appstream
+    dpkg-dev file lintian
+    bash-completion
+    ffmpeg
+    parallel
+    # the tests start a one-node Slurm cluster (scripts/local_slurm.sh)
+    slurm-wlm munge
+)
 
+# velbor_install [PACKAGE...]: what building and running needs, and the packages named.
 velbor_install() {
     local missing=()
     for p in "${VELBOR_PACKAGES[@]}" "$@"; do
@@ -24,11 +44,15 @@ velbor_install() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# velbor_build DIR [cmake options...]
+# velbor_build DIR [cmake options...]. A folder configured for the first time leaves out
+# the tests and benchmarks, whose libraries only ./test.sh installs; the options given
+# come after and so can turn them on. A configured folder keeps its choice.
 velbor_build() {
-    local dir="$1"
+    local dir="$1" lean=()
     shift
-    cmake -S "$VELBOR_ROOT" -B "$VELBOR_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    [ -f "$VELBOR_ROOT/$dir/CMakeCache.txt" ] || lean=(-DBUILD_TESTING=OFF -DVELBOR_BUILD_BENCH=OFF)
+    cmake -S "$VELBOR_ROOT" -B "$VELBOR_ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "${lean[@]}" "$@" >/dev/null
     cmake --build "$VELBOR_ROOT/$dir"
 }
 

@@ -60,9 +60,8 @@ int main(int argc, char** argv) {
     TSim_Options options;
     std::string error;
     if (!Parse_Sim_Options(args, options, error)) return Fail(2, error);
-    if (options.Help || options.Version) {
-        std::printf("%s",
-                    options.Help ? Sim_Help().c_str() : (std::string(Version_Text) + "\n" + Arithmetic_Text + "\n").c_str());
+    if (const std::string answer = Sim_Answer(options); !answer.empty()) {
+        std::fputs(answer.c_str(), stdout);
         return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
     if (options.Experiment.Active()) return TExperiment(options).Run();

@@ -61,6 +61,8 @@ QList<QCommandLineOption> Sim_Option_List() {
         flag({"resume"}, "runs only the runs an interrupted experiment has not finished"),
         with("shard", "I/N", "runs only the I-th of N shares of the experiment"),
         with("merge", "PARTS...", "merges the parts of a sharded experiment"),
+        flag({"list-keys"}, "prints the settings keys, one a line"),
+        flag({"list-metrics"}, "prints the metrics of --until and the tables, one a line"),
         flag({"h", "help"}, "prints this help"),
         flag({"version"}, "prints the version"),
     };
@@ -118,6 +120,17 @@ bool Canonical_Arguments(const std::vector<std::string>& given, std::vector<std:
 
 std::string Sim_Help() {
     return Command_Line_Help(QString::fromLatin1(Sim_Usage()), Sim_Option_List()).toStdString();
+}
+
+std::string Sim_Answer(const TSim_Options& options) {
+    if (options.Help) return Sim_Help();
+    if (options.Version) return std::string(Version_Text) + '\n' + Arithmetic_Text + '\n';
+    std::string text;
+    if (options.List_Keys) text += Setting_Key_Lines();
+    if (options.List_Metrics)
+        for (const std::string& name : Experiment_Metric_Names())
+            text += name + '\n';
+    return text;
 }
 
 bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
@@ -219,6 +232,10 @@ bool Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& out,
             out.Help = true;
         } else if (a == "--version") {
             out.Version = true;
+        } else if (a == "--list-keys") {
+            out.List_Keys = true;
+        } else if (a == "--list-metrics") {
+            out.List_Metrics = true;
         } else if (const int taken = Parse_Experiment_Option(args, i, out.Experiment, error)) {
             if (taken < 0) return false;
         } else {

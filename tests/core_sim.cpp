@@ -13,6 +13,7 @@
 #include "sim/sim_options.h"
 #include "sim/sim_runner.h"
 #include "world/invariants.h"
+#include "world/settings_keys.h"
 
 namespace {
 struct Bad_Args {
@@ -166,6 +167,58 @@ TEST(Sim_Program, ExperimentOutputs) {
     EXPECT_EQ(lines[1].rfind("5,", 0), 0u);
     EXPECT_EQ(lines[3].rfind("7,", 0), 0u);
 }
+
+// What the listing options print is what --set, --vary and --until take, every name of it,
+// one a line: shell completion offers exactly these.
+struct Listing_Case {
+    const char* name;
+    const char* option;
+    size_t known; // names the parser knows
+    // Command lines that use one name; each must parse.
+    std::vector<std::vector<std::string>> (*taking)(const std::string& name);
+};
+
+class Sim_Listing : public ::testing::TestWithParam<Listing_Case> {};
+
+TEST_P(Sim_Listing, EveryListedNameIsTaken) {
+    std::string out, err;
+    ASSERT_EQ(Run_Sim(GetParam().option, &err, &out), 0) << err;
+    EXPECT_EQ(err, "");
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n');
+    std::istringstream in(out);
+    std::vector<std::string> names;
+    for (std::string l; std::getline(in, l);)
+        names.push_back(l);
+    EXPECT_EQ(names.size(), GetParam().known) << out;
+    for (const std::string& name : names)
+        for (const std::vector<std::string>& args : GetParam().taking(name)) {
+            TSim_Options o;
+            std::string error;
+            EXPECT_TRUE(Parse_Sim_Options(args, o, error))
+                << args[2] << " " << name << ": " << error;
+        }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, Sim_Listing,
+    ::testing::Values(Listing_Case{"keys", "--list-keys", Setting_Keys().size(),
+                                   [](const std::string& k) {
+                                       return std::vector<std::vector<std::string>>{
+                                           {"--seed", "1", "--set", k + "=1"},
+                                           {"--seed", "1", "--vary", k + "=1,2", "--summary",
+                                            "s.csv"}};
+                                   }},
+                      Listing_Case{"metrics", "--list-metrics", Experiment_Metric_Names().size(),
+                                   [](const std::string& m) {
+                                       return std::vector<std::vector<std::string>>{
+                                           {"--seed", "1", "--until", m + ">=0", "--summary",
+                                            "s.csv"}};
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Long runs keep the world sound: counts, carried codes, woods, bounds.
 struct Soak_Case {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree, unpacks it with dpkg-deb and
-# checks its files, its dependencies and that the unpacked runner runs.
+# Builds the Debian package from a built tree, has lintian check it, unpacks it with
+# dpkg-deb and checks its files, its dependencies, its manual pages and shell completion,
+# and that the unpacked runner runs.
 # Usage: package_test.sh BUILD_DIR [CPACK]
 set -euo pipefail
 build="$1"
@@ -22,6 +23,52 @@ deb="${debs[0]}"
 echo "package: $(basename "$deb")"
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root/usr"
+
+# Debian's checker: no error and no warning. An override, shipped in the package, must
+# follow a comment that gives its reason.
+overrides="$root/share/lintian/overrides/velbor"
+if [ -f "$overrides" ]; then
+    awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+         !reason { print "override without a comment: " $0; bad = 1 } END { exit bad }' \
+        "$overrides" >&2 || fail "lintian overrides"
+fi
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+    { grep -v "^running with root" "$work/lintian.log" >&2; fail "lintian"; }
+grep -v "^running with root" "$work/lintian.log" || true
+
+for field in Section Priority Maintainer Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
+done
+doc="$root/share/doc/velbor"
+head -1 "$doc/copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "copyright is not in the machine-readable format"
+grep -q "^Copyright: .*The Velbor developers$" "$doc/copyright" || fail "copyright holder"
+zcat "$doc/changelog.gz" >"$work/changelog" || fail "changelog.gz"
+changed="$(dpkg-parsechangelog -l "$work/changelog" -S Version)"
+[ "$changed" = "$(dpkg-deb -f "$deb" Version)" ] || fail "changelog's newest version is $changed"
+
+# The manual pages: man finds them by name in the unpacked tree and renders them without a
+# complaint from groff.
+for program in velbor velbor-sim; do
+    page="$root/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "no manual page $page"
+    MANPATH="$root/share/man" MANWIDTH=80 man --warnings "$program" >"$work/man.txt" 2>"$work/man.err" ||
+        fail "man $program"
+    [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "man $program warns"; }
+    for heading in "^NAME" "^OPTIONS" "^ *--version"; do
+        grep -q "$heading" "$work/man.txt" || fail "man $program lacks $heading"
+    done
+done
+
+# bash-completion loads the shipped completion by the command's name.
+for program in velbor velbor-sim; do
+    from="$(XDG_DATA_DIRS="$root/share" bash -c 'source /usr/share/bash-completion/bash_completion &&
+        __load_completion "$1" && shopt -s extdebug &&
+        declare -F "$(complete -p "$1" | sed -n "s/.*-F \([^ ]*\) .*/\1/p")"' _ "$program")" ||
+        fail "no bash completion loaded for $program"
+    [[ "$from" == *" $root/share/bash-completion/completions/$program" ]] ||
+        fail "completion of $program came from elsewhere: $from"
+done
 
 for f in bin/velbor bin/velbor-sim; do
     [ -x "$root/$f" ] || fail "$f is missing or not executable"

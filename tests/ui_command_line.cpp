@@ -94,17 +94,18 @@ class Command_Line_Test : public QObject {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
         const QString window = QStringLiteral(VELBOR_PATH), sim = QStringLiteral(VELBOR_SIM_PATH);
-        QTest::newRow("velbor") << window << QStringList{"--seed",  "--ini",  "--set",    "--start",
-                                                         "--speed", "--help", "--version"};
+        QTest::newRow("velbor") << window
+                                << QStringList{"--seed",  "--ini",       "--set",  "--start",
+                                               "--speed", "--list-keys", "--help", "--version"};
         QTest::newRow("velbor-sim")
             << sim
-            << QStringList{"--ticks",       "--seed",    "--ini",         "--set",
-                           "--trace",       "--no-draw", "--csv",         "--png",
-                           "--plot",        "--runs",    "--summary",     "--check-invariants",
-                           "--check-every", "--vary",    "--repetitions", "--until",
-                           "--every",       "--jobs",    "--table",       "--stats",
-                           "--resume",      "--shard",   "--merge",       "--help",
-                           "--version"};
+            << QStringList{"--ticks",        "--seed",    "--ini",         "--set",
+                           "--trace",        "--no-draw", "--csv",         "--png",
+                           "--plot",         "--runs",    "--summary",     "--check-invariants",
+                           "--check-every",  "--vary",    "--repetitions", "--until",
+                           "--every",        "--jobs",    "--table",       "--stats",
+                           "--resume",       "--shard",   "--merge",       "--list-keys",
+                           "--list-metrics", "--help",    "--version"};
     }
 
     void version_and_help() {
@@ -128,6 +129,17 @@ class Command_Line_Test : public QObject {
                 found += named.match(line).hasMatch();
             QVERIFY2(found == 1, qPrintable(option));
         }
+    }
+
+    // Both programs take the same settings keys; completion asks either for them.
+    void list_keys_alike() {
+        const TOutcome window = Run(QStringLiteral(VELBOR_PATH), {QStringLiteral("--list-keys")});
+        const TOutcome sim = Run(QStringLiteral(VELBOR_SIM_PATH), {QStringLiteral("--list-keys")});
+        QCOMPARE(window.Status, 0);
+        QCOMPARE(sim.Status, 0);
+        QCOMPARE(window.Err, QByteArray());
+        QVERIFY(window.Out.endsWith('\n'));
+        QCOMPARE(window.Out, sim.Out);
     }
 
     void refused_window_command_lines_data() {

@@ -8,6 +8,7 @@
 #include "ui/settings_location.h"
 #include "ui/window_options.h"
 #include "world/command_line.h"
+#include "world/settings_keys.h"
 
 namespace {
 // Help, version and mistakes are answered here, with no display needed. Returns the exit
@@ -23,6 +24,8 @@ std::optional<int> Answer(const TWindow_Options& options, bool parsed, const std
         std::fputs(Window_Help(file).c_str(), stdout);
     } else if (options.Version) {
         std::printf("%s\n%s\n", Version_Text, Arithmetic_Text);
+    } else if (options.List_Keys) {
+        std::fputs(Setting_Key_Lines().c_str(), stdout);
     } else {
         return std::nullopt;
     }

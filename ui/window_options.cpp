@@ -19,6 +19,7 @@ QList<QCommandLineOption> Window_Option_List() {
              "a setting for this session; saved only from Settings (repeatable)"),
         flag({"start"}, "starts a run once the window is shown, as Simulation > Start does"),
         with("speed", "SPEED", "very-slow, slow, normal, fast or very-fast (default normal)"),
+        flag({"list-keys"}, "prints the settings keys, one a line"),
         flag({"h", "help"}, "prints this help"),
         flag({"version"}, "prints the version"),
     };
@@ -49,6 +50,7 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
             }
     out.Help = parser.isSet(QStringLiteral("help"));
     out.Version = parser.isSet(QStringLiteral("version"));
+    out.List_Keys = parser.isSet(QStringLiteral("list-keys"));
     out.Start = parser.isSet(QStringLiteral("start"));
     if (parser.isSet(QStringLiteral("seed"))) {
         const std::string text = parser.value(QStringLiteral("seed")).toStdString();

@@ -15,6 +15,7 @@ struct TWindow_Options {
     int Speed = -1; // index of the Speed dialog's item; -1 keeps the default
     bool Help = false;
     bool Version = false;
+    bool List_Keys = false; // the settings keys, one a line
     // Parsing found options it does not know (perhaps Qt's own, such as -platform).
     bool Unknown_Options = false;
 };

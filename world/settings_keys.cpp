@@ -23,6 +23,13 @@ std::span<const TSetting_Key> Setting_Keys() {
     return Keys;
 }
 
+std::string Setting_Key_Lines() {
+    std::string text;
+    for (const TSetting_Key& k : Keys)
+        text += std::string(k.Key) + '\n';
+    return text;
+}
+
 const TSetting_Key* Find_Setting_Key(std::string_view name) {
     for (const TSetting_Key& k : Keys)
         if (Same_Name(k.Key, name)) return &k;

@@ -15,6 +15,9 @@ struct TSetting_Key {
 
 std::span<const TSetting_Key> Setting_Keys();
 
+// The keys one a line, as --list-keys prints them for shell completion.
+std::string Setting_Key_Lines();
+
 // The key whose name matches without regard to case; null when none does.
 const TSetting_Key* Find_Setting_Key(std::string_view name);
 
