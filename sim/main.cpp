@@ -56,6 +56,7 @@ bool Write_Png(TOutput_File& out, const std::string& path, const QByteArray& byt
 int main(int argc, char** argv) {
     // From here on a signal ends the run at the next tick, with every output completed.
     Install_Stop_Signals();
+    Ignore_Write_Signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     TSim_Options options;
     std::string error;

@@ -65,8 +65,37 @@ INSTANTIATE_TEST_SUITE_P(
         // The file stops mid-line, as on a full disk.
         Failing_Output{"trace_past_file_size_limit",
                        "--seed 1 --ticks 2000 --no-draw --trace {D}/r.csv", "r.csv: File too large",
-                       "trap '' XFSZ; ulimit -f 64;"}),
+                       "trap '' XFSZ; ulimit -f 64;"},
+        // The same with SIGXFSZ as the shell leaves it: the program must not die of it.
+        Failing_Output{"trace_past_file_size_limit_signal",
+                       "--seed 1 --ticks 2000 --no-draw --trace {D}/r.csv", "r.csv: File too large",
+                       "ulimit -f 64;"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output into a pipe whose reader has gone: a write error, not death by SIGPIPE.
+using Sim_Closed_Pipe = sim_process::Folder;
+
+TEST_F(Sim_Closed_Pipe, ExitsOneAndRemovesTheTemporaryFiles) {
+    { std::ofstream(Dir + "/r.csv") << "old\n"; }
+    const std::string before = Listing();
+    const std::string script = "set -o pipefail; " + std::string(VELBOR_SIM_PATH) +
+                               " --ticks 3000 --seed 1 --no-draw --trace - --csv " + Dir +
+                               "/r.csv 2>" + Dir + "_err.txt | head -c 10 >/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string err = Slurp(Dir + "_err.txt");
+    unlink((Dir + "_err.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, "velbor-sim: cannot write standard output: Broken pipe\n");
+    EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
+    EXPECT_EQ(Listing(), before);
+}
 
 // A real full filesystem: a small tmpfs in a mount namespace of its own.
 using Sim_Full_Filesystem = sim_process::Folder;
