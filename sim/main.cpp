@@ -156,14 +156,15 @@ int main(int argc, char** argv) {
         return Fail(1, error);
     if (summary.Is_Open() && !summary.Finish(error)) return Fail(1, error);
     if (!Standard_Output_Written(error)) return Fail(1, error);
+    if (!options.Video_Path.empty() && !video.Finish(error)) return Fail(1, error);
     const std::pair<const std::string*, TOutput_File*> outputs[] = {
-        {&options.Trace_Path, &runner.Trace},
-        {&options.Csv_Path, &runner.Csv},
-        {&options.Summary_Path, &summary},
-        {&options.Png_Path, &png},
-        {&options.Plot_Path, &plot}};
+        {&options.Trace_Path, &runner.Trace}, {&options.Csv_Path, &runner.Csv},
+        {&options.Summary_Path, &summary},    {&options.Png_Path, &png},
+        {&options.Plot_Path, &plot},          {&options.Video_Path, &video.File()}};
+    std::vector<TOutput_File*> used;
     for (const auto& [path, out] : outputs)
-        if (!path->empty() && !out->Commit(error)) return Fail(1, error);
-    if (!options.Video_Path.empty() && !video.Commit(error)) return Fail(1, error);
+        if (!path->empty()) used.push_back(out);
+    // All in place or none: a failed rename puts back those already done.
+    if (!TOutput_File::Commit_All(used, error)) return Fail(1, error);
     return runner.Interrupted ? 130 : 0;
 }

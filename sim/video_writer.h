@@ -54,6 +54,9 @@ class TVideo_Writer {
     // Finishes if needed, then renames the file into place.
     bool Commit(std::string& error);
 
+    // The animation's file, to be committed with other outputs once Finish succeeded.
+    TOutput_File& File() { return Out; }
+
     // Stops ffmpeg and removes the temporary file.
     void Discard();
 

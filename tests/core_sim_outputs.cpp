@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,6 +96,32 @@ TEST_F(Sim_Closed_Pipe, ExitsOneAndRemovesTheTemporaryFiles) {
     EXPECT_EQ(err, "velbor-sim: cannot write standard output: Broken pipe\n");
     EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
     EXPECT_EQ(Listing(), before);
+}
+
+// An output whose path turns into a folder while the run goes: the run fails, and the outputs
+// renamed before it get their old content back.
+using Sim_Output_Taken_Away = sim_process::Folder;
+
+TEST_F(Sim_Output_Taken_Away, LeavesEveryEarlierOutputAsItWas) {
+    { std::ofstream(Dir + "/t.txt") << "old\n"; }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "1", "--ticks", "3000", "--no-draw",
+              "--trace", (Dir + "/t.txt").c_str(), "--csv", (Dir + "/c.csv").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "c.csv.tmp-"));
+    ASSERT_EQ(mkdir((Dir + "/c.csv").c_str(), 0755), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Slurp(Dir + "/t.txt"), "old\n");
+    EXPECT_EQ(Listing(), "./c.csv 4096 \n./t.txt 4 \n");
 }
 
 // A real full filesystem: a small tmpfs in a mount namespace of its own.
