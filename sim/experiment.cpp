@@ -85,7 +85,26 @@ bool TExperiment::Check_Outputs(std::string& error) const {
         }
         if (!o.Path.empty()) given.push_back(o);
     }
-    return Check_Output_Paths(given, Options_.Ini_Path, error);
+    // Nothing the experiment reads or keeps may be written over: its journal, or the parts of a
+    // merge (as given and as their journals).
+    std::vector<TNamed_Output> kept;
+    if (Options_.Experiment.Merge) {
+        for (const std::string& part : Options_.Experiment.Merge_Parts)
+            kept.insert(kept.end(),
+                        {{"the part", part}, {"the part's journal", part + ".journal"}});
+    } else {
+        kept.push_back({"the experiment's journal", Journal_Path()});
+    }
+    return Check_Output_Paths(given, Options_.Ini_Path, error, kept);
+}
+
+std::string TExperiment::Journal_Path() const {
+    const TExperiment_Options& e = Options_.Experiment;
+    const std::string& first = !e.Table_Path.empty()            ? e.Table_Path
+                               : !Options_.Summary_Path.empty() ? Options_.Summary_Path
+                               : !e.Stats_Path.empty()          ? e.Stats_Path
+                                                                : Options_.Plot_Path;
+    return first + ".journal";
 }
 
 std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
@@ -136,11 +155,7 @@ int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Option
 int TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
     const TExperiment_Options& e = Options_.Experiment;
-    const std::string first_output = !e.Table_Path.empty()            ? e.Table_Path
-                                     : !Options_.Summary_Path.empty() ? Options_.Summary_Path
-                                     : !e.Stats_Path.empty()          ? e.Stats_Path
-                                                                      : Options_.Plot_Path;
-    const std::string journal_path = first_output + ".journal";
+    const std::string journal_path = Journal_Path();
     const uint64_t runs = plan.Runs();
     std::string error;
     auto fail = [&](int status) {

@@ -350,12 +350,20 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
     for (const Refused& r : {Refused{"part1.csv part2.csv", "run 3 "},
                              Refused{"part1.csv part2.csv part3.csv part2.csv", "in both"},
                              Refused{"part1.csv part2.csv other3.csv", "'--ticks 299'"},
-                             Refused{"part1.csv whole_table.csv", "not an experiment journal"}}) {
+                             Refused{"part1.csv whole_table.csv", "not an experiment journal"},
+                             // An output may be no part, nor a part's journal, however spelt.
+                             Refused{"part1.csv part2.csv part3.csv --summary ./part1.csv.journal",
+                                     "is the part's journal"},
+                             Refused{"part1.csv part2.csv part3.csv.journal --stats part2.csv",
+                                     "is the part part2.csv"}}) {
         EXPECT_EQ(Sim(dir, std::string("--merge ") + r.parts + " --table refused.csv", &err), 2)
             << r.parts;
         EXPECT_NE(err.find(r.says), std::string::npos) << r.parts << ": " << err;
         EXPECT_FALSE(fs::exists(dir + "refused.csv"));
     }
+    // The refused merges left the parts whole.
+    ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv --table again.csv", &err), 0) << err;
+    EXPECT_EQ(Slurp(dir + "again.csv"), Slurp(dir + "whole_table.csv"));
 }
 
 TEST(Experiment, GnuParallelRunsTheShards) {
@@ -441,6 +449,16 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
         Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
                        "nothing to resume"},
+        Bad_Experiment{"summary_is_the_journal",
+                       "--seed 1 --runs 2 --jobs 1 --table t.csv --summary t.csv.journal",
+                       "is the experiment's journal t.csv.journal"},
+        Bad_Experiment{"stats_is_the_journal_spelt_otherwise",
+                       "--seed 1 --runs 2 --jobs 1 --table t.csv --stats ./t.csv.journal",
+                       "is the experiment's journal t.csv.journal"},
+        Bad_Experiment{"shard_output_is_its_journal",
+                       "--seed 10 --runs 5 --every 10 --shard 1/2 --table p1.csv --summary "
+                       "p1.csv.journal",
+                       "is the experiment's journal p1.csv.journal"},
         Bad_Experiment{"merge_with_settings", "--merge a b --seed 1 --table t.csv",
                        "only the parts"},
         Bad_Experiment{"merge_nothing", "--merge --table t.csv", "needs the parts"}),
