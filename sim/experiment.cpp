@@ -177,11 +177,13 @@ int TExperiment::Run_Runs() {
     for (uint64_t r = e.Shard_Index; r <= runs; r += e.Shard_Count)
         ++owned;
     TExperiment_Journal journal;
-    if (e.Resume) {
-        if (!Exists(journal_path)) {
-            error = "nothing to resume: there is no journal " + journal_path;
-            return fail(2);
-        }
+    if (e.Resume && !Exists(journal_path)) {
+        error = "nothing to resume: there is no journal " + journal_path;
+        return fail(2);
+    }
+    // A journal cut before its header was whole recorded no run: it is started again, with or
+    // without --resume.
+    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(journal_path, Header_For(plan))) {
         if (!journal.Open(journal_path, error)) return fail(2);
         const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
         const std::string diff =

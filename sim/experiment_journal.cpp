@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/fd_io.h"
@@ -25,6 +26,13 @@ void Sync_Folder(const std::string& path) {
         fsync(fd);
         close(fd);
     }
+}
+
+std::string Header_Text(const std::vector<std::string>& header) {
+    std::string text = std::string(Magic) + "\n";
+    for (const std::string& h : header)
+        text += h + "\n";
+    return text;
 }
 } // namespace
 
@@ -69,21 +77,49 @@ std::vector<std::string> TExperiment_Journal::Split(const std::string& line) {
     return tokens;
 }
 
+bool TExperiment_Journal::Holds_Only_Header_Start(const std::string& path,
+                                                  const std::vector<std::string>& header) {
+    const std::string text = Header_Text(header);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    std::string content(text.size() + 1, '\0');
+    const bool small =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= uint64_t(text.size());
+    const bool read = small && Read_All(fd, content.data(), size_t(st.st_size));
+    close(fd);
+    return read && text.compare(0, size_t(st.st_size), content, 0, size_t(st.st_size)) == 0;
+}
+
 bool TExperiment_Journal::Create(const std::string& path, const std::vector<std::string>& header,
                                  std::string& error) {
     Path_ = path;
     Header_ = header;
     Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    int err = errno;
+    // A journal that holds no run, only the start of its header, is started again.
+    if (Fd_ < 0 && err == EEXIST && Holds_Only_Header_Start(path, header)) {
+        Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        err = errno;
+        if (Fd_ >= 0 && ftruncate(Fd_, 0) != 0) {
+            err = errno;
+            close(Fd_);
+            Fd_ = -1;
+        }
+    }
     if (Fd_ < 0) {
-        error = errno == EEXIST ? "journal " + path +
-                                      " is left from an earlier experiment: add --resume to "
-                                      "finish it, or remove it to start again"
-                                : "cannot write journal " + path + ": " + Reason(errno);
+        if (err != EEXIST)
+            error = "cannot write journal " + path + ": " + Reason(err);
+        else if (Looks_Like_Journal(path))
+            error = "journal " + path +
+                    " is left from an earlier experiment: add --resume to finish it, or remove it "
+                    "to start again";
+        else
+            error = "cannot start the journal " + path +
+                    ": a file that is no experiment journal is there; move it away";
         return false;
     }
-    std::string text = std::string(Magic) + "\n";
-    for (const std::string& h : header)
-        text += h + "\n";
+    const std::string text = Header_Text(header);
     if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0) {
         error = "cannot write journal " + path + ": " + Reason(errno);
         return false;
@@ -94,9 +130,16 @@ bool TExperiment_Journal::Create(const std::string& path, const std::vector<std:
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string first;
-    return std::getline(in, first) && first == Magic;
+    // Regular files only: opening a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const std::string magic = std::string(Magic) + "\n";
+    std::string first(magic.size(), '\0');
+    const bool is =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Read_All(fd, first.data(), first.size());
+    close(fd);
+    return is && first == magic;
 }
 
 bool TExperiment_Journal::Open(const std::string& path, std::string& error) {

@@ -22,9 +22,14 @@ class TExperiment_Journal {
     TExperiment_Journal& operator=(const TExperiment_Journal&) = delete;
     ~TExperiment_Journal();
 
-    // Starts a new journal with these header lines; fails when the file exists.
+    // Starts a new journal with these header lines; fails when the file exists, unless it holds
+    // no more than the start of that header (a crash before the header was whole).
     bool Create(const std::string& path, const std::vector<std::string>& header,
                 std::string& error);
+    // Whether path is a regular file holding no more than the start of a journal with this
+    // header: no run was ever recorded there, and Create takes it over.
+    static bool Holds_Only_Header_Start(const std::string& path,
+                                        const std::vector<std::string>& header);
     // Opens an existing journal and reads its header.
     bool Open(const std::string& path, std::string& error);
     // Reads each whole record's run and offset (each returns false with error set to

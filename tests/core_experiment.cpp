@@ -380,6 +380,48 @@ TEST(Experiment, GnuParallelRunsTheShards) {
     EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
 }
 
+// A file where the journal goes that holds no recorded run.
+struct Left_Journal {
+    const char* name;
+    const char* content;
+    bool resume;
+    int status;
+    const char* says; // for a refusal
+};
+
+class Experiment_Left_Journal : public ::testing::TestWithParam<Left_Journal> {};
+
+TEST_P(Experiment_Left_Journal, IsTakenOverOrRefusedTheSameWayWithAndWithoutResume) {
+    const Left_Journal& c = GetParam();
+    const std::string dir = Fresh_Folder(std::string("left_") + c.name);
+    const std::string experiment = "--seed 1 --ticks 5 --repetitions 2 --jobs 1";
+    std::string err;
+    ASSERT_EQ(Sim(dir, experiment + " --table whole.csv", &err), 0) << err;
+    { std::ofstream(dir + "t.csv.journal", std::ios::binary) << c.content; }
+    EXPECT_EQ(Sim(dir, experiment + " --table t.csv" + (c.resume ? " --resume" : ""), &err),
+              c.status)
+        << err;
+    if (c.status == 0) {
+        EXPECT_EQ(Slurp(dir + "t.csv"), Slurp(dir + "whole.csv"));
+        EXPECT_FALSE(fs::exists(dir + "t.csv.journal"));
+    } else {
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("--resume"), std::string::npos) << "advice that does not work: " << err;
+        EXPECT_EQ(Slurp(dir + "t.csv.journal"), c.content);
+        EXPECT_FALSE(fs::exists(dir + "t.csv"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Experiment_Left_Journal,
+    ::testing::Values(
+        Left_Journal{"empty", "", false, 0, ""}, Left_Journal{"empty_resumed", "", true, 0, ""},
+        Left_Journal{"torn_first_line", "velbor-sim experiment jour", false, 0, ""},
+        Left_Journal{"torn_first_line_resumed", "velbor-sim experiment jour", true, 0, ""},
+        Left_Journal{"not_a_journal", "other\n", false, 2, "no experiment journal"},
+        Left_Journal{"not_a_journal_resumed", "other\n", true, 2, "not an experiment journal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Bad_Experiment {
     const char* name;
     const char* args;
