@@ -11,16 +11,58 @@
 #include "sim/experiment_workers.h"
 #include "sim/output_paths.h"
 #include "sim/stop_signals.h"
+#include "world/settings_keys.h"
 
 namespace {
 constexpr int Part_Shift = 44;
 constexpr uint64_t Offset_Mask = (uint64_t(1) << Part_Shift) - 1;
 
-std::vector<std::string> Header_For(const TExperiment_Plan& plan) {
+// What the runs take from outside the command line (the defaults and the settings file), as
+// the journal's settings line.
+std::string Settings_Line(const std::vector<std::pair<std::string, int32_t>>& settings) {
+    std::vector<std::string> tokens;
+    for (const auto& [key, value] : settings)
+        tokens.push_back(key + "=" + std::to_string(value));
+    return "settings " + TExperiment_Journal::Join(tokens);
+}
+
+std::vector<std::string> Header_For(const TExperiment_Plan& plan, const std::string& settings) {
     return {"experiment " + TExperiment_Journal::Join(plan.Experiment_Tokens()),
             "shard " + plan.Shard_Text(),
             "outputs " + TExperiment_Journal::Join(plan.Output_Tokens()),
-            "runs " + std::to_string(plan.Runs())};
+            "runs " + std::to_string(plan.Runs()), settings};
+}
+
+// A journal's settings line. One from before settings were recorded stands for the defaults
+// when its experiment read no settings file, and is unknown otherwise.
+std::string Settings_Of(const std::vector<std::string>& header) {
+    if (header[4] != TExperiment_Journal::Unknown_Settings ||
+        header[0].find(" --ini ") != std::string::npos)
+        return header[4];
+    std::vector<std::pair<std::string, int32_t>> defaults;
+    for (const TSetting_Key& k : Setting_Keys())
+        defaults.emplace_back(k.Key, k.Default);
+    return Settings_Line(defaults);
+}
+
+// The first setting in which two settings lines differ, as "<ours> where <whose> has <theirs>";
+// empty when they agree.
+std::string Settings_Difference(const std::string& ours, const std::string& theirs,
+                                const std::string& whose) {
+    if (ours == theirs) return "";
+    if (theirs == TExperiment_Journal::Unknown_Settings)
+        return whose + " comes from an earlier velbor-sim, which did not record the settings "
+                       "file's values";
+    if (ours == TExperiment_Journal::Unknown_Settings)
+        return "it comes from an earlier velbor-sim, which did not record the settings file's "
+               "values";
+    const auto a = TExperiment_Journal::Split(ours.substr(9));
+    const auto b = TExperiment_Journal::Split(theirs.substr(std::min<size_t>(9, theirs.size())));
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "nothing", y = i < b.size() ? b[i] : "nothing";
+        if (x != y) return x + " where " + whose + " has " + y;
+    }
+    return "";
 }
 
 // The options of a journal's header, shard and outputs included, as tokens.
@@ -170,6 +212,7 @@ int TExperiment::Run_Runs() {
         error = runner.Error;
         return fail(2);
     }
+    const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
 
     // The runs this process owns and which of them the journal already holds.
     std::vector<uint8_t> done(runs + 1, 0);
@@ -183,13 +226,22 @@ int TExperiment::Run_Runs() {
     }
     // A journal cut before its header was whole recorded no run: it is started again, with or
     // without --resume.
-    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(journal_path, Header_For(plan))) {
+    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(journal_path, header)) {
         if (!journal.Open(journal_path, error)) return fail(2);
-        const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
+        const std::vector<std::string> ours = Header_Tokens(header, true);
         const std::string diff =
             First_Difference(ours, Header_Tokens(journal.Header(), true), "the journal");
         if (!diff.empty()) {
             error = "--resume: " + diff;
+            return fail(2);
+        }
+        const std::string changed =
+            Settings_Difference(header[4], Settings_Of(journal.Header()), "the journal");
+        if (!changed.empty()) {
+            error = "--resume: the settings changed since the journal was started: " +
+                    (Options_.Ini_Path.empty() ? "the defaults give "
+                                               : "settings file " + Options_.Ini_Path + " gives ") +
+                    changed;
             return fail(2);
         }
         const bool scanned = journal.Scan(
@@ -206,7 +258,7 @@ int TExperiment::Run_Runs() {
             error);
         if (!scanned) return fail(2);
         if (!journal.Start_Appending(error)) return fail(1);
-    } else if (!journal.Create(journal_path, Header_For(plan), error)) {
+    } else if (!journal.Create(journal_path, header, error)) {
         return fail(2);
     }
 
@@ -350,6 +402,13 @@ int TExperiment::Run_Merge() {
                                                       ("part " + names[0]).c_str());
             if (!diff.empty()) {
                 error = "--merge: part " + path + " is of another experiment: " + diff;
+                return fail(2);
+            }
+            const std::string changed =
+                Settings_Difference(Settings_Of(parts.back()->Header()),
+                                    Settings_Of(parts[0]->Header()), "part " + names[0]);
+            if (!changed.empty()) {
+                error = "--merge: part " + path + " ran with other settings: " + changed;
                 return fail(2);
             }
         }

@@ -12,7 +12,9 @@
 #include "sim/fd_io.h"
 
 namespace {
-const char* const Magic = "velbor-sim experiment journal 1";
+const char* const Magic = "velbor-sim experiment journal 2";
+// Before the settings were recorded: four header lines, no settings line.
+const char* const Magic_1 = "velbor-sim experiment journal 1";
 
 std::string Reason(int err) {
     return std::strerror(err);
@@ -134,12 +136,12 @@ bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
-    const std::string magic = std::string(Magic) + "\n";
+    const std::string magic = std::string(Magic) + "\n", magic_1 = std::string(Magic_1) + "\n";
     std::string first(magic.size(), '\0');
     const bool is =
         fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Read_All(fd, first.data(), first.size());
     close(fd);
-    return is && first == magic;
+    return is && (first == magic || first == magic_1);
 }
 
 bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
@@ -150,18 +152,20 @@ bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
         error = "cannot read journal " + path;
         return false;
     }
-    if (line != Magic) {
+    if (line != Magic && line != Magic_1) {
         error = path + " is not an experiment journal";
         return false;
     }
+    const bool first_version = line == Magic_1;
     Header_.clear();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < (first_version ? 4 : 5); ++i) {
         if (!std::getline(In_, line) || In_.eof()) {
             error = "journal " + path + " has a damaged header";
             return false;
         }
         Header_.push_back(line);
     }
+    if (first_version) Header_.push_back(Unknown_Settings);
     Whole_End_ = uint64_t(In_.tellg());
     return true;
 }

@@ -38,8 +38,10 @@ class TExperiment_Journal {
               std::string& error);
     // After Scan: cuts off a torn last record and takes more records.
     bool Start_Appending(std::string& error);
-    // The header lines after the first.
+    // The header lines after the first: experiment, shard, outputs, runs and settings.
     const std::vector<std::string>& Header() const { return Header_; }
+    // The settings line of a journal from before settings were recorded.
+    static constexpr const char* Unknown_Settings = "settings ?";
     // Appends one record line.
     bool Append(const std::string& line, std::string& error);
     // Syncs what was appended and closes the file for writing.

@@ -46,15 +46,20 @@ bool TSim_Runner::Read_Settings_File() {
     return true;
 }
 
+std::vector<std::pair<std::string, int32_t>> TSim_Runner::File_Settings() const {
+    std::vector<std::pair<std::string, int32_t>> settings;
+    std::optional<TIniFile> ini;
+    if (Settings_Text) ini.emplace(TIniFile::FromText(Options.Ini_Path, *Settings_Text));
+    for (const TSetting_Key& k : Setting_Keys())
+        settings.emplace_back(k.Key,
+                              ini ? ini->ReadInteger("Options", k.Key, k.Default) : k.Default);
+    return settings;
+}
+
 void TSim_Runner::Load_Settings() {
     TAnt_Hill& w = *Hill;
-    for (const TSetting_Key& k : Setting_Keys())
-        w.*k.Field = k.Default;
-    if (Settings_Text) {
-        const TIniFile ini = TIniFile::FromText(Options.Ini_Path, *Settings_Text);
-        for (const TSetting_Key& k : Setting_Keys())
-            w.*k.Field = ini.ReadInteger("Options", k.Key, k.Default);
-    }
+    for (const auto& [key, value] : File_Settings())
+        w.*Find_Setting_Key(key)->Field = value;
     for (const auto& [key, value] : Options.Sets)
         w.*Find_Setting_Key(key)->Field = value;
 }

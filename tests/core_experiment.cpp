@@ -230,10 +230,10 @@ std::vector<std::string> Split_Args(const std::string& text) {
 }
 
 // Waits until a running experiment's journal holds at least runs finished runs (after its
-// header of five lines), or a minute has passed.
+// header of six lines), or a minute has passed.
 void Wait_For_Runs(const std::string& journal, size_t runs) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Lines(Slurp(journal)).size() < 5 + runs && std::chrono::steady_clock::now() < give_up)
+    while (Lines(Slurp(journal)).size() < 6 + runs && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -255,7 +255,7 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     ASSERT_EQ(WEXITSTATUS(status), 130) << "the experiment finished before the signal came";
     EXPECT_FALSE(fs::exists(dir + "cut_table.csv"));
     EXPECT_FALSE(fs::exists(dir + "cut_stats.csv"));
-    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    const size_t kept = Lines(Slurp(journal)).size() - 6;
     EXPECT_GE(kept, 3u);
     EXPECT_LT(kept, 16u);
 
@@ -310,7 +310,7 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
         << message[0];
     EXPECT_NE(message[0].find(" (seed "), std::string::npos) << message[0];
     EXPECT_NE(message.back().find("runs failed"), std::string::npos) << message.back();
-    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    const size_t kept = Lines(Slurp(journal)).size() - 6;
     EXPECT_GE(kept, 12u - 2u);
     EXPECT_LT(kept, 12u);
 
@@ -364,6 +364,66 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
     // The refused merges left the parts whole.
     ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv --table again.csv", &err), 0) << err;
     EXPECT_EQ(Slurp(dir + "again.csv"), Slurp(dir + "whole_table.csv"));
+}
+
+// The settings file is part of the experiment: a resumed journal or a merged part made with
+// other values in it is refused, naming the value; a change that leaves the values alone is not.
+TEST(Experiment, ResumeAndMergeRefuseAChangedSettingsFile) {
+    const std::string dir = Fresh_Folder("changed_settings");
+    const std::string shard = "--ini set.ini --seed 1 --ticks 30 --repetitions 4 --shard ";
+    std::string err;
+    std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=70\n";
+    ASSERT_EQ(Sim(dir, shard + "1/2 --table p1.csv", &err), 0) << err;
+    ASSERT_EQ(Sim(dir, shard + "2/2 --table p2.csv", &err), 0) << err;
+    const std::string journal = Slurp(dir + "p1.csv.journal");
+
+    std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=300\n";
+    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 2);
+    EXPECT_NE(err.find("settings file set.ini gives num_vetvicek=300 where the journal has "
+                       "num_vetvicek=70"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(dir + "p1.csv.journal"), journal);
+    ASSERT_EQ(Sim(dir, shard + "2/2 --table q2.csv", &err), 0) << err;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv q2.csv --table all.csv", &err), 2);
+    EXPECT_NE(err.find("part q2.csv.journal ran with other settings: num_vetvicek=300 where part "
+                       "p1.csv.journal has num_vetvicek=70"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir + "all.csv"));
+
+    std::ofstream(dir + "set.ini") << "; the same values\n[Options]\nnum_vetvicek=70\n";
+    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 0) << err;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 0) << err;
+}
+
+// A journal of the first format recorded no settings: without a settings file its runs took
+// the defaults and it resumes; with one, what the runs took is unknown and it is refused.
+TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
+    const std::string dir = Fresh_Folder("first_format");
+    std::string err;
+    std::ofstream(dir + "set.ini") << "[Options]\n";
+    for (const std::string ini : {"", "--ini set.ini "}) {
+        const std::string shard = ini + "--seed 1 --ticks 30 --repetitions 4 --shard 1/2";
+        ASSERT_EQ(Sim(dir, shard + " --table p1.csv", &err), 0) << err;
+        std::vector<std::string> lines = Lines(Slurp(dir + "p1.csv.journal"));
+        ASSERT_EQ(lines[0], "velbor-sim experiment journal 2");
+        ASSERT_EQ(lines[5].rfind("settings ", 0), 0u) << lines[5];
+        lines[0] = "velbor-sim experiment journal 1";
+        lines.erase(lines.begin() + 5);
+        std::string old;
+        for (const std::string& l : lines)
+            old += l + "\n";
+        std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << old;
+        if (ini.empty()) {
+            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 0) << err;
+        } else {
+            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 2);
+            EXPECT_NE(err.find("did not record the settings file's values"), std::string::npos)
+                << err;
+        }
+        fs::remove(dir + "p1.csv.journal");
+    }
 }
 
 TEST(Experiment, GnuParallelRunsTheShards) {
