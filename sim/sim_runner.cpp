@@ -42,6 +42,12 @@ bool TSim_Runner::Read_Settings_File() {
     if (Options.Ini_Path.empty() || Settings_Text) return true;
     std::string text;
     if (!Read_Whole_Input(Options.Ini_Path, text, Error)) return false;
+    // What the window cannot read, the runner does not run on either.
+    if (TIniFile::FromText(Options.Ini_Path, text).Unreadable()) {
+        Error = "cannot read settings file " + Options.Ini_Path +
+                ": UTF-16 cut in the middle of a character, or no text";
+        return false;
+    }
     Settings_Text = std::move(text);
     return true;
 }
