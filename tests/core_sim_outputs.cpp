@@ -251,6 +251,100 @@ INSTANTIATE_TEST_SUITE_P(
                                       "<(printf '[Options]\\nnum_tolvek=7\\n')", "/bin/bash"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// File names are bytes: a name that is not UTF-8 is the file written or read, and the file
+// whose name is that name's UTF-8 look-alike (U+FFFD for each stray byte) is left alone.
+struct Byte_Name {
+    const char* name;
+    const char* args;
+    const char* made;    // below the folder
+    const char* content; // what it starts with
+};
+
+class Sim_Byte_Name : public sim_process::Folder,
+                      public ::testing::WithParamInterface<Byte_Name> {};
+
+TEST_P(Sim_Byte_Name, IsTheFileUsed) {
+    { std::ofstream(Dir + "/\xEF\xBF\xBD.csv") << "PRECIOUS\n"; }
+    { std::ofstream(Dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini") << "[Options]\nnum_tolvek=9\n"; }
+    { std::ofstream(Dir + "/\xE9t\xE9.ini") << "[Options]\nnum_tolvek=7\n"; }
+    const sim_process::Result r = Run_Sim(In(GetParam().args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/" + GetParam().made).rfind(GetParam().content, 0), 0u)
+        << Slurp(Dir + "/" + GetParam().made);
+    EXPECT_EQ(Slurp(Dir + "/\xEF\xBF\xBD.csv"), "PRECIOUS\n");
+    EXPECT_EQ(Slurp(Dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini"), "[Options]\nnum_tolvek=9\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Byte_Name,
+    ::testing::Values(Byte_Name{"csv", "--ticks 5 --seed 1 --no-draw --csv '{D}/\xFF.csv'",
+                                "\xFF.csv", "tick,living_ants,"},
+                      Byte_Name{"settings_file",
+                                "--ticks 0 --no-draw --ini '{D}/\xE9t\xE9.ini' --trace {D}/t.txt",
+                                "t.txt", "tick 0\nsettings 7 70 "},
+                      Byte_Name{"experiment_table",
+                                "--seed 1 --ticks 5 --runs 2 --jobs 1 --table '{D}/\xFF.csv'",
+                                "\xFF.csv", "run,seed,tick,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Settings files in each encoding the window reads; what it calls unreadable is refused.
+struct Settings_Content {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* result; // the trace's settings line, or part of the one line on stderr
+};
+
+class Sim_Settings_Content : public sim_process::Folder,
+                             public ::testing::WithParamInterface<Settings_Content> {};
+
+TEST_P(Sim_Settings_Content, IsReadAsTheWindowReadsIt) {
+    { std::ofstream(Dir + "/s.ini", std::ios::binary) << GetParam().bytes; }
+    const sim_process::Result r =
+        Run_Sim(In("--ini {D}/s.ini --ticks 0 --no-draw --trace {D}/t.txt"));
+    ASSERT_EQ(r.status, GetParam().status) << r.err;
+    if (GetParam().status != 0) {
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(GetParam().result), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(), "./s.ini " + std::to_string(GetParam().bytes.size()) + " \n");
+        return;
+    }
+    std::istringstream trace(Slurp(Dir + "/t.txt"));
+    std::string line;
+    std::getline(trace, line);
+    std::getline(trace, line);
+    EXPECT_EQ(line, GetParam().result);
+}
+
+std::string Utf16_Of(const std::string& ascii, bool big_endian, bool mark) {
+    std::string out = !mark ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char ch : ascii) {
+        out += big_endian ? '\0' : ch;
+        out += big_endian ? ch : '\0';
+    }
+    return out;
+}
+
+const std::string Seven_Ants = "[Options]\r\nnum_tolvek=7\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Settings_Content,
+    ::testing::Values(
+        Settings_Content{"eight_bit", Seven_Ants, 0, "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_le", Utf16_Of(Seven_Ants, false, true), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_le_without_mark", Utf16_Of(Seven_Ants, false, false), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_be_without_mark", Utf16_Of(Seven_Ants, true, false), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_cut", Utf16_Of(Seven_Ants, false, true) + "x", 2,
+                         "cannot read settings file"},
+        Settings_Content{"utf16_without_mark_cut", Utf16_Of(Seven_Ants, true, false) + "x", 2,
+                         "cannot read settings file"},
+        Settings_Content{"two_zero_bytes_first", std::string(2, '\0') + Seven_Ants, 2,
+                         "cannot read settings file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A signal ends a long run after the current tick with every output whole.
 struct Stop_Signal {
     const char* name;
