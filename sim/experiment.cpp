@@ -210,7 +210,7 @@ int TExperiment::Run_Runs() {
     TSim_Runner runner(run_options);
     if (!runner.Read_Settings_File()) {
         error = runner.Error;
-        return fail(2);
+        return fail(Stop_Requested() ? 130 : 2);
     }
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
 

@@ -146,6 +146,15 @@ bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
 
 bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
     Path_ = path;
+    // Regular files only: a FIFO would wait for a writer, and a device would never end.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 && !regular) {
+        error = "journal " + path + " is not a regular file";
+        return false;
+    }
     In_.open(path, std::ios::binary);
     std::string line;
     if (!In_ || !std::getline(In_, line)) {

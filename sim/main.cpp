@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
                             options.Ini_Path, error))
         return Fail(2, error);
     TSim_Runner runner(options);
-    if (!runner.Read_Settings_File()) return Fail(2, runner.Error);
+    if (!runner.Read_Settings_File()) return Fail(Stop_Requested() ? 130 : 2, runner.Error);
     if (!Traces_Comparable)
         std::fprintf(stderr, "velbor-sim: note: long double here is not x87 extended precision; "
                              "traces are not comparable with x86-64 ones\n");
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     FILE* summary_out = to_stdout ? stderr : stdout;
     TOutput_File summary, png, plot;
     if (!options.Summary_Path.empty()) {
-        if (!summary.Open(options.Summary_Path, error)) return Fail(1, error);
+        if (!summary.Open(options.Summary_Path, error))
+            return Fail(Stop_Requested() ? 130 : 1, error);
         summary.Write("seed,living_ants,hill_woods,hill_size\n");
     }
     for (uint64_t k = 0; k < options.Runs; ++k) {

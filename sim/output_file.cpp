@@ -5,6 +5,8 @@
 // handed back.
 #include "sim/output_file.h"
 
+#include "sim/stop_signals.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -89,7 +91,23 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
         return true;
     }
     if (Target.Direct) {
-        const int fd = open(Target.Resolved.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        // A FIFO opens only once it has a reader: waited for here, so that a stop ends the wait
+        // (most of a second after it, so that an output opened after a stop still finds its
+        // reader).
+        struct stat st;
+        const bool fifo = stat(Target.Resolved.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+        int fd = -1;
+        for (int waits_after_stop = 0;;) {
+            fd = open(Target.Resolved.c_str(),
+                      O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
+            if (fd >= 0 || !fifo || errno != ENXIO) break;
+            if (Stop_Requested() && ++waits_after_stop > 15) {
+                error = "stopped while waiting for a reader of " + path;
+                return false;
+            }
+            usleep(50 * 1000);
+        }
+        if (fd >= 0 && fifo) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (fd < 0 || !(Stream_ = fdopen(fd, "wb"))) {
             error = "cannot write " + path + ": " + std::strerror(errno);
             if (fd >= 0) close(fd);

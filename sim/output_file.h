@@ -19,7 +19,8 @@ class TOutput_File {
     // Discards the output unless it was committed.
     ~TOutput_File();
 
-    // Opens path for writing; on failure returns false with one line in error.
+    // Opens path for writing; on failure returns false with one line in error. A FIFO is
+    // waited for until it has a reader, or until a stop is asked for (Stop_Requested).
     bool Open(const std::string& path, std::string& error);
 
     // True between a successful Open and Commit or Discard.

@@ -86,9 +86,11 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     Rand_Seed = 0;
     Load_Settings();
 
-    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error)) return 1;
+    // A stop while an output FIFO waits for its reader ends the run before its first tick.
+    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error))
+        return Stop_Requested() ? 130 : 1;
     if (!Options.Csv_Path.empty()) {
-        if (!Csv.Open(Options.Csv_Path, Error)) return 1;
+        if (!Csv.Open(Options.Csv_Path, Error)) return Stop_Requested() ? 130 : 1;
         Csv.Write("tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
                   "woods_lying,eggs_lying,eggs_carried\n");
     }
