@@ -318,6 +318,38 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
     EXPECT_EQ(Outputs(dir, "hurt"), Outputs(dir, "whole"));
 }
 
+// Whether the process runs: it exists and is no zombie (one whose parent went away may wait
+// long for the system to reap it).
+bool Runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) return false;
+    return text.substr(text.rfind(')') + 2, 1) != "Z";
+}
+
+// Workers in the middle of long runs end with their coordinator, even one killed by SIGKILL.
+TEST(Experiment, WorkersEndWhenTheirCoordinatorIsKilled) {
+    const std::string dir = Fresh_Folder("coordinator_killed");
+    const pid_t pid = Start_Sim(
+        dir, Split_Args("--seed 1 --ticks 100000000 --repetitions 4 --jobs 2 --summary s.csv"));
+    ASSERT_GT(pid, 0);
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 500 && workers.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        workers = Children(pid);
+    }
+    ASSERT_EQ(workers.size(), 2u);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (pid_t w : workers) {
+        for (int i = 0; i < 200 && Runs(w); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(Runs(w)) << "worker " << w << " outlived its coordinator";
+        if (Runs(w)) kill(w, SIGKILL);
+    }
+}
+
 TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
     const std::string dir = Fresh_Folder("shards");
     std::string err;
