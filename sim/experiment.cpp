@@ -10,6 +10,7 @@
 #include "sim/experiment_report.h"
 #include "sim/experiment_workers.h"
 #include "sim/output_paths.h"
+#include "sim/output_target.h"
 #include "sim/stop_signals.h"
 #include "world/settings_keys.h"
 
@@ -121,7 +122,7 @@ bool TExperiment::Check_Outputs(std::string& error) const {
                                                 {"--plot", Options_.Plot_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
-        if (o.Path == "-") {
+        if (o.Path == "-" || Is_Standard_Output(o.Path)) {
             error = "option " + o.Option + ": an experiment writes files, not standard output";
             return false;
         }
@@ -459,6 +460,10 @@ int TExperiment::Run_Merge() {
         if (!where[r]) {
             error = "--merge: run " + std::to_string(r) + " (seed " + std::to_string(plan.Seed(r)) +
                     ") is in none of the parts";
+            // A record lost at the end of a part is the likely reason; say where.
+            for (size_t p = 0; p < parts.size(); ++p)
+                if (parts[p]->Last_Dropped())
+                    error += "; " + names[p] + " ends in a record cut short or damaged";
             return fail(2);
         }
     if (!Build(plan, options, where, parts, error)) return fail(1);

@@ -193,6 +193,7 @@ bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std:
                 error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
                 return false;
             }
+            Last_Dropped_ = true;
             break; // a last record cut short by a crash
         }
         if (!each(run, offset, error)) return false;

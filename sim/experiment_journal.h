@@ -36,6 +36,8 @@ class TExperiment_Journal {
     // refuse the journal); a last record cut short by a crash is skipped.
     bool Scan(const std::function<bool(uint64_t run, uint64_t offset, std::string& error)>& each,
               std::string& error);
+    // After Scan: whether it skipped a last record cut short or damaged.
+    bool Last_Dropped() const { return Last_Dropped_; }
     // After Scan: cuts off a torn last record and takes more records.
     bool Start_Appending(std::string& error);
     // The header lines after the first: experiment, shard, outputs, runs and settings.
@@ -63,6 +65,7 @@ class TExperiment_Journal {
     std::vector<std::string> Header_;
     int Fd_ = -1;
     uint64_t Whole_End_ = 0;
+    bool Last_Dropped_ = false;
     std::ifstream In_;
     std::thread Syncer_;
     std::mutex Mutex_;

@@ -458,6 +458,27 @@ TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
     }
 }
 
+// A part whose last record was damaged lacks that run; the refusal says which part.
+TEST(Experiment, AMergeNamesThePartThatEndsInADamagedRecord) {
+    const std::string dir = Fresh_Folder("damaged_part");
+    std::string err;
+    for (const char* shard : {"1", "2"})
+        ASSERT_EQ(Sim(dir,
+                      std::string("--seed 1000 --ticks 30 --repetitions 6 --shard ") + shard +
+                          "/2 --table p" + shard + ".csv",
+                      &err),
+                  0)
+            << err;
+    std::string journal = Slurp(dir + "p1.csv.journal");
+    journal[journal.size() - 5] ^= 1;
+    std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << journal;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 2);
+    EXPECT_NE(err.find("run 5 (seed 1004) is in none of the parts; p1.csv.journal ends in a record "
+                       "cut short or damaged"),
+              std::string::npos)
+        << err;
+}
+
 TEST(Experiment, GnuParallelRunsTheShards) {
     if (std::system("command -v parallel >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
@@ -580,6 +601,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"same_output_twice", "--seed 1 --runs 2 --table t.csv --stats ./t.csv",
                        "same file"},
         Bad_Experiment{"standard_output", "--seed 1 --runs 2 --table -", "standard output"},
+        Bad_Experiment{"standard_output_by_name", "--seed 1 --runs 2 --table /dev/stdout",
+                       "standard output"},
         Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
         Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
                        "nothing to resume"},
