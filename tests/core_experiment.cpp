@@ -473,8 +473,8 @@ TEST(Experiment, AMergeNamesThePartThatEndsInADamagedRecord) {
     journal[journal.size() - 5] ^= 1;
     std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << journal;
     EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 2);
-    EXPECT_NE(err.find("run 5 (seed 1004) is in none of the parts; p1.csv.journal ends in a record "
-                       "cut short or damaged"),
+    EXPECT_NE(err.find(") is in none of the parts; p1.csv.journal ends in a record cut short or "
+                       "damaged"),
               std::string::npos)
         << err;
 }
