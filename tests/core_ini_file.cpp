@@ -381,6 +381,7 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
          [&](const fs::path& p) { Put(p.filename(), "\xFF\xFE[\0O\0p"s); }, false},
         {"UTF-16 without a mark cut in mid-unit", "odd_bare.ini",
          [&](const fs::path& p) { Put(p.filename(), "[\0O\0p"s); }, false},
+        {"one zero byte", "zero.ini", [&](const fs::path& p) { Put(p.filename(), "\0"s); }, false},
         {"two zero bytes first", "zeros.ini",
          [&](const fs::path& p) { Put(p.filename(), "\0\0[Options]\nnum_eggs=3\n"s); }, false},
         {"link to itself", "self.ini", [](const fs::path& p) { fs::create_symlink("self.ini", p); },

@@ -70,6 +70,8 @@ std::optional<TDecoded_Text> Decode_Text(std::string bytes) {
         result.Encoding = TText_Encoding::Utf16_Le;
     } else if (bytes.starts_with(kMark_Be)) {
         result.Encoding = TText_Encoding::Utf16_Be;
+    } else if (bytes.size() == 1 && bytes[0] == '\0') {
+        return std::nullopt; // half a UTF-16 character: a save would make it look like one
     } else if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
         if (bytes[0] == '\0' && bytes[1] == '\0') return std::nullopt;
         result.Encoding =

@@ -18,8 +18,8 @@ struct TDecoded_Text {
 // whose first two bytes hold one zero byte is UTF-16 too, the zero being the high byte of its
 // first character (little-endian when it comes second): no 8-bit text starts so, and a save never
 // changes the first character, so the file is read the same way after every save. Anything else
-// is 8-bit and stays as it is. Nullopt for UTF-16 that ends in the middle of a code unit, and for
-// a file that starts with two zero bytes, which is no text.
+// is 8-bit and stays as it is. Nullopt for UTF-16 that ends in the middle of a code unit (a file
+// of one zero byte too), and for a file that starts with two zero bytes, which is no text.
 std::optional<TDecoded_Text> Decode_Text(std::string bytes);
 
 // The file's bytes for a text that Decode_Text gave, changed only by well-formed UTF-8.
