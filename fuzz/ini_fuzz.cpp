@@ -121,8 +121,12 @@ TDecoded_Text Decoded(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string original(reinterpret_cast<const char*>(data), size);
     TIniFile ini = TIniFile::FromText("fuzz.ini", original);
-    const bool wide = original.starts_with("\xFF\xFE") || original.starts_with("\xFE\xFF");
-    if (ini.Unreadable() != (wide && size % 2 != 0)) Fail("readable text taken as unreadable");
+    // UTF-16 has a byte-order mark, or one zero byte among its first two; two are no text.
+    const bool marked = original.starts_with("\xFF\xFE") || original.starts_with("\xFE\xFF");
+    const bool zeros = !marked && size >= 1 && (data[0] == 0 || (size >= 2 && data[1] == 0));
+    const bool unreadable = ((marked || zeros) && size % 2 != 0) ||
+                            (zeros && size >= 2 && data[0] == 0 && data[1] == 0);
+    if (ini.Unreadable() != unreadable) Fail("readable text taken as unreadable, or the reverse");
     if (ini.Unreadable()) return 0; // never written: nothing more to check
     if (ini.Text() != original) Fail("loading changed the text");
     const TDecoded_Text plain = Decoded(original);

@@ -1,9 +1,11 @@
 #include "sim/child_process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -11,13 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "sim/fd_io.h"
-
 // POSIX only. On Windows the same would be CreateProcessW with the read end of
 // a CreatePipe as hStdInput, another pipe as hStdError and the flag
-// CREATE_NEW_PROCESS_GROUP, WriteFile for Lend (a copy, so Read_Count is all
-// that was sent) and WaitForSingleObject with GetExitCodeProcess for Finish
-// (or QProcess, which wraps all of it).
+// CREATE_NEW_PROCESS_GROUP in a job object (so that ending it ends what it
+// started), overlapped WriteFile for Lend (a copy, so Read_Count is all that
+// was sent) and WaitForSingleObject with a timeout and GetExitCodeProcess for
+// Finish (or QProcess, which wraps all of it).
 extern char** environ;
 
 TChild_Process::~TChild_Process() {
@@ -44,7 +45,13 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    // This program ignores SIGPIPE and SIGXFSZ; the helper gets the usual defaults back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -66,6 +73,8 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
     // Linux: room for a whole frame, so that one write rarely waits for the reader.
     fcntl(in[1], F_SETPIPE_SZ, 1 << 20);
 #endif
+    // A full pipe is waited for in poll, which Keep_Waiting can end, never in a write.
+    fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
 #ifdef __linux__
     // Lent pages are reused only once the pipe says they were read.
     int unread = 0;
@@ -114,25 +123,41 @@ bool TChild_Process::Lend(const void* data, size_t size) {
     }();
     (void)blocked;
     const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = -1;
 #ifdef __linux__
-    // Copying 2 MB frames into the pipe's own pages cost more than drawing them.
-    while (Lending && size > 0) {
-        iovec part{const_cast<char*>(p), size};
-        const ssize_t n = vmsplice(Input, &part, 1, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EPIPE) return false;
-            Lending = false; // refused (an old kernel, a sandbox): copy the rest
-            break;
-        }
-        p += n;
-        size -= size_t(n);
-        Sent += uint64_t(n);
-    }
+        // Copying 2 MB frames into the pipe's own pages cost more than drawing them.
+        if (Lending) {
+            iovec part{const_cast<char*>(p), size};
+            n = vmsplice(Input, &part, 1, SPLICE_F_NONBLOCK);
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EPIPE) {
+                Lending = false; // refused (an old kernel, a sandbox): copy the rest
+                continue;
+            }
+        } else
 #endif
-    if (!Write_All(Input, p, size)) return false;
-    Sent += size;
+            n = write(Input, p, size);
+        if (n > 0) {
+            p += n;
+            size -= size_t(n);
+            Sent += uint64_t(n);
+            Progress = std::chrono::steady_clock::now().time_since_epoch().count();
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!Wait_Writable()) return false;
+        } else if (!(n < 0 && errno == EINTR)) {
+            return false;
+        }
+    }
     return true;
+}
+
+bool TChild_Process::Wait_Writable() {
+    for (;;) {
+        pollfd ready{Input, POLLOUT, 0};
+        // Room, or a reader gone (the next write says EPIPE).
+        if (poll(&ready, 1, 50) > 0) return true;
+        if (Keep_Waiting && !Keep_Waiting()) return false;
+    }
 }
 
 bool TChild_Process::Read_Count(uint64_t& count) {
@@ -150,7 +175,16 @@ int TChild_Process::Finish() {
     Input = -1;
     if (Pid < 0) return -1;
     int status = 0;
-    while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = waitpid(Pid, &status, WNOHANG);
+        if (done == Pid || (done < 0 && errno != EINTR)) break;
+        if (done == 0 && Keep_Waiting && !Keep_Waiting()) {
+            Kill();
+            while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        usleep(20 * 1000);
     }
     Pid = -1;
     if (Error_Reader.joinable()) Error_Reader.join();
@@ -160,7 +194,9 @@ int TChild_Process::Finish() {
 }
 
 void TChild_Process::Kill() {
-    if (Pid > 0) kill(Pid, SIGKILL);
+    if (Pid <= 0) return;
+    kill(-Pid, SIGKILL); // its own process group, helpers it started included
+    kill(Pid, SIGKILL);
 }
 
 std::string TChild_Process::Last_Error_Line() {

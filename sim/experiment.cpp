@@ -11,17 +11,60 @@
 #include "sim/experiment_report.h"
 #include "sim/experiment_workers.h"
 #include "sim/output_paths.h"
+#include "sim/output_target.h"
 #include "sim/stop_signals.h"
+#include "world/settings_keys.h"
 
 namespace {
 constexpr int Part_Shift = 44;
 constexpr uint64_t Offset_Mask = (uint64_t(1) << Part_Shift) - 1;
 
-std::vector<std::string> Header_For(const TExperiment_Plan& plan) {
+// What the runs take from outside the command line (the defaults and the settings file), as
+// the journal's settings line.
+std::string Settings_Line(const std::vector<std::pair<std::string, int32_t>>& settings) {
+    std::vector<std::string> tokens;
+    for (const auto& [key, value] : settings)
+        tokens.push_back(key + "=" + std::to_string(value));
+    return "settings " + TExperiment_Journal::Join(tokens);
+}
+
+std::vector<std::string> Header_For(const TExperiment_Plan& plan, const std::string& settings) {
     return {"experiment " + TExperiment_Journal::Join(plan.Experiment_Tokens()),
             "shard " + plan.Shard_Text(),
             "outputs " + TExperiment_Journal::Join(plan.Output_Tokens()),
-            "runs " + std::to_string(plan.Runs())};
+            "runs " + std::to_string(plan.Runs()), settings};
+}
+
+// A journal's settings line. One from before settings were recorded stands for the defaults
+// when its experiment read no settings file, and is unknown otherwise.
+std::string Settings_Of(const std::vector<std::string>& header) {
+    if (header[4] != TExperiment_Journal::Unknown_Settings ||
+        header[0].find(" --ini ") != std::string::npos)
+        return header[4];
+    std::vector<std::pair<std::string, int32_t>> defaults;
+    for (const TSetting_Key& k : Setting_Keys())
+        defaults.emplace_back(k.Key, k.Default);
+    return Settings_Line(defaults);
+}
+
+// The first setting in which two settings lines differ, as "<ours> where <whose> has <theirs>";
+// empty when they agree.
+std::string Settings_Difference(const std::string& ours, const std::string& theirs,
+                                const std::string& whose) {
+    if (ours == theirs) return "";
+    if (theirs == TExperiment_Journal::Unknown_Settings)
+        return whose + " comes from an earlier velbor-sim, which did not record the settings "
+                       "file's values";
+    if (ours == TExperiment_Journal::Unknown_Settings)
+        return "it comes from an earlier velbor-sim, which did not record the settings file's "
+               "values";
+    const auto a = TExperiment_Journal::Split(ours.substr(9));
+    const auto b = TExperiment_Journal::Split(theirs.substr(std::min<size_t>(9, theirs.size())));
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "nothing", y = i < b.size() ? b[i] : "nothing";
+        if (x != y) return x + " where " + whose + " has " + y;
+    }
+    return "";
 }
 
 // The options of a journal's header, shard and outputs included, as tokens.
@@ -106,13 +149,32 @@ bool TExperiment::Check_Outputs(std::string& error) const {
                                                 {"--plot", Options_.Plot_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
-        if (o.Path == "-") {
+        if (o.Path == "-" || Is_Standard_Output(o.Path)) {
             error = "option " + o.Option + ": an experiment writes files, not standard output";
             return false;
         }
         if (!o.Path.empty()) given.push_back(o);
     }
-    return Check_Output_Paths(given, Options_.Ini_Path, error);
+    // Nothing the experiment reads or keeps may be written over: its journal, or the parts of a
+    // merge (as given and as their journals).
+    std::vector<TNamed_Output> kept;
+    if (Options_.Experiment.Merge) {
+        for (const std::string& part : Options_.Experiment.Merge_Parts)
+            kept.insert(kept.end(),
+                        {{"the part", part}, {"the part's journal", part + ".journal"}});
+    } else {
+        kept.push_back({"the experiment's journal", Journal_Path()});
+    }
+    return Check_Output_Paths(given, Options_.Ini_Path, error, kept);
+}
+
+std::string TExperiment::Journal_Path() const {
+    const TExperiment_Options& e = Options_.Experiment;
+    const std::string& first = !e.Table_Path.empty()            ? e.Table_Path
+                               : !Options_.Summary_Path.empty() ? Options_.Summary_Path
+                               : !e.Stats_Path.empty()          ? e.Stats_Path
+                                                                : Options_.Plot_Path;
+    return first + ".journal";
 }
 
 std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
@@ -163,11 +225,7 @@ int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Option
 int TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
     const TExperiment_Options& e = Options_.Experiment;
-    const std::string first_output = !e.Table_Path.empty()            ? e.Table_Path
-                                     : !Options_.Summary_Path.empty() ? Options_.Summary_Path
-                                     : !e.Stats_Path.empty()          ? e.Stats_Path
-                                                                      : Options_.Plot_Path;
-    const std::string journal_path = first_output + ".journal";
+    const std::string journal_path = Journal_Path();
     const uint64_t runs = plan.Runs();
     std::string error;
     auto fail = [&](int status) {
@@ -180,8 +238,9 @@ int TExperiment::Run_Runs() {
     TSim_Runner runner(run_options);
     if (!runner.Read_Settings_File()) {
         error = runner.Error;
-        return fail(2);
+        return fail(Stop_Requested() ? 130 : 2);
     }
+    const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
 
     // The runs this process owns and which of them the journal already holds.
     std::vector<uint8_t> done(runs + 1, 0);
@@ -189,18 +248,29 @@ int TExperiment::Run_Runs() {
     for (uint64_t r = e.Shard_Index; r <= runs; r += e.Shard_Count)
         ++owned;
     TExperiment_Journal journal;
-    if (e.Resume) {
-        if (!Exists(journal_path)) {
-            error = "nothing to resume: there is no journal " + journal_path;
-            return fail(2);
-        }
+    if (e.Resume && !Exists(journal_path)) {
+        error = "nothing to resume: there is no journal " + journal_path;
+        return fail(2);
+    }
+    // A journal cut before its header was whole recorded no run: it is started again, with or
+    // without --resume. One being resumed is held before it is read.
+    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(journal_path, header)) {
         if (!journal.Take(journal_path, error) || !journal.Open(journal_path, error))
             return fail(2);
-        const std::vector<std::string> ours = Header_Tokens(Header_For(plan), true);
+        const std::vector<std::string> ours = Header_Tokens(header, true);
         const std::string diff =
             First_Difference(ours, Header_Tokens(journal.Header(), true), "the journal");
         if (!diff.empty()) {
             error = "--resume: " + diff;
+            return fail(2);
+        }
+        const std::string changed =
+            Settings_Difference(header[4], Settings_Of(journal.Header()), "the journal");
+        if (!changed.empty()) {
+            error = "--resume: the settings changed since the journal was started: " +
+                    (Options_.Ini_Path.empty() ? "the defaults give "
+                                               : "settings file " + Options_.Ini_Path + " gives ") +
+                    changed;
             return fail(2);
         }
         const bool scanned = journal.Scan(
@@ -217,7 +287,7 @@ int TExperiment::Run_Runs() {
             error);
         if (!scanned) return fail(2);
         if (!journal.Start_Appending(error)) return fail(1);
-    } else if (!journal.Create(journal_path, Header_For(plan), error)) {
+    } else if (!journal.Create(journal_path, header, error)) {
         return fail(2);
     }
 
@@ -368,6 +438,13 @@ int TExperiment::Run_Merge() {
                 error = "--merge: part " + path + " is of another experiment: " + diff;
                 return fail(2);
             }
+            const std::string changed =
+                Settings_Difference(Settings_Of(parts.back()->Header()),
+                                    Settings_Of(parts[0]->Header()), "part " + names[0]);
+            if (!changed.empty()) {
+                error = "--merge: part " + path + " ran with other settings: " + changed;
+                return fail(2);
+            }
         }
         names.push_back(path);
     }
@@ -416,6 +493,10 @@ int TExperiment::Run_Merge() {
         if (!where[r]) {
             error = "--merge: run " + std::to_string(r) + " (seed " + std::to_string(plan.Seed(r)) +
                     ") is in none of the parts" + Missing_Shard(r, parts, names);
+            // A record lost at the end of a part is the likely reason; say where.
+            for (size_t p = 0; p < parts.size(); ++p)
+                if (parts[p]->Last_Dropped())
+                    error += "; " + names[p] + " ends in a record cut short or damaged";
             return fail(2);
         }
     if (!Build(plan, options, where, parts, error)) return fail(1);

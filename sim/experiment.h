@@ -32,6 +32,8 @@ class TExperiment {
                const std::vector<uint64_t>& where,
                std::vector<std::unique_ptr<TExperiment_Journal>>& parts, std::string& error);
     bool Check_Outputs(std::string& error) const;
+    // The journal beside the first output.
+    std::string Journal_Path() const;
     static std::string First_Difference(const std::vector<std::string>& ours,
                                         const std::vector<std::string>& theirs,
                                         const char* where_theirs);

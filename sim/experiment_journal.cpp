@@ -7,12 +7,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/fd_io.h"
 
 namespace {
-const char* const Magic = "velbor-sim experiment journal 1";
+const char* const Magic = "velbor-sim experiment journal 2";
+// Before the settings were recorded: four header lines, no settings line.
+const char* const Magic_1 = "velbor-sim experiment journal 1";
 
 std::string Reason(int err) {
     return std::strerror(err);
@@ -51,6 +54,13 @@ void Sync_Folder(const std::string& path) {
         fsync(fd);
         close(fd);
     }
+}
+
+std::string Header_Text(const std::vector<std::string>& header) {
+    std::string text = std::string(Magic) + "\n";
+    for (const std::string& h : header)
+        text += h + "\n";
+    return text;
 }
 } // namespace
 
@@ -95,24 +105,55 @@ std::vector<std::string> TExperiment_Journal::Split(const std::string& line) {
     return tokens;
 }
 
+bool TExperiment_Journal::Holds_Only_Header_Start(const std::string& path,
+                                                  const std::vector<std::string>& header) {
+    const std::string text = Header_Text(header);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    std::string content(text.size() + 1, '\0');
+    const bool small =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= uint64_t(text.size());
+    const bool read = small && Read_All(fd, content.data(), size_t(st.st_size));
+    close(fd);
+    return read && text.compare(0, size_t(st.st_size), content, 0, size_t(st.st_size)) == 0;
+}
+
 bool TExperiment_Journal::Create(const std::string& path, const std::vector<std::string>& header,
                                  std::string& error) {
     Path_ = path;
     Header_ = header;
     Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+    int err = errno;
+    // A journal that holds no run, only the start of its header, is started again,
+    // unless another process holds it: then it is being written, not left over.
+    bool held = false;
+    if (Fd_ < 0 && err == EEXIST && Holds_Only_Header_Start(path, header)) {
+        Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        err = errno;
+        if (Fd_ >= 0 && (!Lock(Fd_, path, error) || ftruncate(Fd_, 0) != 0)) {
+            err = errno;
+            held = err == EWOULDBLOCK;
+            close(Fd_);
+            Fd_ = -1;
+        }
+    }
     if (Fd_ < 0) {
-        error = errno != EEXIST ? "cannot write journal " + path + ": " + Reason(errno)
-                : Held_Elsewhere(path)
-                    ? In_Use(path)
-                    : "journal " + path +
-                          " is left from an earlier experiment: add --resume to finish it, or "
-                          "remove it to start again";
+        if (held || (err == EEXIST && Held_Elsewhere(path)))
+            error = In_Use(path);
+        else if (err != EEXIST)
+            error = "cannot write journal " + path + ": " + Reason(err);
+        else if (Looks_Like_Journal(path))
+            error = "journal " + path +
+                    " is left from an earlier experiment: add --resume to finish it, or remove it "
+                    "to start again";
+        else
+            error = "cannot start the journal " + path +
+                    ": a file that is no experiment journal is there; move it away";
         return false;
     }
     if (!Lock(Fd_, path, error)) return false;
-    std::string text = std::string(Magic) + "\n";
-    for (const std::string& h : header)
-        text += h + "\n";
+    const std::string text = Header_Text(header);
     if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0) {
         error = "cannot write journal " + path + ": " + Reason(errno);
         return false;
@@ -123,40 +164,68 @@ bool TExperiment_Journal::Create(const std::string& path, const std::vector<std:
 }
 
 bool TExperiment_Journal::Take(const std::string& path, std::string& error) {
-    Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Without waiting: a FIFO would wait for a reader. Regular files only, as in Open.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "journal " + path + " is not a regular file";
+        return false;
+    }
+    Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
     if (Fd_ < 0) {
         error = "cannot write journal " + path + ": " + Reason(errno);
+        return false;
+    }
+    if (fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "journal " + path + " is not a regular file";
         return false;
     }
     return Lock(Fd_, path, error);
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string first;
-    return std::getline(in, first) && first == Magic;
+    // Regular files only: opening a FIFO would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    const std::string magic = std::string(Magic) + "\n", magic_1 = std::string(Magic_1) + "\n";
+    std::string first(magic.size(), '\0');
+    const bool is =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Read_All(fd, first.data(), first.size());
+    close(fd);
+    return is && (first == magic || first == magic_1);
 }
 
 bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
     Path_ = path;
+    // Regular files only: a FIFO would wait for a writer, and a device would never end.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 && !regular) {
+        error = "journal " + path + " is not a regular file";
+        return false;
+    }
     In_.open(path, std::ios::binary);
     std::string line;
     if (!In_ || !std::getline(In_, line)) {
         error = "cannot read journal " + path;
         return false;
     }
-    if (line != Magic) {
+    if (line != Magic && line != Magic_1) {
         error = path + " is not an experiment journal";
         return false;
     }
+    const bool first_version = line == Magic_1;
     Header_.clear();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < (first_version ? 4 : 5); ++i) {
         if (!std::getline(In_, line) || In_.eof()) {
             error = "journal " + path + " has a damaged header";
             return false;
         }
         Header_.push_back(line);
     }
+    if (first_version) Header_.push_back(Unknown_Settings);
     Whole_End_ = uint64_t(In_.tellg());
     return true;
 }
@@ -175,6 +244,7 @@ bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std:
                 error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
                 return false;
             }
+            Last_Dropped_ = true;
             break; // a last record cut short by a crash
         }
         if (!each(run, offset, error)) return false;

@@ -22,10 +22,14 @@ class TExperiment_Journal {
     TExperiment_Journal& operator=(const TExperiment_Journal&) = delete;
     ~TExperiment_Journal();
 
-    // Starts a new journal with these header lines and holds it for writing; fails
-    // when the file exists.
+    // Starts a new journal with these header lines; fails when the file exists, unless it holds
+    // no more than the start of that header (a crash before the header was whole).
     bool Create(const std::string& path, const std::vector<std::string>& header,
                 std::string& error);
+    // Whether path is a regular file holding no more than the start of a journal with this
+    // header: no run was ever recorded there, and Create takes it over.
+    static bool Holds_Only_Header_Start(const std::string& path,
+                                        const std::vector<std::string>& header);
     // Holds an existing journal for writing, before Open reads it to be resumed: fails
     // while another process holds it, so that two processes never append the same runs.
     bool Take(const std::string& path, std::string& error);
@@ -35,10 +39,14 @@ class TExperiment_Journal {
     // refuse the journal); a last record cut short by a crash is skipped.
     bool Scan(const std::function<bool(uint64_t run, uint64_t offset, std::string& error)>& each,
               std::string& error);
+    // After Scan: whether it skipped a last record cut short or damaged.
+    bool Last_Dropped() const { return Last_Dropped_; }
     // After Scan: cuts off a torn last record and takes more records.
     bool Start_Appending(std::string& error);
-    // The header lines after the first.
+    // The header lines after the first: experiment, shard, outputs, runs and settings.
     const std::vector<std::string>& Header() const { return Header_; }
+    // The settings line of a journal from before settings were recorded.
+    static constexpr const char* Unknown_Settings = "settings ?";
     // Appends one record line.
     bool Append(const std::string& line, std::string& error);
     // Syncs what was appended and closes the file for writing, which lets it go.
@@ -60,6 +68,7 @@ class TExperiment_Journal {
     std::vector<std::string> Header_;
     int Fd_ = -1;
     uint64_t Whole_End_ = 0;
+    bool Last_Dropped_ = false;
     std::ifstream In_;
     std::thread Syncer_;
     std::mutex Mutex_;

@@ -154,7 +154,5 @@ bool TExperiment_Report::Finish(std::string& error) {
         if (!path->empty()) used.push_back(out);
     for (TOutput_File* out : used)
         if (!out->Good() || !out->Finish(error)) return Check(*out, error);
-    for (TOutput_File* out : used)
-        if (!out->Commit(error)) return false;
-    return true;
+    return TOutput_File::Commit_All(used, error);
 }

@@ -1,7 +1,8 @@
-// The only POSIX process code of the runner: fork, pipes, poll and signals. On Windows
-// the workers would be `velbor-sim` itself started through QProcess with a hidden
-// --worker option, taking the same run numbers on standard input and answering on
-// standard output.
+// The only POSIX process code of the runner: fork, pipes, poll and signals (and, on Linux,
+// prctl for the worker to end with its coordinator). On Windows the workers would be
+// `velbor-sim` itself started through QProcess with a hidden --worker option, taking the same
+// run numbers on standard input and answering on standard output, in a job object with
+// JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE so that they end with the coordinator.
 #include "sim/experiment_workers.h"
 #include "sim/fd_io.h"
 
@@ -15,7 +16,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace {
 // A result message: run, status, length, then the text.
@@ -47,6 +52,7 @@ bool TExperiment_Workers::Spawn(TWorker& w, const TJob& job) {
         return false;
     }
     std::fflush(nullptr);
+    const pid_t coordinator = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         for (int fd : {to[0], to[1], from[0], from[1]})
@@ -54,6 +60,17 @@ bool TExperiment_Workers::Spawn(TWorker& w, const TJob& job) {
         return false;
     }
     if (pid == 0) {
+        // A worker never outlives its coordinator, however that ends: SIGKILL included.
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+#else
+        std::thread([coordinator] {
+            while (getppid() == coordinator)
+                usleep(200 * 1000);
+            _exit(1);
+        }).detach();
+#endif
+        if (getppid() != coordinator) _exit(1); // it ended before the line above
         // The worker: stop signals are the coordinator's business (a terminal's Ctrl-C
         // reaches the whole process group), and nothing of a run goes to standard output.
         for (int stop : {SIGINT, SIGTERM, SIGHUP})

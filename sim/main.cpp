@@ -56,6 +56,7 @@ bool Write_Png(TOutput_File& out, const std::string& path, const QByteArray& byt
 int main(int argc, char** argv) {
     // From here on a signal ends the run at the next tick, with every output completed.
     Install_Stop_Signals();
+    Ignore_Write_Signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     TSim_Options options;
     std::string error;
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
                             options.Ini_Path, error))
         return Fail(2, error);
     TSim_Runner runner(options);
-    if (!runner.Read_Settings_File()) return Fail(2, runner.Error);
+    if (!runner.Read_Settings_File()) return Fail(Stop_Requested() ? 130 : 2, runner.Error);
     // Drawing needs a GUI application for fonts; it never needs a display.
     TDXDraw draw;
     TDXImageList sprites;
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     FILE* summary_out = to_stdout ? stderr : stdout;
     TOutput_File summary, png, plot;
     if (!options.Summary_Path.empty()) {
-        if (!summary.Open(options.Summary_Path, error)) return Fail(1, error);
+        if (!summary.Open(options.Summary_Path, error))
+            return Fail(Stop_Requested() ? 130 : 1, error);
         summary.Write("seed,living_ants,hill_woods,hill_size\n");
     }
     for (uint64_t k = 0; k < options.Runs; ++k) {
@@ -150,14 +152,15 @@ int main(int argc, char** argv) {
         return Fail(1, error);
     if (summary.Is_Open() && !summary.Finish(error)) return Fail(1, error);
     if (!Standard_Output_Written(error)) return Fail(1, error);
+    if (!options.Video_Path.empty() && !video.Finish(error)) return Fail(1, error);
     const std::pair<const std::string*, TOutput_File*> outputs[] = {
-        {&options.Trace_Path, &runner.Trace},
-        {&options.Csv_Path, &runner.Csv},
-        {&options.Summary_Path, &summary},
-        {&options.Png_Path, &png},
-        {&options.Plot_Path, &plot}};
+        {&options.Trace_Path, &runner.Trace}, {&options.Csv_Path, &runner.Csv},
+        {&options.Summary_Path, &summary},    {&options.Png_Path, &png},
+        {&options.Plot_Path, &plot},          {&options.Video_Path, &video.File()}};
+    std::vector<TOutput_File*> used;
     for (const auto& [path, out] : outputs)
-        if (!path->empty() && !out->Commit(error)) return Fail(1, error);
-    if (!options.Video_Path.empty() && !video.Commit(error)) return Fail(1, error);
+        if (!path->empty()) used.push_back(out);
+    // All in place or none: a failed rename puts back those already done.
+    if (!TOutput_File::Commit_All(used, error)) return Fail(1, error);
     return runner.Interrupted ? 130 : 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/output_target.h"
 
@@ -18,7 +19,8 @@ class TOutput_File {
     // Discards the output unless it was committed.
     ~TOutput_File();
 
-    // Opens path for writing; on failure returns false with one line in error.
+    // Opens path for writing; on failure returns false with one line in error. A FIFO is
+    // waited for until it has a reader, or until a stop is asked for (Stop_Requested).
     bool Open(const std::string& path, std::string& error);
 
     // True between a successful Open and Commit or Discard.
@@ -49,15 +51,27 @@ class TOutput_File {
     // Finishes if needed, then renames the file into place.
     bool Commit(std::string& error);
 
+    // Puts several outputs in place together: each is finished first, and the old content of
+    // each file replaced is kept aside (a hard link, or a copy where there are none) until all
+    // are renamed. When one rename fails, those already done get their old content, or their
+    // absence, back. On failure every output is discarded and error names the one that failed.
+    static bool Commit_All(const std::vector<TOutput_File*>& outputs, std::string& error);
+
     // Closes and removes the temporary file; the path keeps what it had.
     void Discard();
 
   private:
     void Note_Failure();
     std::string Reason() const;
+    bool Keep_Old_Content(std::string& error);
+    bool Rename_Into_Place(std::string& error);
+    void Undo_Rename();
+    void Drop_Old_Content();
 
     TOutput_Target Target;
     std::string Temp_Path;
+    std::string Old_Path; // the replaced file's content while several outputs are committed
+    bool Renamed = false;
     std::FILE* Stream_ = nullptr;
     int Error_Number = 0;
     bool Finished = false;

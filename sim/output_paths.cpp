@@ -10,10 +10,20 @@ namespace {
 std::string Describe(const TNamed_Output& o) {
     return o.Option.empty() ? o.Path : o.Option + " " + o.Path;
 }
+
+// The identity an output at path would have: that of the file there, or of the name it would
+// be created under.
+std::string Identity_Of(const std::string& path) {
+    std::string identity = File_Identity(path);
+    TOutput_Target target;
+    std::string ignored;
+    if (identity.empty() && Find_Output_Target(path, target, ignored)) identity = target.Identity;
+    return identity;
+}
 } // namespace
 
 bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
-                        std::string& error) {
+                        std::string& error, const std::vector<TNamed_Output>& kept) {
     std::string ini_identity;
     if (!ini_path.empty()) {
         std::error_code ec;
@@ -24,6 +34,9 @@ bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::st
         }
         ini_identity = File_Identity(ini_path);
     }
+    std::vector<std::string> kept_identities;
+    for (const TNamed_Output& k : kept)
+        kept_identities.push_back(Identity_Of(k.Path));
     std::vector<TNamed_Output> checked;
     std::vector<std::string> identities;
     auto add = [&](const TNamed_Output& o, const std::string& identity) {
@@ -32,6 +45,11 @@ bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::st
                 error = Describe(o) + " is the settings file " + ini_path;
                 return false;
             }
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (identity == kept_identities[k]) {
+                    error = Describe(o) + " is " + Describe(kept[k]);
+                    return false;
+                }
             const auto same = std::find(identities.begin(), identities.end(), identity);
             if (same != identities.end()) {
                 error = Describe(checked[size_t(same - identities.begin())]) + " and " +

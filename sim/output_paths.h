@@ -9,10 +9,12 @@ struct TNamed_Output {
 };
 
 // Refuses, before a run, outputs that could not be written or would clobber
-// one another or the settings file: each output must resolve to a writable
-// place (Find_Output_Target), no two may be one file (two spellings count as
-// one, "-" twice counts) and none may be the settings file. When no output is
-// "-", standard output is counted too if it is redirected to a file. On
-// failure returns false with one line in error.
+// one another, the settings file or a file the run reads or keeps: each output
+// must resolve to a writable place (Find_Output_Target), no two may be one file
+// (two spellings count as one, "-" twice counts) and none may be the settings
+// file or one of kept (Option there says what the file is, e.g. "the journal"),
+// whether or not that file exists yet. When no output is "-", standard output is
+// counted too if it is redirected to a file. On failure returns false with one
+// line in error.
 bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
-                        std::string& error);
+                        std::string& error, const std::vector<TNamed_Output>& kept = {});

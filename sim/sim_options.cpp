@@ -87,7 +87,8 @@ bool Canonical_Arguments(const std::vector<std::string>& given, std::vector<std:
             g += given[i + 1] + given[i + 2];
             i += 2;
         }
-        words << QString::fromLocal8Bit(g.data(), qsizetype(g.size()));
+        // Bytes kept: a file name need not be UTF-8.
+        words << Argument_Text(g);
     }
     if (!parser.parse(words)) {
         error = parser.errorText().simplified().toStdString();
@@ -103,15 +104,15 @@ bool Canonical_Arguments(const std::vector<std::string>& given, std::vector<std:
         args.push_back("--" + canonical.toStdString());
         if (option->valueName().isEmpty()) continue;
         const QStringList values = parser.values(canonical);
-        args.push_back(values.value(taken[canonical]++).toLocal8Bit().toStdString());
+        args.push_back(Argument_Bytes(values.value(taken[canonical]++)));
         if (canonical == QLatin1String("merge")) {
             for (const QString& p : positional)
-                args.push_back(p.toLocal8Bit().toStdString());
+                args.push_back(Argument_Bytes(p));
             positional.clear();
         }
     }
     if (!positional.isEmpty()) {
-        error = "unexpected argument '" + positional.first().toLocal8Bit().toStdString() + "'";
+        error = "unexpected argument '" + Argument_Bytes(positional.first()) + "'";
         return false;
     }
     return true;

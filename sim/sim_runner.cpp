@@ -42,19 +42,30 @@ bool TSim_Runner::Read_Settings_File() {
     if (Options.Ini_Path.empty() || Settings_Text) return true;
     std::string text;
     if (!Read_Whole_Input(Options.Ini_Path, text, Error)) return false;
+    // What the window cannot read, the runner does not run on either.
+    if (TIniFile::FromText(Options.Ini_Path, text).Unreadable()) {
+        Error = "cannot read settings file " + Options.Ini_Path +
+                ": UTF-16 cut in the middle of a character, or no text";
+        return false;
+    }
     Settings_Text = std::move(text);
     return true;
 }
 
+std::vector<std::pair<std::string, int32_t>> TSim_Runner::File_Settings() const {
+    std::vector<std::pair<std::string, int32_t>> settings;
+    std::optional<TIniFile> ini;
+    if (Settings_Text) ini.emplace(TIniFile::FromText(Options.Ini_Path, *Settings_Text));
+    for (const TSetting_Key& k : Setting_Keys())
+        settings.emplace_back(k.Key,
+                              ini ? ini->ReadInteger("Options", k.Key, k.Default) : k.Default);
+    return settings;
+}
+
 void TSim_Runner::Load_Settings() {
     TAnt_Hill& w = *Hill;
-    for (const TSetting_Key& k : Setting_Keys())
-        w.*k.Field = k.Default;
-    if (Settings_Text) {
-        const TIniFile ini = TIniFile::FromText(Options.Ini_Path, *Settings_Text);
-        for (const TSetting_Key& k : Setting_Keys())
-            w.*k.Field = ini.ReadInteger("Options", k.Key, k.Default);
-    }
+    for (const auto& [key, value] : File_Settings())
+        w.*Find_Setting_Key(key)->Field = value;
     for (const auto& [key, value] : Options.Sets)
         w.*Find_Setting_Key(key)->Field = value;
 }
@@ -75,9 +86,11 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     Rand_Seed = 0;
     Load_Settings();
 
-    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error)) return 1;
+    // A stop while an output FIFO waits for its reader ends the run before its first tick.
+    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error))
+        return Stop_Requested() ? 130 : 1;
     if (!Options.Csv_Path.empty()) {
-        if (!Csv.Open(Options.Csv_Path, Error)) return 1;
+        if (!Csv.Open(Options.Csv_Path, Error)) return Stop_Requested() ? 130 : 1;
         Csv.Write("tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
                   "woods_lying,eggs_lying,eggs_carried\n");
     }

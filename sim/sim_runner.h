@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/output_file.h"
 #include "sim/plot_history.h"
@@ -22,8 +24,13 @@ class TSim_Runner {
     // when it cannot be read.
     bool Read_Settings_File();
 
+    // The seven settings as the defaults and the settings file give them, before --set: what
+    // the runs take from outside the command line. After Read_Settings_File.
+    std::vector<std::pair<std::string, int32_t>> File_Settings() const;
+
     // One run with the given seed (none: the real clock). Returns the exit
-    // status: 0, or 1 with Error set. A stop request ends the run after the
+    // status: 0, or 1 with Error set (130 when stopped while an output FIFO
+    // waited for its reader). A stop request ends the run after the
     // current tick with status 0 and Interrupted set. The trace and CSV of the
     // run are finished but left for the caller to commit or discard.
     int Run(std::optional<uint64_t> seed);

@@ -2,10 +2,13 @@
 
 #include <QStandardPaths>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "sim/output_target.h"
+#include "sim/stop_signals.h"
 
 namespace {
 bool Ends_With(const std::string& s, const std::string& tail) {
@@ -19,6 +22,13 @@ constexpr size_t Queue_Depth = 3;
 const char* const Word_Format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgra" : "argb";
 
 const char* const Package_Note = "--video needs ffmpeg (Debian package ffmpeg)";
+
+// How long ffmpeg may show no sign of work after a stop before it is ended.
+constexpr std::chrono::milliseconds Stop_Patience{800};
+
+int64_t Now() {
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
 } // namespace
 
 TVideo_Writer::~TVideo_Writer() {
@@ -78,6 +88,12 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
     // The temporary name has no extension, hence the explicit formats above.
     argv.insert(argv.end(), {"-y", "file:" + Out.Temp_File()});
     std::string reason;
+    Gave_Up = false;
+    Stop_Seen = Output_Changed = 0;
+    Ffmpeg.Keep_Waiting = [this] {
+        if (!Gave_Up && Stalled()) Gave_Up = true;
+        return !Gave_Up;
+    };
     if (!Ffmpeg.Start(argv, reason)) {
         error = std::string(Package_Note) + ": cannot run ffmpeg: " + reason;
         Out.Discard();
@@ -93,7 +109,13 @@ void TVideo_Writer::Add_Frame(const QImage& picture) {
     std::vector<uint8_t> frame;
     {
         std::unique_lock<std::mutex> hold(Lock);
-        Changed.wait(hold, [&] { return Queue.size() < Queue_Depth || Failed; });
+        while (Queue.size() >= Queue_Depth && !Failed) {
+            Changed.wait_for(hold, std::chrono::milliseconds(50));
+            if (Queue.size() >= Queue_Depth && (Gave_Up || Stalled())) {
+                Gave_Up = Failed = true;
+                Changed.notify_all();
+            }
+        }
         if (Failed) return;
         if (!Spare.empty()) {
             frame = std::move(Spare.back());
@@ -149,6 +171,26 @@ void TVideo_Writer::Feed() {
     }
 }
 
+bool TVideo_Writer::Stalled() {
+    if (!Stop_Requested()) return false;
+    const int64_t now = Now();
+    std::lock_guard<std::mutex> hold(Watch_Lock);
+    if (Stop_Seen == 0) Stop_Seen = now;
+    // ffmpeg at work on its file (an MP4's last pass moves data without growing it).
+    std::error_code size_error, time_error;
+    const std::filesystem::path file(Out.Temp_File());
+    const std::pair<uintmax_t, int64_t> seen{
+        std::filesystem::file_size(file, size_error),
+        std::filesystem::last_write_time(file, time_error).time_since_epoch().count()};
+    if (!size_error && !time_error && seen != Output_Seen) {
+        Output_Seen = seen;
+        Output_Changed = now;
+    }
+    const int64_t last = std::max({Stop_Seen, Output_Changed, Ffmpeg.Last_Progress()});
+    return now - last >
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(Stop_Patience).count();
+}
+
 bool TVideo_Writer::Good() {
     std::lock_guard<std::mutex> hold(Lock);
     return Feeder.joinable() && !Failed;
@@ -172,6 +214,12 @@ bool TVideo_Writer::Finish(std::string& error) {
     Stop_Feeder();
     const int status = Ffmpeg.Finish();
     Lent.clear(); // ffmpeg is gone, and the pipe with it
+    if (Gave_Up) {
+        error = "cannot write " + Out.Path() +
+                ": ffmpeg did no work for most of a second after the stop, so it was ended";
+        Out.Discard();
+        return false;
+    }
     if (Frame_Count == 0) {
         error = "cannot write " + Out.Path() + ": the run ended before its first frame";
         Out.Discard();

@@ -1,11 +1,13 @@
 #pragma once
 #include <QImage>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/child_process.h"
@@ -17,7 +19,10 @@
 // frame; an MP4 is H.264 (preset veryfast, a third of the default's cost at
 // the same size here) in yuv420p with even dimensions. Frames are handed to
 // ffmpeg by a thread of their own, so that the run and the encoder overlap,
-// and a frame's buffer is reused only once ffmpeg has read all of it.
+// and a frame's buffer is reused only once ffmpeg has read all of it. After a
+// stop (Stop_Requested), an ffmpeg that neither reads a frame nor writes its
+// file for a second is ended, with whatever it started, and the animation fails:
+// no wait for it outlasts the stop by more than that.
 class TVideo_Writer {
   public:
     TVideo_Writer() = default;
@@ -54,12 +59,17 @@ class TVideo_Writer {
     // Finishes if needed, then renames the file into place.
     bool Commit(std::string& error);
 
+    // The animation's file, to be committed with other outputs once Finish succeeded.
+    TOutput_File& File() { return Out; }
+
     // Stops ffmpeg and removes the temporary file.
     void Discard();
 
   private:
     void Feed();
     void Stop_Feeder();
+    // True once a stop was asked for and ffmpeg has shown no sign of work for a second.
+    bool Stalled();
 
     TOutput_File Out;
     TChild_Process Ffmpeg;
@@ -82,4 +92,9 @@ class TVideo_Writer {
     bool Closing = false;
     bool Failed = false;
     bool Stopped_Reading = false; // ffmpeg's input closed before the last frame
+
+    std::mutex Watch_Lock;
+    std::atomic<bool> Gave_Up{false}; // ffmpeg stalled after a stop
+    int64_t Stop_Seen = 0, Output_Changed = 0;
+    std::pair<uintmax_t, int64_t> Output_Seen{0, 0}; // size and time of the file ffmpeg writes
 };

@@ -232,10 +232,10 @@ std::vector<std::string> Split_Args(const std::string& text) {
 }
 
 // Waits until a running experiment's journal holds at least runs finished runs (after its
-// header of five lines), or a minute has passed.
+// header of six lines), or a minute has passed.
 void Wait_For_Runs(const std::string& journal, size_t runs) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Lines(Slurp(journal)).size() < 5 + runs && std::chrono::steady_clock::now() < give_up)
+    while (Lines(Slurp(journal)).size() < 6 + runs && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -257,7 +257,7 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     ASSERT_EQ(WEXITSTATUS(status), 130) << "the experiment finished before the signal came";
     EXPECT_FALSE(fs::exists(dir + "cut_table.csv"));
     EXPECT_FALSE(fs::exists(dir + "cut_stats.csv"));
-    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    const size_t kept = Lines(Slurp(journal)).size() - 6;
     EXPECT_GE(kept, 3u);
     EXPECT_LT(kept, 16u);
 
@@ -312,12 +312,44 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
         << message[0];
     EXPECT_NE(message[0].find(" (seed "), std::string::npos) << message[0];
     EXPECT_NE(message.back().find("runs failed"), std::string::npos) << message.back();
-    const size_t kept = Lines(Slurp(journal)).size() - 5;
+    const size_t kept = Lines(Slurp(journal)).size() - 6;
     EXPECT_GE(kept, 12u - 2u);
     EXPECT_LT(kept, 12u);
 
     ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("hurt"), &err), 0) << err;
     EXPECT_EQ(Outputs(dir, "hurt"), Outputs(dir, "whole"));
+}
+
+// Whether the process runs: it exists and is no zombie (one whose parent went away may wait
+// long for the system to reap it).
+bool Runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) return false;
+    return text.substr(text.rfind(')') + 2, 1) != "Z";
+}
+
+// Workers in the middle of long runs end with their coordinator, even one killed by SIGKILL.
+TEST(Experiment, WorkersEndWhenTheirCoordinatorIsKilled) {
+    const std::string dir = Fresh_Folder("coordinator_killed");
+    const pid_t pid = Start_Sim(
+        dir, Split_Args("--seed 1 --ticks 100000000 --repetitions 4 --jobs 2 --summary s.csv"));
+    ASSERT_GT(pid, 0);
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 500 && workers.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        workers = Children(pid);
+    }
+    ASSERT_EQ(workers.size(), 2u);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (pid_t w : workers) {
+        for (int i = 0; i < 200 && Runs(w); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(Runs(w)) << "worker " << w << " outlived its coordinator";
+        if (Runs(w)) kill(w, SIGKILL);
+    }
 }
 
 TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
@@ -366,12 +398,100 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
                                      "part gone3.csv is missing (there is no gone3.csv.journal)"},
                              Refused{"part1.csv part2.csv part3.csv part2.csv", "in both"},
                              Refused{"part1.csv part2.csv other3.csv", "'--ticks 299'"},
-                             Refused{"part1.csv whole_table.csv", "not an experiment journal"}}) {
+                             Refused{"part1.csv whole_table.csv", "not an experiment journal"},
+                             // An output may be no part, nor a part's journal, however spelt.
+                             Refused{"part1.csv part2.csv part3.csv --summary ./part1.csv.journal",
+                                     "is the part's journal"},
+                             Refused{"part1.csv part2.csv part3.csv.journal --stats part2.csv",
+                                     "is the part part2.csv"}}) {
         EXPECT_EQ(Sim(dir, std::string("--merge ") + r.parts + " --table refused.csv", &err), 2)
             << r.parts;
         EXPECT_NE(err.find(r.says), std::string::npos) << r.parts << ": " << err;
         EXPECT_FALSE(fs::exists(dir + "refused.csv"));
     }
+    // The refused merges left the parts whole.
+    ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv --table again.csv", &err), 0) << err;
+    EXPECT_EQ(Slurp(dir + "again.csv"), Slurp(dir + "whole_table.csv"));
+}
+
+// The settings file is part of the experiment: a resumed journal or a merged part made with
+// other values in it is refused, naming the value; a change that leaves the values alone is not.
+TEST(Experiment, ResumeAndMergeRefuseAChangedSettingsFile) {
+    const std::string dir = Fresh_Folder("changed_settings");
+    const std::string shard = "--ini set.ini --seed 1 --ticks 30 --repetitions 4 --shard ";
+    std::string err;
+    std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=70\n";
+    ASSERT_EQ(Sim(dir, shard + "1/2 --table p1.csv", &err), 0) << err;
+    ASSERT_EQ(Sim(dir, shard + "2/2 --table p2.csv", &err), 0) << err;
+    const std::string journal = Slurp(dir + "p1.csv.journal");
+
+    std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=300\n";
+    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 2);
+    EXPECT_NE(err.find("settings file set.ini gives num_vetvicek=300 where the journal has "
+                       "num_vetvicek=70"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Slurp(dir + "p1.csv.journal"), journal);
+    ASSERT_EQ(Sim(dir, shard + "2/2 --table q2.csv", &err), 0) << err;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv q2.csv --table all.csv", &err), 2);
+    EXPECT_NE(err.find("part q2.csv.journal ran with other settings: num_vetvicek=300 where part "
+                       "p1.csv.journal has num_vetvicek=70"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir + "all.csv"));
+
+    std::ofstream(dir + "set.ini") << "; the same values\n[Options]\nnum_vetvicek=70\n";
+    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 0) << err;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 0) << err;
+}
+
+// A journal of the first format recorded no settings: without a settings file its runs took
+// the defaults and it resumes; with one, what the runs took is unknown and it is refused.
+TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
+    const std::string dir = Fresh_Folder("first_format");
+    std::string err;
+    std::ofstream(dir + "set.ini") << "[Options]\n";
+    for (const std::string ini : {"", "--ini set.ini "}) {
+        const std::string shard = ini + "--seed 1 --ticks 30 --repetitions 4 --shard 1/2";
+        ASSERT_EQ(Sim(dir, shard + " --table p1.csv", &err), 0) << err;
+        std::vector<std::string> lines = Lines(Slurp(dir + "p1.csv.journal"));
+        ASSERT_EQ(lines[0], "velbor-sim experiment journal 2");
+        ASSERT_EQ(lines[5].rfind("settings ", 0), 0u) << lines[5];
+        lines[0] = "velbor-sim experiment journal 1";
+        lines.erase(lines.begin() + 5);
+        std::string old;
+        for (const std::string& l : lines)
+            old += l + "\n";
+        std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << old;
+        if (ini.empty()) {
+            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 0) << err;
+        } else {
+            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 2);
+            EXPECT_NE(err.find("did not record the settings file's values"), std::string::npos)
+                << err;
+        }
+        fs::remove(dir + "p1.csv.journal");
+    }
+}
+
+// A part whose last record was damaged lacks that run; the refusal says which part.
+TEST(Experiment, AMergeNamesThePartThatEndsInADamagedRecord) {
+    const std::string dir = Fresh_Folder("damaged_part");
+    std::string err;
+    for (const char* shard : {"1", "2"})
+        ASSERT_EQ(Sim(dir,
+                      std::string("--seed 1000 --ticks 30 --repetitions 6 --shard ") + shard +
+                          "/2 --table p" + shard + ".csv",
+                      &err),
+                  0)
+            << err;
+    std::string journal = Slurp(dir + "p1.csv.journal");
+    journal[journal.size() - 5] ^= 1;
+    std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << journal;
+    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 2);
+    EXPECT_NE(err.find(") is in none of the parts"), std::string::npos) << err;
+    EXPECT_NE(err.find("; p1.csv.journal ends in a record cut short or damaged"), std::string::npos)
+        << err;
 }
 
 // Another process writing the journal, as when the same shard is started twice at once:
@@ -428,6 +548,48 @@ TEST(Experiment, GnuParallelRunsTheShards) {
         << err;
     EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
 }
+
+// A file where the journal goes that holds no recorded run.
+struct Left_Journal {
+    const char* name;
+    const char* content;
+    bool resume;
+    int status;
+    const char* says; // for a refusal
+};
+
+class Experiment_Left_Journal : public ::testing::TestWithParam<Left_Journal> {};
+
+TEST_P(Experiment_Left_Journal, IsTakenOverOrRefusedTheSameWayWithAndWithoutResume) {
+    const Left_Journal& c = GetParam();
+    const std::string dir = Fresh_Folder(std::string("left_") + c.name);
+    const std::string experiment = "--seed 1 --ticks 5 --repetitions 2 --jobs 1";
+    std::string err;
+    ASSERT_EQ(Sim(dir, experiment + " --table whole.csv", &err), 0) << err;
+    { std::ofstream(dir + "t.csv.journal", std::ios::binary) << c.content; }
+    EXPECT_EQ(Sim(dir, experiment + " --table t.csv" + (c.resume ? " --resume" : ""), &err),
+              c.status)
+        << err;
+    if (c.status == 0) {
+        EXPECT_EQ(Slurp(dir + "t.csv"), Slurp(dir + "whole.csv"));
+        EXPECT_FALSE(fs::exists(dir + "t.csv.journal"));
+    } else {
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(err.find("--resume"), std::string::npos) << "advice that does not work: " << err;
+        EXPECT_EQ(Slurp(dir + "t.csv.journal"), c.content);
+        EXPECT_FALSE(fs::exists(dir + "t.csv"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Experiment_Left_Journal,
+    ::testing::Values(
+        Left_Journal{"empty", "", false, 0, ""}, Left_Journal{"empty_resumed", "", true, 0, ""},
+        Left_Journal{"torn_first_line", "velbor-sim experiment jour", false, 0, ""},
+        Left_Journal{"torn_first_line_resumed", "velbor-sim experiment jour", true, 0, ""},
+        Left_Journal{"not_a_journal", "other\n", false, 2, "no experiment journal"},
+        Left_Journal{"not_a_journal_resumed", "other\n", true, 2, "not an experiment journal"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Bad_Experiment {
     const char* name;
@@ -495,9 +657,21 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"same_output_twice", "--seed 1 --runs 2 --table t.csv --stats ./t.csv",
                        "same file"},
         Bad_Experiment{"standard_output", "--seed 1 --runs 2 --table -", "standard output"},
+        Bad_Experiment{"standard_output_by_name", "--seed 1 --runs 2 --table /dev/stdout",
+                       "standard output"},
         Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
         Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
                        "nothing to resume"},
+        Bad_Experiment{"summary_is_the_journal",
+                       "--seed 1 --runs 2 --jobs 1 --table t.csv --summary t.csv.journal",
+                       "is the experiment's journal t.csv.journal"},
+        Bad_Experiment{"stats_is_the_journal_spelt_otherwise",
+                       "--seed 1 --runs 2 --jobs 1 --table t.csv --stats ./t.csv.journal",
+                       "is the experiment's journal t.csv.journal"},
+        Bad_Experiment{"shard_output_is_its_journal",
+                       "--seed 10 --runs 5 --every 10 --shard 1/2 --table p1.csv --summary "
+                       "p1.csv.journal",
+                       "is the experiment's journal p1.csv.journal"},
         Bad_Experiment{"merge_with_settings", "--merge a b --seed 1 --table t.csv",
                        "only the parts"},
         Bad_Experiment{"merge_nothing", "--merge --table t.csv", "needs the parts"}),

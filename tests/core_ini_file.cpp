@@ -60,9 +60,9 @@ class IniFileTest : public testing::Test {
         return "type " + std::to_string(int(st.type()));
     }
 
-    // UTF-16 with its byte-order mark, written apart from the library.
-    static std::string Utf16(std::u16string_view text, bool big_endian) {
-        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    // UTF-16 with its byte-order mark (or without), written apart from the library.
+    static std::string Utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+        std::string out = !mark ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
         for (const char16_t u : text) {
             const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
             out += big_endian ? hi : lo;
@@ -379,6 +379,11 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
          true},
         {"UTF-16 cut in mid-unit", "odd.ini",
          [&](const fs::path& p) { Put(p.filename(), "\xFF\xFE[\0O\0p"s); }, false},
+        {"UTF-16 without a mark cut in mid-unit", "odd_bare.ini",
+         [&](const fs::path& p) { Put(p.filename(), "[\0O\0p"s); }, false},
+        {"one zero byte", "zero.ini", [&](const fs::path& p) { Put(p.filename(), "\0"s); }, false},
+        {"two zero bytes first", "zeros.ini",
+         [&](const fs::path& p) { Put(p.filename(), "\0\0[Options]\nnum_eggs=3\n"s); }, false},
         {"link to itself", "self.ini", [](const fs::path& p) { fs::create_symlink("self.ini", p); },
          false},
         {"loop of two links", "a.ini",
@@ -431,6 +436,7 @@ TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
         std::u16string before;
         int32_t reads;
         std::u16string after;
+        bool mark = true;
     };
     const Case cases[] = {
         {"little-endian, CRLF", false,
@@ -445,9 +451,15 @@ TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
          u"[Options]\nnum_eggs=4\nnum_tolvek=9\n"},
         {"lone surrogates kept", false, lone_surrogates + u"[Options]\nnum_eggs=3\n", 3,
          lone_surrogates + u"[Options]\nnum_eggs=4\nnum_tolvek=9\n"},
+        {"little-endian without a mark, CRLF", false,
+         u"[Options]\r\nnum_eggs=3\r\n[Other]\r\nx=\u00E9\u4E01\r\n", 3,
+         u"[Options]\r\nnum_eggs=4\r\nnum_tolvek=9\r\n[Other]\r\nx=\u00E9\u4E01\r\n", false},
+        {"big-endian without a mark, a Latin-1 letter first", true,
+         u"\u00E9\n[Options]\nnum_eggs=3\n", 3, u"\u00E9\n[Options]\nnum_eggs=4\nnum_tolvek=9\n",
+         false},
     };
     for (const Case& c : cases) {
-        const std::string path = Put("wide.ini", Utf16(c.before, c.big_endian));
+        const std::string path = Put("wide.ini", Utf16(c.before, c.big_endian, c.mark));
         TIniFile ini(path);
         EXPECT_FALSE(ini.Unreadable()) << c.what;
         EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), c.reads) << c.what;
@@ -455,7 +467,7 @@ TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
         ini.WriteInteger("Options", "num_tolvek", 9);
         EXPECT_THROW(ini.WriteString("Other", "y", "\xFF"), std::invalid_argument) << c.what;
         ini.UpdateFile();
-        EXPECT_TRUE(Bytes(path) == Utf16(c.after, c.big_endian)) << c.what;
+        EXPECT_TRUE(Bytes(path) == Utf16(c.after, c.big_endian, c.mark)) << c.what;
         EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_tolvek", -1), 9) << c.what;
     }
 }

@@ -71,6 +71,23 @@ TEST(Sim_Arguments, GoodOnesAreTaken) {
     EXPECT_TRUE(o.No_Draw);
 }
 
+// Paths are bytes: every byte value, well-formed UTF-8 and the bytes of an encoded surrogate
+// (not UTF-8) come out of parsing as they went in.
+TEST(Sim_Arguments, PathsKeepTheirBytes) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    for (const std::string& path :
+         {std::string("\xFF.csv"), std::string("\xE9t\xE9.ini"),
+          std::string("caf\xC3\xA9 \xF0\x9F\x90\x9C.csv"), std::string("\xED\xA0\x80.csv"), all}) {
+        TSim_Options o;
+        std::string error;
+        ASSERT_TRUE(Parse_Sim_Options({"--ini", path, "--csv", path + ".csv"}, o, error)) << error;
+        EXPECT_EQ(o.Ini_Path, path);
+        EXPECT_EQ(o.Csv_Path, path + ".csv");
+    }
+}
+
 std::string Slurp(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;

@@ -95,6 +95,65 @@ TEST_F(Output_File, FullDeviceFailsAtTheLatestOnCommit) {
     EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
 }
 
+// Two outputs committed together, the second of which cannot be put in place: the first
+// keeps (or gets back) what it had.
+struct Failed_Pair {
+    const char* name;
+    bool first_existed;
+    bool second_is_full_device; // else its path has become a folder since it was opened
+};
+
+class Output_File_Commit_All : public Output_File,
+                               public ::testing::WithParamInterface<Failed_Pair> {};
+
+TEST_P(Output_File_Commit_All, PutsNothingInPlaceWhenOneFails) {
+    const std::string first = Dir + "/t.txt", second = Dir + "/c.csv";
+    if (GetParam().first_existed) {
+        std::ofstream(first) << "old\n";
+    }
+    TOutput_File a, b;
+    std::string error;
+    ASSERT_TRUE(a.Open(first, error)) << error;
+    ASSERT_TRUE(b.Open(GetParam().second_is_full_device ? "/dev/full" : second, error)) << error;
+    a.Write("new\n");
+    b.Write("row\n");
+    if (!GetParam().second_is_full_device) {
+        ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
+    }
+    EXPECT_FALSE(TOutput_File::Commit_All({&a, &b}, error));
+    EXPECT_NE(error.find(GetParam().second_is_full_device ? "/dev/full" : "c.csv"),
+              std::string::npos)
+        << error;
+    if (GetParam().first_existed) {
+        EXPECT_EQ(Slurp(first), "old\n");
+    }
+    EXPECT_EQ(Listing(), std::string(GetParam().second_is_full_device ? "" : "c.csv\n") +
+                             (GetParam().first_existed ? "t.txt\n" : ""));
+    EXPECT_FALSE(a.Is_Open());
+    EXPECT_FALSE(b.Is_Open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Output_File_Commit_All,
+                         ::testing::Values(Failed_Pair{"old_file_put_back", true, false},
+                                           Failed_Pair{"new_file_taken_away", false, false},
+                                           Failed_Pair{"full_device_before_any_rename", true,
+                                                       true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Output_File, CommitAllPutsEveryOutputInPlaceAndKeepsNoCopies) {
+    std::ofstream(Dir + "/a.txt") << "old a\n";
+    TOutput_File a, b;
+    std::string error;
+    ASSERT_TRUE(a.Open(Dir + "/a.txt", error)) << error;
+    ASSERT_TRUE(b.Open(Dir + "/b.txt", error)) << error;
+    a.Write("new a\n");
+    b.Write("new b\n");
+    ASSERT_TRUE(TOutput_File::Commit_All({&a, &b}, error)) << error;
+    EXPECT_EQ(Slurp(Dir + "/a.txt"), "new a\n");
+    EXPECT_EQ(Slurp(Dir + "/b.txt"), "new b\n");
+    EXPECT_EQ(Listing(), "a.txt\nb.txt\n");
+}
+
 struct Bad_Path {
     const char* name;
     const char* path; // below the test's folder

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -65,8 +66,63 @@ INSTANTIATE_TEST_SUITE_P(
         // The file stops mid-line, as on a full disk.
         Failing_Output{"trace_past_file_size_limit",
                        "--seed 1 --ticks 2000 --no-draw --trace {D}/r.csv", "r.csv: File too large",
-                       "trap '' XFSZ; ulimit -f 64;"}),
+                       "trap '' XFSZ; ulimit -f 64;"},
+        // The same with SIGXFSZ as the shell leaves it: the program must not die of it.
+        Failing_Output{"trace_past_file_size_limit_signal",
+                       "--seed 1 --ticks 2000 --no-draw --trace {D}/r.csv", "r.csv: File too large",
+                       "ulimit -f 64;"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output into a pipe whose reader has gone: a write error, not death by SIGPIPE.
+using Sim_Closed_Pipe = sim_process::Folder;
+
+TEST_F(Sim_Closed_Pipe, ExitsOneAndRemovesTheTemporaryFiles) {
+    { std::ofstream(Dir + "/r.csv") << "old\n"; }
+    const std::string before = Listing();
+    const std::string script = "set -o pipefail; " + std::string(VELBOR_SIM_PATH) +
+                               " --ticks 3000 --seed 1 --no-draw --trace - --csv " + Dir +
+                               "/r.csv 2>" + Dir + "_err.txt | head -c 10 >/dev/null";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string err = Slurp(Dir + "_err.txt");
+    unlink((Dir + "_err.txt").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, "velbor-sim: cannot write standard output: Broken pipe\n");
+    EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
+    EXPECT_EQ(Listing(), before);
+}
+
+// An output whose path turns into a folder while the run goes: the run fails, and the outputs
+// renamed before it get their old content back.
+using Sim_Output_Taken_Away = sim_process::Folder;
+
+TEST_F(Sim_Output_Taken_Away, LeavesEveryEarlierOutputAsItWas) {
+    { std::ofstream(Dir + "/t.txt") << "old\n"; }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "1", "--ticks", "3000", "--no-draw",
+              "--trace", (Dir + "/t.txt").c_str(), "--csv", (Dir + "/c.csv").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "c.csv.tmp-"));
+    ASSERT_EQ(mkdir((Dir + "/c.csv").c_str(), 0755), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Slurp(Dir + "/t.txt"), "old\n");
+    EXPECT_EQ(Listing(), "./c.csv 4096 \n./t.txt 4 \n");
+}
 
 // A real full filesystem: a small tmpfs in a mount namespace of its own.
 using Sim_Full_Filesystem = sim_process::Folder;
@@ -193,6 +249,100 @@ INSTANTIATE_TEST_SUITE_P(
                                       "{D}/fifo", "/bin/sh"},
                       Settings_Stream{"process_substitution", "",
                                       "<(printf '[Options]\\nnum_tolvek=7\\n')", "/bin/bash"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// File names are bytes: a name that is not UTF-8 is the file written or read, and the file
+// whose name is that name's UTF-8 look-alike (U+FFFD for each stray byte) is left alone.
+struct Byte_Name {
+    const char* name;
+    const char* args;
+    const char* made;    // below the folder
+    const char* content; // what it starts with
+};
+
+class Sim_Byte_Name : public sim_process::Folder,
+                      public ::testing::WithParamInterface<Byte_Name> {};
+
+TEST_P(Sim_Byte_Name, IsTheFileUsed) {
+    { std::ofstream(Dir + "/\xEF\xBF\xBD.csv") << "PRECIOUS\n"; }
+    { std::ofstream(Dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini") << "[Options]\nnum_tolvek=9\n"; }
+    { std::ofstream(Dir + "/\xE9t\xE9.ini") << "[Options]\nnum_tolvek=7\n"; }
+    const sim_process::Result r = Run_Sim(In(GetParam().args));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/" + GetParam().made).rfind(GetParam().content, 0), 0u)
+        << Slurp(Dir + "/" + GetParam().made);
+    EXPECT_EQ(Slurp(Dir + "/\xEF\xBF\xBD.csv"), "PRECIOUS\n");
+    EXPECT_EQ(Slurp(Dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini"), "[Options]\nnum_tolvek=9\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Byte_Name,
+    ::testing::Values(Byte_Name{"csv", "--ticks 5 --seed 1 --no-draw --csv '{D}/\xFF.csv'",
+                                "\xFF.csv", "tick,living_ants,"},
+                      Byte_Name{"settings_file",
+                                "--ticks 0 --no-draw --ini '{D}/\xE9t\xE9.ini' --trace {D}/t.txt",
+                                "t.txt", "tick 0\nsettings 7 70 "},
+                      Byte_Name{"experiment_table",
+                                "--seed 1 --ticks 5 --runs 2 --jobs 1 --table '{D}/\xFF.csv'",
+                                "\xFF.csv", "run,seed,tick,"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Settings files in each encoding the window reads; what it calls unreadable is refused.
+struct Settings_Content {
+    const char* name;
+    std::string bytes;
+    int status;
+    const char* result; // the trace's settings line, or part of the one line on stderr
+};
+
+class Sim_Settings_Content : public sim_process::Folder,
+                             public ::testing::WithParamInterface<Settings_Content> {};
+
+TEST_P(Sim_Settings_Content, IsReadAsTheWindowReadsIt) {
+    { std::ofstream(Dir + "/s.ini", std::ios::binary) << GetParam().bytes; }
+    const sim_process::Result r =
+        Run_Sim(In("--ini {D}/s.ini --ticks 0 --no-draw --trace {D}/t.txt"));
+    ASSERT_EQ(r.status, GetParam().status) << r.err;
+    if (GetParam().status != 0) {
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(GetParam().result), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(), "./s.ini " + std::to_string(GetParam().bytes.size()) + " \n");
+        return;
+    }
+    std::istringstream trace(Slurp(Dir + "/t.txt"));
+    std::string line;
+    std::getline(trace, line);
+    std::getline(trace, line);
+    EXPECT_EQ(line, GetParam().result);
+}
+
+std::string Utf16_Of(const std::string& ascii, bool big_endian, bool mark) {
+    std::string out = !mark ? "" : big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char ch : ascii) {
+        out += big_endian ? '\0' : ch;
+        out += big_endian ? ch : '\0';
+    }
+    return out;
+}
+
+const std::string Seven_Ants = "[Options]\r\nnum_tolvek=7\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Settings_Content,
+    ::testing::Values(
+        Settings_Content{"eight_bit", Seven_Ants, 0, "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_le", Utf16_Of(Seven_Ants, false, true), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_le_without_mark", Utf16_Of(Seven_Ants, false, false), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_be_without_mark", Utf16_Of(Seven_Ants, true, false), 0,
+                         "settings 7 70 50 5 100 400 320"},
+        Settings_Content{"utf16_cut", Utf16_Of(Seven_Ants, false, true) + "x", 2,
+                         "cannot read settings file"},
+        Settings_Content{"utf16_without_mark_cut", Utf16_Of(Seven_Ants, true, false) + "x", 2,
+                         "cannot read settings file"},
+        Settings_Content{"two_zero_bytes_first", std::string(2, '\0') + Seven_Ants, 2,
+                         "cannot read settings file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A signal ends a long run after the current tick with every output whole.

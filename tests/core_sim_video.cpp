@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QString>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -182,6 +185,90 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"stops_reading_and_exits_0", "head -c 4096000 >/dev/null\nexit 0",
                 "ffmpeg stopped reading the frames"},
         Failing{"killed", "head -c 2048000 >/dev/null\nkill -9 $$", "ended by a signal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ffmpeg that stops working while the run goes: a stop still ends the run within a second,
+// with exit 1, no animation, no temporary file, and the stand-in and what it started ended.
+struct Stalled {
+    const char* name;
+    const char* script;
+};
+
+class Sim_Video_Stalled : public sim_process::Folder,
+                          public ::testing::WithParamInterface<Stalled> {};
+
+// Whether a process of the group still runs (Linux: /proc). What the stand-in started is
+// reaped by the system, not by the runner, so an ended one may linger as a zombie.
+bool Group_Runs(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) continue;
+        std::istringstream fields(text.substr(text.rfind(')') + 1));
+        char state = 0;
+        long parent = 0, process_group = 0;
+        if (fields >> state >> parent >> process_group && process_group == group && state != 'Z')
+            return true;
+    }
+    return false;
+}
+
+TEST_P(Sim_Video_Stalled, AStopEndsTheRunAndTheEncoder) {
+    ASSERT_EQ(mkdir((Dir + "/bin").c_str(), 0755), 0);
+    {
+        std::ofstream f(Dir + "/bin/ffmpeg");
+        f << "#!/bin/sh\n" << GetParam().script << "\n";
+    }
+    chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
+    const std::string err = Dir + "/err.txt", bin = Dir + "/bin:" + getenv("PATH");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("PATH", bin.c_str(), 1);
+        freopen(err.c_str(), "w", stderr);
+        freopen("/dev/null", "w", stdout);
+        execl(VELBOR_SIM_PATH, "velbor-sim", "--seed", "1", "--ticks", "100000", "--video",
+              (Dir + "/h.gif").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // The stand-in is the runner's child, in a process group of its own.
+    pid_t helper = 0;
+    for (int i = 0; i < 500 && helper == 0; ++i) {
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                               "/children");
+        children >> helper;
+        usleep(10 * 1000);
+    }
+    ASSERT_GT(helper, 0);
+    usleep(700 * 1000); // the pipe fills and the run waits for the stand-in
+    kill(pid, SIGINT);
+    const auto asked = std::chrono::steady_clock::now();
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+        usleep(10 * 1000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    if (!WIFEXITED(status)) {
+        kill(pid, SIGKILL);
+        kill(-helper, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still running five seconds after the stop";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_LT(seconds, 1.5);
+    const std::string message = Slurp(err);
+    EXPECT_NE(message.find("cannot write " + Dir + "/h.gif: ffmpeg did no work"), std::string::npos)
+        << message;
+    EXPECT_EQ(Lines(message), 1) << message;
+    EXPECT_EQ(Listing().find("h.gif"), std::string::npos) << Listing();
+    EXPECT_FALSE(Group_Runs(helper)) << "the stand-in or what it started still runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Video_Stalled,
+    ::testing::Values(Stalled{"never_reads", "exec sleep 1000"},
+                      Stalled{"never_reads_with_a_child", "sleep 1000\nexit 0"},
+                      Stalled{"reads_then_never_exits", "head -c 8000000 >/dev/null\nsleep 1000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The frames are the field exactly as drawn, each taken while the run goes on to the next: a

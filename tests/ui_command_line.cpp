@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <csignal>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "sim/output_file.h"
@@ -224,6 +225,73 @@ class Command_Line_Test : public QObject {
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         if (root) QVERIFY(::chown(QFile::encodeName(Dir.path()).constData(), 0, 0) == 0);
+    }
+
+    // A settings file named by bytes that are not UTF-8 is the file read and saved; the file
+    // named by its UTF-8 look-alike (U+FFFD for each stray byte) is left alone. QProcess would
+    // pass the name as text, so the program is started by hand.
+    void settings_file_named_by_bytes() {
+        const std::string dir = QFile::encodeName(Dir.path()).toStdString();
+        const std::string mine = dir + "/\xE9t\xE9.ini",
+                          alike = dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini";
+        std::ofstream(mine) << "[Options]\nnum_tolvek=7\n";
+        std::ofstream(alike) << "keep\n";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(VELBOR_PATH, "velbor", "--ini", mine.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        QVERIFY(pid > 0);
+        // Until exec the child still has this test's handlers: wait for the program itself.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+        const QString target = QFileInfo(QStringLiteral(VELBOR_PATH)).canonicalFilePath();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(exe).canonicalFilePath() == target && Catches(pid, SIGTERM); },
+            20000));
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        QVERIFY(QTest::qWaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20000));
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        std::string expected = Default_File;
+        expected.replace(expected.find("num_tolvek=30"), 13, "num_tolvek=7");
+        std::ifstream in(mine, std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+        std::ifstream other(alike, std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(other), {}), std::string("keep\n"));
+    }
+
+    // UTF-16 without a byte-order mark is read, and saved in the same form: never with 8-bit
+    // text after it.
+    void settings_file_in_utf16_without_a_mark_data() {
+        QTest::addColumn<bool>("big_endian");
+        QTest::newRow("little_endian") << false;
+        QTest::newRow("big_endian") << true;
+    }
+
+    void settings_file_in_utf16_without_a_mark() {
+        QFETCH(bool, big_endian);
+        auto utf16 = [&](const std::string& ascii) {
+            std::string out;
+            for (char ch : ascii) {
+                out += big_endian ? '\0' : ch;
+                out += big_endian ? ch : '\0';
+            }
+            return out;
+        };
+        const QString ini = Dir.filePath(QStringLiteral("bare.ini"));
+        std::ofstream(ini.toStdString(), std::ios::binary | std::ios::trunc)
+            << utf16("[Options]\nnum_tolvek=7\n");
+        int session = 0;
+        QTimer::singleShot(50, [&] {
+            session = Hill->Num_Ants;
+            VelborForm->Exit1->trigger();
+        });
+        QCOMPARE(Run_Program(ini.toStdString(), {}), 0);
+        QCOMPARE(session, 7);
+        std::string expected = Default_File;
+        expected.replace(expected.find("num_tolvek=30"), 13, "num_tolvek=7");
+        QVERIFY(Read(ini) == utf16(expected));
     }
 
     // --set holds for the session and the Settings dialog shows it; the file gets it only when

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     std::string error;
     {
         QCoreApplication core(argc, argv);
-        const QStringList args = core.arguments().mid(1);
+        const QStringList args = Program_Arguments(argc, argv);
         const bool parsed = Parse_Window_Options(args, options, error);
         // Qt's own options (-platform, -style, ...) have one dash; the application object
         // takes them, so such a command line is read again after it.
@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         options = {};
         error.clear();
-        const bool parsed = Parse_Window_Options(app.arguments().mid(1), options, error);
+        // The application object took its own options out of argv.
+        const bool parsed = Parse_Window_Options(Program_Arguments(argc, argv), options, error);
         if (const std::optional<int> status = Answer(options, parsed, error)) return *status;
     }
     if (!options.Ini_Path.empty()) return Run_Program(options.Ini_Path, options);

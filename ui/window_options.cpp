@@ -1,6 +1,7 @@
 #include "ui/window_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include "world/command_line.h"
 #include "world/ini_file.h"
@@ -63,7 +64,7 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
         out.Seed = seed;
     }
     if (parser.isSet(QStringLiteral("ini"))) {
-        out.Ini_Path = parser.value(QStringLiteral("ini")).toStdString();
+        out.Ini_Path = Argument_Bytes(parser.value(QStringLiteral("ini")));
         if (out.Ini_Path.empty()) {
             error = "option --ini needs a non-empty path";
             return false;
@@ -95,4 +96,17 @@ std::string Window_Help(const std::string& settings_file) {
                        "[--speed SPEED]\n\nSettings file: %1")
             .arg(QString::fromStdString(settings_file));
     return Command_Line_Help(usage, Window_Option_List()).toStdString();
+}
+
+QStringList Program_Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    static_cast<void>(argc);
+    static_cast<void>(argv);
+    return QCoreApplication::arguments().mid(1);
+#else
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << Argument_Text(argv[i]);
+    return args;
+#endif
 }

@@ -20,9 +20,13 @@ struct TWindow_Options {
     bool Unknown_Options = false;
 };
 
-// Parses the arguments after the program name; on a malformed one returns
-// false with one line saying what is wrong.
+// Parses the arguments after the program name, as Program_Arguments gives them; on a malformed
+// one returns false with one line saying what is wrong.
 bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error);
+
+// The arguments after the program name, with the bytes of each kept (Argument_Text) where the
+// system gives bytes; on Windows, the wide arguments Qt took.
+QStringList Program_Arguments(int argc, char** argv);
 
 // The --help text, naming the settings file used without --ini.
 std::string Window_Help(const std::string& settings_file);

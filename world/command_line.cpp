@@ -1,5 +1,7 @@
 #include "world/command_line.h"
 
+#include "world/text_encoding.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -33,4 +35,35 @@ bool Parse_Unsigned(const std::string& text, uint64_t& value) {
     }
     value = v;
     return true;
+}
+
+QString Argument_Text(std::string_view bytes) {
+    QString text;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = Utf8_Length_At(bytes, i);
+        if (n == 0) {
+            text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(bytes[i])));
+            ++i;
+        } else {
+            text += QString::fromUtf8(bytes.data() + i, qsizetype(n));
+            i += n;
+        }
+    }
+    return text;
+}
+
+std::string Argument_Bytes(const QString& text) {
+    std::string bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0xDC80 && u <= 0xDCFF) {
+            bytes += static_cast<char>(u - 0xDC00);
+            continue;
+        }
+        qsizetype n = 1;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) n = 2;
+        bytes += text.mid(i, n).toStdString();
+        i += n - 1;
+    }
+    return bytes;
 }

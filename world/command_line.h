@@ -16,9 +16,18 @@ inline constexpr const char* Arithmetic_Text =
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A plain unsigned decimal: digits only, within 64 bits; false for anything else.
 bool Parse_Unsigned(const std::string& text, uint64_t& value);
+
+// A command-line word as text for Qt's parser, its bytes kept: well-formed UTF-8 as its
+// characters, any other byte b as the lone surrogate U+DC00 + b, which no well-formed text holds.
+QString Argument_Text(std::string_view bytes);
+
+// The bytes of a word that Argument_Text gave (or any text, as UTF-8), so that a file name is
+// the name given, whatever its encoding.
+std::string Argument_Bytes(const QString& text);
 
 // The --help text: the usage lines, then one line per option, name and value
 // first, then its description.

@@ -65,17 +65,26 @@ TSequence Sequence_At(std::string_view s, size_t i) {
 
 std::optional<TDecoded_Text> Decode_Text(std::string bytes) {
     TDecoded_Text result;
-    if (bytes.starts_with(kMark_Le))
+    size_t mark = 2;
+    if (bytes.starts_with(kMark_Le)) {
         result.Encoding = TText_Encoding::Utf16_Le;
-    else if (bytes.starts_with(kMark_Be))
+    } else if (bytes.starts_with(kMark_Be)) {
         result.Encoding = TText_Encoding::Utf16_Be;
-    else {
+    } else if (bytes.size() == 1 && bytes[0] == '\0') {
+        return std::nullopt; // half a UTF-16 character: a save would make it look like one
+    } else if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
+        if (bytes[0] == '\0' && bytes[1] == '\0') return std::nullopt;
+        result.Encoding =
+            bytes[1] == '\0' ? TText_Encoding::Utf16_Le_Bare : TText_Encoding::Utf16_Be_Bare;
+        mark = 0;
+    } else {
         result.Text = std::move(bytes);
         return result;
     }
-    const std::string_view body = std::string_view(bytes).substr(2);
+    const std::string_view body = std::string_view(bytes).substr(mark);
     if (body.size() % 2 != 0) return std::nullopt;
-    const bool big = result.Encoding == TText_Encoding::Utf16_Be;
+    const bool big = result.Encoding == TText_Encoding::Utf16_Be ||
+                     result.Encoding == TText_Encoding::Utf16_Be_Bare;
     const auto unit = [&](size_t i) -> uint32_t {
         const uint32_t a = Byte(body, i), b = Byte(body, i + 1);
         return big ? (a << 8) | b : (b << 8) | a;
@@ -97,8 +106,11 @@ std::optional<TDecoded_Text> Decode_Text(std::string bytes) {
 
 std::string Encode_Text(TText_Encoding encoding, std::string_view text) {
     if (encoding == TText_Encoding::Eight_Bit) return std::string(text);
-    const bool big = encoding == TText_Encoding::Utf16_Be;
-    std::string out(big ? kMark_Be : kMark_Le);
+    const bool big =
+        encoding == TText_Encoding::Utf16_Be || encoding == TText_Encoding::Utf16_Be_Bare;
+    const bool bare =
+        encoding == TText_Encoding::Utf16_Le_Bare || encoding == TText_Encoding::Utf16_Be_Bare;
+    std::string out(bare ? "" : big ? kMark_Be : kMark_Le);
     out.reserve(2 + 2 * text.size());
     const auto put = [&](uint32_t u) {
         const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
@@ -119,11 +131,16 @@ std::string Encode_Text(TText_Encoding encoding, std::string_view text) {
     return out;
 }
 
+size_t Utf8_Length_At(std::string_view text, size_t i) {
+    const TSequence seq = Sequence_At(text, i);
+    return seq.Code >= 0xD800 && seq.Code <= 0xDFFF ? 0 : seq.Length;
+}
+
 bool Is_Utf8(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
-        const TSequence seq = Sequence_At(text, i);
-        if (seq.Length == 0 || (seq.Code >= 0xD800 && seq.Code <= 0xDFFF)) return false;
-        i += seq.Length;
+        const size_t n = Utf8_Length_At(text, i);
+        if (n == 0) return false;
+        i += n;
     }
     return true;
 }

@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -57,7 +60,8 @@ fs::path Folder_Of(const fs::path& file) {
 }
 
 // The path as Qt names it: from wide characters on Windows, from UTF-8 elsewhere. nullopt when
-// Qt would name another file (bytes that are not UTF-8), so nothing else is read or written.
+// Qt would name another file (bytes that are not UTF-8): such a file is read and written by the
+// standard library instead, so that no other file is read or written.
 std::optional<QString> Qt_Path(const fs::path& p) {
 #ifdef _WIN32
     return QString::fromStdWString(p.native());
@@ -109,6 +113,58 @@ void Remove_Stale_Temporaries(const fs::path& target) {
     }
 }
 
+#ifndef _WIN32
+// A file whose name Qt cannot spell, read by the standard library.
+TWhole_File Read_Without_Qt(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {TRead_Status::Unreadable, {}};
+    TWhole_File file{TRead_Status::Read, {}};
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        file.Bytes.append(buf, static_cast<size_t>(in.gcount()));
+    if (in.bad()) return {TRead_Status::Unreadable, {}};
+    return file;
+}
+
+// A file whose name Qt cannot spell, replaced by the standard library as QSaveFile would: a new
+// file beside it (<name>.tmp-XXXXXX, which a later save removes if this one is cut short) with
+// the old permission bits before any byte, every write checked to the close, then renamed over
+// the old one. The standard library cannot sync the file before the rename.
+bool Replace_Without_Qt(const fs::path& target, std::string_view bytes, bool exists,
+                        fs::perms permissions) {
+    if (exists) {
+        // A read-only file refuses, as the rename alone would not.
+        std::FILE* probe = std::fopen(target.c_str(), "r+b");
+        if (!probe) return false;
+        std::fclose(probe);
+    }
+    static std::mt19937_64 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    fs::path temp;
+    std::FILE* out = nullptr;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        std::string suffix = ".tmp-";
+        for (int i = 0; i < 6; ++i)
+            suffix += letters[random() % (sizeof letters - 1)];
+        temp = target;
+        temp += suffix;
+        out = std::fopen(temp.c_str(), "wbx"); // never an existing file
+    }
+    if (!out) return false;
+    std::error_code ec;
+    if (exists) fs::permissions(temp, permissions, ec);
+    bool ok = !ec && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (ok) {
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(temp, ec);
+    return ok;
+}
+#endif
+
 } // namespace
 
 bool Is_Temporary_Of(std::string_view name, std::string_view file_name) {
@@ -132,7 +188,11 @@ TWhole_File Read_Whole_File(const std::string& path) {
     // Only regular files: a FIFO or device could block or never end.
     if (ec || st.type() != fs::file_type::regular) return unreadable;
     const std::optional<QString> name = Qt_Path(file_path);
+#ifndef _WIN32
+    if (!name) return Read_Without_Qt(file_path);
+#else
     if (!name) return unreadable;
+#endif
     QFile f(*name);
     if (!f.open(QIODevice::ReadOnly)) return unreadable;
     TWhole_File file{TRead_Status::Read, {}};
@@ -150,13 +210,23 @@ bool Replace_Whole_File(const std::string& path, std::string_view bytes) {
     if (!resolved) return false;
     const fs::path& target = *resolved;
     const std::optional<QString> name = Qt_Path(target);
-    if (!name) return false;
     std::error_code ec;
     const fs::file_status st = fs::status(target, ec);
     const bool exists = st.type() != fs::file_type::not_found;
     if (exists) {
         // QSaveFile would rename over a FIFO or a device.
         if (ec || st.type() != fs::file_type::regular) return false;
+    }
+#ifndef _WIN32
+    if (!name) {
+        if (!Replace_Without_Qt(target, bytes, exists, st.permissions())) return false;
+        Remove_Stale_Temporaries(target);
+        return true;
+    }
+#else
+    if (!name) return false;
+#endif
+    if (exists) {
         // The rename needs only the folder writable; a read-only file must refuse as well.
         // Opening an existing file for update neither creates nor truncates it.
         QFile probe(*name);
