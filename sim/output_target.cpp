@@ -115,6 +115,12 @@ bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::st
             return false;
         }
         target.Resolved = resolved;
+        // Its content is kept aside until every output is in place; what cannot be read could
+        // not be put back, and is not written over.
+        if (access(resolved, R_OK) != 0) {
+            error = "cannot write " + path + ": it exists and cannot be read";
+            return false;
+        }
     } else if (errno == ENOENT) {
         // A new file, perhaps behind a dangling link, which then leads to it.
         if (!Follow_Links(path, target.Resolved, error)) return false;

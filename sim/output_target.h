@@ -11,9 +11,9 @@ struct TOutput_Target {
     bool Direct = false;  // written in place: standard output, a device, a FIFO or a socket
 };
 
-// Resolves path as an output: a regular file (existing or new, in a folder
-// that exists and can be written) or an existing non-regular file that can be
-// written. On failure returns false with one line in error.
+// Resolves path as an output: a regular file (new, or existing and readable, in
+// a folder that exists and can be written) or an existing non-regular file that
+// can be written. On failure returns false with one line in error.
 bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::string& error);
 
 // The identity of an existing file of any kind (device and inode), or empty

@@ -199,6 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"settings_not_readable", "--ini {D}/my.ini --ticks 1 --no-draw", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file the user cannot read, in a folder the user can write: its content could not be kept
+// aside while the outputs go into place, so it is not written over.
+using Sim_Unreadable_Output = sim_process::Folder;
+
+TEST_F(Sim_Unreadable_Output, IsRefusedBeforeTheRun) {
+    if (!Is_Root()) GTEST_SKIP() << "needs root to make a file the unprivileged user cannot read";
+    const std::string folder = Dir + "/mine", file = folder + "/r.csv";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    { std::ofstream(file) << "old\n"; }
+    chmod(file.c_str(), 0600);
+    ASSERT_TRUE(Hand_To_Nobody(folder.c_str()));
+    const sim_process::Result r = Run_Sim("--ticks 1 --no-draw --csv " + file, true);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err,
+              "velbor-sim: --csv: cannot write " + file + ": it exists and cannot be read\n");
+    EXPECT_EQ(Slurp(file), "old\n");
+    EXPECT_EQ(Listing(), "./mine 4096 \n./mine/r.csv 4 \n");
+}
+
 // /dev/stdout is written as "-" is: into whatever standard output is, appending
 // if the shell appends, with the summary line moved to stderr.
 TEST(Sim_Standard_Output, DevStdoutIsWrittenInPlace) {

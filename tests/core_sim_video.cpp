@@ -244,16 +244,18 @@ TEST_P(Sim_Video_Stalled, AStopEndsTheRunAndTheEncoder) {
     kill(pid, SIGINT);
     const auto asked = std::chrono::steady_clock::now();
     int status = 0;
-    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    bool ended = false;
+    for (int i = 0; i < 500 && !(ended = waitpid(pid, &status, WNOHANG) == pid); ++i)
         usleep(10 * 1000);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    if (!WIFEXITED(status)) {
+    if (!ended) {
         kill(pid, SIGKILL);
         kill(-helper, SIGKILL);
         waitpid(pid, &status, 0);
         FAIL() << "still running five seconds after the stop";
     }
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_LT(seconds, 1.5);
     const std::string message = Slurp(err);
