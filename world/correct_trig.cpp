@@ -205,6 +205,10 @@ const TTables& Tables() {
     return tables;
 }
 
+// Built when the program starts, before any thread or worker process: a
+// process forked from a threaded one must not be the first to allocate them.
+[[maybe_unused]] const TTables& Tables_At_Start = Tables();
+
 // The rounded value of the exact result, known to lie within e of hi + lo
 // (|lo| at most half an ulp of hi), or false when values within that
 // distance round differently. Rounding is monotone, so bounds below and
