@@ -6,13 +6,13 @@
 #include "sim/output_file.h"
 
 #include "sim/stop_signals.h"
+#include "world/whole_file.h"
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,12 +44,7 @@ void Sync_Folder(const std::string& file) {
 
 // A name beside path that nothing has yet: path.old-XXXXXX.
 std::string Unused_Name_Beside(const std::string& path) {
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = path + ".old-";
-    for (int i = 0; i < 6; ++i)
-        name += letters[random() % (sizeof letters - 1)];
-    return name;
+    return path + ".old-" + Random_Suffix(6);
 }
 
 // Copies the file at from to a new file at to, where the filesystem has no hard links.

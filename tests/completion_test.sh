@@ -59,13 +59,17 @@ complete_line() {
 complete -F _velbor_sim "$(basename "$sim")"
 complete -F _velbor "$(basename "$window")"
 
-# line | words offered, sorted (nothing after the bar: none)
-while IFS='|' read -r line expected; do
-    line="${line//SIM/$sim}"
-    line="${line//WINDOW/$window}"
-    complete_line "$line"
-    [[ $OFFERED == "$expected" ]] || fail "'$line' offered '$OFFERED', not '$expected'"
-done <<'EOF'
+# Reads lines "line | words offered, sorted" (nothing after the bar: none) and checks each.
+check_table() {
+    while IFS='|' read -r line expected; do
+        line="${line//SIM/$sim}"
+        line="${line//WINDOW/$window}"
+        complete_line "$line"
+        [[ $OFFERED == "$expected" ]] || fail "'$line' offered '$OFFERED', not '$expected'"
+    done
+}
+
+check_table <<'EOF'
 SIM --se|--seed --set
 SIM --vid|--video --video-every --video-scale
 SIM --list|--list-keys --list-metrics
@@ -123,12 +127,7 @@ mkdir "$work/runs"
 touch "$work/my.ini" "$work/a.csv" "$work/b.csv" "$work/field.png" "$work/run.gif" \
     "$work/run.mp4" "$work/notes.txt"
 cd "$work" || exit 1
-while IFS='|' read -r line expected; do
-    line="${line//SIM/$sim}"
-    line="${line//WINDOW/$window}"
-    complete_line "$line"
-    [[ $OFFERED == "$expected" ]] || fail "'$line' offered '$OFFERED', not '$expected'"
-done <<'EOF'
+check_table <<'EOF'
 SIM --ini |my.ini runs
 WINDOW --ini |my.ini runs
 SIM --csv |a.csv b.csv runs

@@ -15,10 +15,8 @@
 // runs the same runs.
 #ifdef VELBOR_SOFTWARE_EXTENDED
 using real = TSoft_Extended;
-inline constexpr bool Real_Is_Software = true;
 #else
 using real = long double;
-inline constexpr bool Real_Is_Software = false;
 static_assert(sizeof(long double) >= 10 && LDBL_MANT_DIG == 64,
               "long double is not x87 extended here: configure with VELBOR_SOFTWARE_EXTENDED");
 

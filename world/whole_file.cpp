@@ -138,16 +138,11 @@ bool Replace_Without_Qt(const fs::path& target, std::string_view bytes, bool exi
         if (!probe) return false;
         std::fclose(probe);
     }
-    static std::mt19937_64 random{std::random_device{}()};
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     fs::path temp;
     std::FILE* out = nullptr;
     for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        std::string suffix = ".tmp-";
-        for (int i = 0; i < 6; ++i)
-            suffix += letters[random() % (sizeof letters - 1)];
         temp = target;
-        temp += suffix;
+        temp += ".tmp-" + Random_Suffix(6);
         out = std::fopen(temp.c_str(), "wbx"); // never an existing file
     }
     if (!out) return false;
@@ -166,6 +161,15 @@ bool Replace_Without_Qt(const fs::path& target, std::string_view bytes, bool exi
 #endif
 
 } // namespace
+
+std::string Random_Suffix(int count) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix;
+    for (int i = 0; i < count; ++i)
+        suffix += letters[random() % (sizeof letters - 1)];
+    return suffix;
+}
 
 bool Is_Temporary_Of(std::string_view name, std::string_view file_name) {
     constexpr std::string_view infix = ".tmp-";

@@ -24,6 +24,9 @@ TWhole_File Read_Whole_File(const std::string& path);
 // device is a failure too.
 bool Replace_Whole_File(const std::string& path, std::string_view bytes);
 
+// count random letters and digits, for a name beside a file that nothing has yet.
+std::string Random_Suffix(int count);
+
 // True when name is one of the temporary files that earlier versions of Replace_Whole_File made
 // for file_name: the file name, ".tmp-" and six letters or digits.
 bool Is_Temporary_Of(std::string_view name, std::string_view file_name);
