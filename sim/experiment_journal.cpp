@@ -159,7 +159,7 @@ bool TExperiment_Journal::Create(const std::string& path, const std::vector<std:
         return false;
     }
     Sync_Folder(path);
-    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
+    Start_Syncer();
     return true;
 }
 
@@ -260,7 +260,7 @@ bool TExperiment_Journal::Start_Appending(std::string& error) {
         error = "cannot write journal " + Path_ + ": " + Reason(errno);
         return false;
     }
-    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
+    Start_Syncer();
     return true;
 }
 
@@ -281,8 +281,19 @@ bool TExperiment_Journal::Append(const std::string& line, std::string& error) {
     return true;
 }
 
+void TExperiment_Journal::Start_Syncer() {
+    // The workers are forked next. A child forked while a thread is still starting can
+    // inherit the sanitizer's allocator locked and hang in its first allocation, so the
+    // thread is waited for until it waits itself.
+    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
+    std::unique_lock lock(Mutex_);
+    Wake_.wait(lock, [&] { return Syncing_; });
+}
+
 void TExperiment_Journal::Sync_Loop() {
     std::unique_lock lock(Mutex_);
+    Syncing_ = true;
+    Wake_.notify_all();
     for (;;) {
         Wake_.wait(lock, [&] { return Written_ > Synced_ || Closing_; });
         if (Written_ == Synced_) return;

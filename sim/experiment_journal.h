@@ -62,6 +62,7 @@ class TExperiment_Journal {
     static std::vector<std::string> Split(const std::string& line);
 
   private:
+    void Start_Syncer();
     void Sync_Loop();
 
     std::string Path_;
@@ -74,6 +75,6 @@ class TExperiment_Journal {
     std::mutex Mutex_;
     std::condition_variable Wake_;
     uint64_t Written_ = 0, Synced_ = 0;
-    bool Closing_ = false;
+    bool Closing_ = false, Syncing_ = false;
     int Sync_Errno_ = 0;
 };
