@@ -223,9 +223,12 @@ journal="$faults/part2.csv.journal"
 # A journal is five header lines, then one line per finished run.
 until [ -f "$journal" ] && [ "$(wc -l <"$journal")" -ge 6 ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "task 2 finished no run by the time limit"
-    if ! ask squeue -h -r -o %i | grep -qx "${job}_2"; then
+    # Ended only when the controller says so: the queue can miss a task for a moment
+    # while the controller splits it off its array.
+    read -r _ state _ _ < <(tasks "$job" | awk '$1 == 2') || state=PENDING
+    if [[ "$state" != PENDING && "$state" != RUNNING && "$state" != CONFIGURING ]]; then
         [ -f "$journal" ] && [ "$(wc -l <"$journal")" -ge 6 ] && break
-        fail "task 2 ended before its first run was journalled"
+        fail "task 2 ended ($state) before its first run was journalled"
     fi
     sleep 0.05
 done
