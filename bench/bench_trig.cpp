@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/sim_runner.h"
+#include "sim/run/sim_runner.h"
 #include "world/correct_trig.h"
 
 namespace {

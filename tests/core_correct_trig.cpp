@@ -11,7 +11,7 @@
 #include <mpfr.h>
 
 #include "ants/tolvek.h"
-#include "sim/sim_runner.h"
+#include "sim/run/sim_runner.h"
 #include "world/correct_trig.h"
 #include "world/seeded_clock.h"
 

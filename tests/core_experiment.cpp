@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sim/experiment_options.h"
-#include "sim/experiment_plan.h"
-#include "sim/experiment_report.h"
-#include "sim/sim_options.h"
+#include "sim/cli/experiment_options.h"
+#include "sim/experiment/experiment_plan.h"
+#include "sim/experiment/experiment_report.h"
+#include "sim/cli/sim_options.h"
 
 namespace {
 namespace fs = std::filesystem;

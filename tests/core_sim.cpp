@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sim/sim_options.h"
-#include "sim/sim_runner.h"
+#include "sim/cli/sim_options.h"
+#include "sim/run/sim_runner.h"
 #include "world/invariants.h"
 #include "world/settings_keys.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_runner.h"
+#include "sim/run/sim_runner.h"
 #include "tests/core_sim_process.h"
 #include "world/seeded_clock.h"
 

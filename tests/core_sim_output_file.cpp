@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sim/output_file.h"
+#include "sim/platform/output_file.h"
 
 namespace {
 std::string Slurp(const std::string& path) {

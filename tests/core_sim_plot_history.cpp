@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "sim/plot_history.h"
+#include "sim/experiment/plot_history.h"
 
 namespace {
 TTick_Figures Figures(uint64_t t) {

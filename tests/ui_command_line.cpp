@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "sim/output_file.h"
-#include "sim/trace_writer.h"
+#include "sim/platform/output_file.h"
+#include "sim/run/trace_writer.h"
 #include "tests/child_program.h"
 #include "tests/nobody.h"
 #include "ui/fanim.h"

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/cli/experiment_options.h"
+
+// Command line of the headless runner.
+struct TSim_Options {
+    uint64_t Ticks = 1000;
+    std::optional<uint64_t> Seed;
+    std::string Ini_Path;
+    std::vector<std::pair<std::string, int32_t>> Sets; // key as in the settings file, value
+    std::string Trace_Path;                            // "-" is standard output
+    bool No_Draw = false;
+    std::string Csv_Path;
+    std::string Png_Path;
+    std::string Plot_Path;
+    std::string Video_Path; // .gif or .mp4
+    uint64_t Video_Every = 2;
+    double Video_Scale = 1.0;
+    uint64_t Runs = 1;
+    std::string Summary_Path;
+    bool Check_Invariants = false;
+    uint64_t Check_Every = 1000;
+    bool Help = false;
+    bool Version = false;
+    bool List_Keys = false;    // the settings keys, one a line
+    bool List_Metrics = false; // the metrics of --until and the tables, one a line
+    TExperiment_Options Experiment;
+};
+
+// Parses the arguments after the program name; on a malformed one returns
+// false with one line saying what is wrong.
+bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out, std::string& error);
+
+// Usage lines.
+const char* Sim_Usage();
+
+// The --help text: the usage lines and one line per option.
+std::string Sim_Help();
+
+// What --help, --version, --list-keys or --list-metrics print; empty when none is given.
+std::string Sim_Answer(const TSim_Options& options);

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/cli/sim_options.h"
+
+// The runs of an experiment: combination-major, then repetition, run r with seed S + r - 1.
+class TExperiment_Plan {
+  public:
+    explicit TExperiment_Plan(const TSim_Options& options);
+
+    // Number of runs of the whole experiment.
+    uint64_t Runs() const { return Combinations_ * Repetitions_; }
+    // Number of combinations of the varied values.
+    uint64_t Combinations() const { return Combinations_; }
+    // Repetitions of each combination.
+    uint64_t Repetitions() const { return Repetitions_; }
+    // Seed of run r (1-based).
+    uint64_t Seed(uint64_t run) const { return *Options_.Seed + (run - 1); }
+    // Combination (0-based) of run r.
+    uint64_t Combination(uint64_t run) const { return (run - 1) / Repetitions_; }
+    // The varied values of a combination, in the order of the --vary options.
+    std::vector<int32_t> Values(uint64_t combination) const;
+    // Whether run r belongs to this process's shard.
+    bool In_Shard(uint64_t run) const;
+    // The command line of one run, as velbor-sim would take it alone.
+    TSim_Options Run_Options(uint64_t run) const;
+    // The options of the experiment.
+    const TSim_Options& Options() const { return Options_; }
+
+    // The experiment's defining options in one canonical order (no shard, jobs or outputs).
+    std::vector<std::string> Experiment_Tokens() const;
+    // The shard as "I/N".
+    std::string Shard_Text() const;
+    // The outputs as options.
+    std::vector<std::string> Output_Tokens() const;
+
+  private:
+    TSim_Options Options_;
+    uint64_t Combinations_ = 1;
+    uint64_t Repetitions_ = 1;
+};

@@ -1,0 +1,158 @@
+#include "sim/experiment/experiment_report.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+void TExperiment_Report::TAccumulator::Add(const TTick_Figures& f) {
+    ++Count;
+    for (size_t m = 0; m < 8; ++m) {
+        const int32_t v = Metric(f, m);
+        const double delta = v - Mean[m];
+        Mean[m] += delta / double(Count);
+        M2[m] += delta * (v - Mean[m]);
+        if (Count == 1 || v < Min[m]) Min[m] = v;
+        if (Count == 1 || v > Max[m]) Max[m] = v;
+    }
+}
+
+double TExperiment_Report::TAccumulator::Deviation(size_t m) const {
+    return Count > 1 ? std::sqrt(M2[m] / double(Count - 1)) : 0.0;
+}
+
+TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
+    : Plan_(plan), Paths_(std::move(paths)) {
+    for (const TExperiment_Vary& v : plan.Options().Experiment.Vary)
+        Header_Keys_ += v.Key + ",";
+}
+
+bool TExperiment_Report::Open(std::string& error) {
+    std::string metrics;
+    for (const std::string& m : Experiment_Metric_Names())
+        metrics += "," + m;
+    if (!Paths_.Table.empty() &&
+        (!Table_.Open(Paths_.Table, error) ||
+         !Table_.Write("run,seed," + Header_Keys_ + "tick" + metrics + "\n")))
+        return Check(Table_, error);
+    if (!Paths_.Summary.empty() &&
+        (!Summary_.Open(Paths_.Summary, error) ||
+         !Summary_.Write("run,seed," + Header_Keys_ + "ticks_run,stopped_by" + metrics + "\n")))
+        return Check(Summary_, error);
+    if (!Paths_.Stats.empty()) {
+        std::string header = Header_Keys_ + "tick,runs";
+        for (const std::string& m : Experiment_Metric_Names())
+            header += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
+        if (!Stats_.Open(Paths_.Stats, error) || !Stats_.Write(header + "\n"))
+            return Check(Stats_, error);
+    }
+    if (!Paths_.Plot.empty()) {
+        const auto& vary = Plan_.Options().Experiment.Vary;
+        const bool against_key = vary.size() == 1 && Plan_.Options().Experiment.Every == 0;
+        Plot_ = std::make_unique<TExperiment_Plot>(against_key ? vary[0].Key : "tick");
+    }
+    return true;
+}
+
+bool TExperiment_Report::Check(TOutput_File& out, std::string& error) {
+    if (error.empty()) error = "cannot write " + out.Path();
+    return false;
+}
+
+void TExperiment_Report::Close_Combination() {
+    if (Combination_ == UINT64_MAX) return;
+    char cell[96];
+    std::vector<TExperiment_Plot::TPoint> living, woods;
+    for (const auto& [tick, a] : Ticks_) {
+        if (Stats_.Is_Open()) {
+            Line_ = Cells_ + std::to_string(tick) + "," + std::to_string(a.Count);
+            for (size_t m = 0; m < 8; ++m) {
+                if (a.Count > 1)
+                    std::snprintf(cell, sizeof cell, ",%.6f,%.6f,%" PRId32 ",%" PRId32, a.Mean[m],
+                                  a.Deviation(m), a.Min[m], a.Max[m]);
+                else
+                    std::snprintf(cell, sizeof cell, ",%.6f,,%" PRId32 ",%" PRId32, a.Mean[m],
+                                  a.Min[m], a.Max[m]);
+                Line_ += cell;
+            }
+            Stats_.Write(Line_ + "\n");
+        }
+        if (Plot_) {
+            living.push_back({double(tick), a.Mean[0], double(a.Min[0]), double(a.Max[0])});
+            woods.push_back({double(tick), a.Mean[2], double(a.Min[2]), double(a.Max[2])});
+        }
+    }
+    if (Plot_) {
+        const std::vector<int32_t> values = Plan_.Values(Combination_);
+        std::string label;
+        const auto& vary = Plan_.Options().Experiment.Vary;
+        for (size_t k = 0; k < values.size(); ++k)
+            label += (k ? " " : "") + vary[k].Key + "=" + std::to_string(values[k]);
+        if (Plot_->Against_Key()) {
+            for (size_t m = 0; m < 8; ++m)
+                Plot_->Add_Point(Experiment_Metric_Names()[m], m,
+                                 {double(values[0]), Final_.Mean[m], double(Final_.Min[m]),
+                                  double(Final_.Max[m])});
+        } else {
+            const size_t colour = size_t(Combination_);
+            const std::string prefix = label.empty() ? "" : label + ": ";
+            Plot_->Add_Series(prefix + "living ants", colour, false, living);
+            Plot_->Add_Series(prefix + "hill woods", colour, true, woods);
+        }
+    }
+    Ticks_.clear();
+    Final_ = TAccumulator{};
+}
+
+bool TExperiment_Report::Add(const TRun_Record& r, std::string& error) {
+    const uint64_t combination = Plan_.Combination(r.Run);
+    if (combination != Combination_) {
+        Close_Combination();
+        Combination_ = combination;
+        Cells_.clear();
+        for (int32_t v : Plan_.Values(combination))
+            Cells_ += std::to_string(v) + ",";
+    }
+    const std::string head =
+        std::to_string(r.Run) + "," + std::to_string(Plan_.Seed(r.Run)) + "," + Cells_;
+    char cell[16];
+    auto metrics = [&](const TTick_Figures& f) {
+        for (size_t m = 0; m < 8; ++m) {
+            std::snprintf(cell, sizeof cell, ",%" PRId32, Metric(f, m));
+            Line_ += cell;
+        }
+        Line_ += '\n';
+    };
+    for (const TTick_Figures& f : r.Rows) {
+        if (Table_.Is_Open()) {
+            Line_ = head + std::to_string(f.Tick);
+            metrics(f);
+            Table_.Write(Line_);
+        }
+        Ticks_[f.Tick].Add(f);
+    }
+    Final_.Add(r.Rows.back());
+    if (Summary_.Is_Open()) {
+        Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
+        metrics(r.Rows.back());
+        Summary_.Write(Line_);
+    }
+    for (TOutput_File* out : {&Table_, &Summary_})
+        if (out->Is_Open() && !out->Good()) return Check(*out, error);
+    return true;
+}
+
+bool TExperiment_Report::Finish(std::string& error) {
+    Close_Combination();
+    std::string png;
+    if (Plot_ && !Plot_->Render(png, error)) return false;
+    TOutput_File plot;
+    if (Plot_ && (!plot.Open(Paths_.Plot, error) || !plot.Write(png))) return Check(plot, error);
+    std::vector<TOutput_File*> used;
+    for (auto [out, path] :
+         {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
+          std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot}})
+        if (!path->empty()) used.push_back(out);
+    for (TOutput_File* out : used)
+        if (!out->Good() || !out->Finish(error)) return Check(*out, error);
+    return TOutput_File::Commit_All(used, error);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/experiment/experiment_plan.h"
+#include "sim/experiment/experiment_plot.h"
+#include "sim/experiment/experiment_record.h"
+#include "sim/platform/output_file.h"
+
+// Builds an experiment's table, summary, statistics and chart from its runs, taken
+// in run order. Statistics are kept only for the combination being read, so memory
+// does not grow with the number of runs.
+class TExperiment_Report {
+  public:
+    // The output paths; empty ones are not written.
+    struct TPaths {
+        std::string Table, Summary, Stats, Plot;
+    };
+    // Running mean, spread, minimum and maximum of each metric (Welford's method).
+    struct TAccumulator {
+        uint64_t Count = 0;
+        std::array<double, 8> Mean{}, M2{};
+        std::array<int32_t, 8> Min{}, Max{};
+        void Add(const TTick_Figures& f);
+        double Deviation(size_t m) const;
+    };
+
+    TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
+
+    // Opens every output and writes the headers.
+    bool Open(std::string& error);
+    // Adds the next run; runs come in increasing run order.
+    bool Add(const TRun_Record& record, std::string& error);
+    // Writes what is left and puts every output in place.
+    bool Finish(std::string& error);
+
+  private:
+    void Close_Combination();
+    bool Check(TOutput_File& out, std::string& error);
+
+    const TExperiment_Plan& Plan_;
+    TPaths Paths_;
+    TOutput_File Table_, Summary_, Stats_;
+    std::string Header_Keys_; // "k1,k2," or ""
+    uint64_t Combination_ = UINT64_MAX;
+    std::string Cells_; // the varied values of the open combination, "v1,v2," or ""
+    std::map<uint64_t, TAccumulator> Ticks_;
+    TAccumulator Final_;
+    std::string Line_;
+    std::unique_ptr<TExperiment_Plot> Plot_;
+};

@@ -1,0 +1,66 @@
+// POSIX open, poll and read, so that any stream works as --ini: a pipe, /dev/stdin, a process
+// substitution, a FIFO, and a stop ends the wait for it. On Windows: CreateFileW and ReadFile, or
+// QFile, with a named pipe waited for by ConnectNamedPipe in overlapped mode.
+#include "sim/platform/input_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "sim/platform/stop_signals.h"
+
+namespace {
+// Guards against /dev/zero and the like.
+constexpr size_t Largest_Input = size_t{64} << 20;
+} // namespace
+
+bool Read_Whole_Input(const std::string& path, std::string& content, std::string& error) {
+    content.clear();
+    // Not blocking, so that a FIFO without a writer does not hold the open: the wait for its
+    // writer and its bytes is the poll below, which a stop ends.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = "cannot read settings file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        error = "cannot read settings file " + path + ": it is a folder";
+        return false;
+    }
+    const bool stream = !S_ISREG(st.st_mode);
+    char buffer[65536];
+    for (;;) {
+        if (stream) {
+            // A FIFO shows no hang-up before a writer came and went (Linux), so this waits for one.
+            pollfd ready{fd, POLLIN, 0};
+            const int r = poll(&ready, 1, 100);
+            if (Stop_Requested()) {
+                error = "stopped while waiting for settings file " + path;
+                close(fd);
+                return false;
+            }
+            if (r == 0 || (r < 0 && errno == EINTR)) continue;
+        }
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            error = "cannot read settings file " + path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        content.append(buffer, static_cast<size_t>(n));
+        if (content.size() > Largest_Input) {
+            error = "cannot read settings file " + path + ": larger than 64 MiB";
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/platform/output_target.h"
+
+// One output of a run. A regular file is written to a temporary file in the
+// same folder and renamed over its path only by Commit, so a failed run leaves
+// the previous file as it was. "-" is standard output; an existing device or
+// FIFO cannot be renamed over and is written in place. Every write, flush and
+// close is checked.
+class TOutput_File {
+  public:
+    TOutput_File() = default;
+    TOutput_File(const TOutput_File&) = delete;
+    TOutput_File& operator=(const TOutput_File&) = delete;
+    // Discards the output unless it was committed.
+    ~TOutput_File();
+
+    // Opens path for writing; on failure returns false with one line in error. A FIFO is
+    // waited for until it has a reader, or until a stop is asked for (Stop_Requested).
+    bool Open(const std::string& path, std::string& error);
+
+    // True between a successful Open and Commit or Discard.
+    bool Is_Open() const { return Stream_ != nullptr; }
+
+    // The path as given to Open.
+    const std::string& Path() const { return Target.Path; }
+
+    // The temporary file being written, or empty when the path is written in place.
+    const std::string& Temp_File() const { return Temp_Path; }
+
+    // The stream being written; Commit checks it for errors too.
+    std::FILE* Stream() const { return Stream_; }
+
+    // Writes bytes; false once any write to this output has failed.
+    bool Write(std::string_view data);
+
+    // Writes printf-style; false once any write to this output has failed.
+    bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // True while no write has failed.
+    bool Good() const;
+
+    // Flushes, syncs and closes, checking each step; the file is not yet in
+    // place. On failure the output is discarded and error says why.
+    bool Finish(std::string& error);
+
+    // Finishes if needed, then renames the file into place.
+    bool Commit(std::string& error);
+
+    // Puts several outputs in place together: each is finished first, and the old content of
+    // each file replaced is kept aside (a hard link, or a copy where there are none) until all
+    // are renamed. When one rename fails, those already done get their old content, or their
+    // absence, back. On failure every output is discarded and error names the one that failed.
+    static bool Commit_All(const std::vector<TOutput_File*>& outputs, std::string& error);
+
+    // Closes and removes the temporary file; the path keeps what it had.
+    void Discard();
+
+  private:
+    void Note_Failure();
+    std::string Reason() const;
+    bool Keep_Old_Content(std::string& error);
+    bool Rename_Into_Place(std::string& error);
+    void Undo_Rename();
+    void Drop_Old_Content();
+
+    TOutput_Target Target;
+    std::string Temp_Path;
+    std::string Old_Path; // the replaced file's content while several outputs are committed
+    bool Renamed = false;
+    std::FILE* Stream_ = nullptr;
+    int Error_Number = 0;
+    bool Finished = false;
+};
