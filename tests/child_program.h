@@ -1,5 +1,6 @@
 #pragma once
 // Helpers for tests that run a built program as a child process.
+#include "tests/read_file.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -9,8 +10,7 @@
 
 // The whole file, or nothing when it cannot be read.
 inline std::string Read(const QString& path) {
-    std::ifstream f(path.toStdString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    return Slurp(path.toStdString());
 }
 
 // True once the process has a handler for the signal: before that it would simply die.

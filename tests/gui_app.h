@@ -3,5 +3,5 @@
 #include "graphics/offscreen_app.h"
 
 inline void Ensure_Gui_App() {
-    Offscreen_Gui_App("velbor_core_tests");
+    Offscreen_Gui_App("velbor_tests");
 }

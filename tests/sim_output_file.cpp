@@ -8,15 +8,9 @@
 #include <unistd.h>
 
 #include "sim/platform/output_file.h"
+#include "tests/read_file.h"
 
 namespace {
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class Output_File : public ::testing::Test {
   protected:
     void SetUp() override {

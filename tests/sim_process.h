@@ -10,15 +10,11 @@
 #include <unistd.h>
 
 #include "tests/nobody.h"
+#include "tests/read_file.h"
 
 namespace sim_process {
 
-inline std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using ::Slurp;
 
 struct Result {
     int status = -1; // exit status, or -1 when the program did not exit

@@ -18,19 +18,13 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_report.h"
-#include "sim/cli/sim_options.h"
+#include "tests/read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

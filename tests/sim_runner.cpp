@@ -12,6 +12,7 @@
 
 #include "sim/cli/sim_options.h"
 #include "sim/run/sim_runner.h"
+#include "tests/read_file.h"
 #include "world/invariants.h"
 #include "world/settings_keys.h"
 
@@ -86,13 +87,6 @@ TEST(Sim_Arguments, PathsKeepTheirBytes) {
         EXPECT_EQ(o.Ini_Path, path);
         EXPECT_EQ(o.Csv_Path, path + ".csv");
     }
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 // Runs the real program; returns its exit status.

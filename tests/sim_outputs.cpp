@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/core_sim_process.h"
+#include "tests/sim_process.h"
 
 namespace {
 using sim_process::Run_Sim;

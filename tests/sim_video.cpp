@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core_sim_process.h"
+#include "tests/sim_process.h"
 
 namespace {
 using sim_process::Run_Sim;

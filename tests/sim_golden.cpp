@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/run/sim_runner.h"
-#include "tests/core_sim_process.h"
+#include "tests/sim_process.h"
 #include "world/seeded_clock.h"
 
 namespace {
