@@ -65,7 +65,14 @@ int main(int argc, char** argv) {
         std::fputs(answer.c_str(), stdout);
         return Standard_Output_Written(error) ? 0 : Fail(1, error);
     }
-    if (options.Experiment.Active()) return TExperiment(options).Run();
+    if (options.Experiment.Active()) {
+        const TResult done = TExperiment(options).Run();
+        if (done) return 0;
+        return Fail(done.Kind() == TFailure_Kind::Usage     ? 2
+                    : done.Kind() == TFailure_Kind::Stopped ? 130
+                                                            : 1,
+                    done.Message());
+    }
     if (options.No_Draw && !options.Png_Path.empty())
         return Fail(2, "--png needs drawing; leave out --no-draw");
     if (options.No_Draw && !options.Video_Path.empty())

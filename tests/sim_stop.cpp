@@ -171,20 +171,21 @@ TEST_P(Sim_Fifo, EndsOnAStopOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sim_Fifo,
-    ::testing::Values(Fifo_Case{"settings.ini",
-                                "--ini {F} --ticks 3 --seed 1 --no-draw --csv {D}/c.csv", true, 130,
-                                "stopped while waiting for settings file"},
-                      Fifo_Case{"experiment.ini",
-                                "--ini {F} --seed 1 --ticks 3 --runs 2 --jobs 1 --table {D}/t.csv",
-                                true, 130, "stopped while waiting for settings file"},
-                      Fifo_Case{"trace.txt",
-                                "--ticks 3 --seed 1 --no-draw --trace {F} --csv {D}/c.csv", true,
-                                130, "stopped while waiting for a reader of"},
-                      Fifo_Case{"t.csv.journal",
-                                "--seed 1 --ticks 3 --runs 2 --jobs 1 --table {D}/t.csv --resume",
-                                false, 2, "is not a regular file"},
-                      Fifo_Case{"part.journal", "--merge {F} --table {D}/all.csv", false, 2,
-                                "is not a regular file"}),
+    ::testing::Values(
+        Fifo_Case{"settings.ini", "--ini {F} --ticks 3 --seed 1 --no-draw --csv {D}/c.csv", true,
+                  130, "stopped while waiting for settings file"},
+        Fifo_Case{"experiment.ini",
+                  "--ini {F} --seed 1 --ticks 3 --runs 2 --jobs 1 --table {D}/t.csv", true, 130,
+                  "stopped while waiting for settings file"},
+        Fifo_Case{"trace.txt", "--ticks 3 --seed 1 --no-draw --trace {F} --csv {D}/c.csv", true,
+                  130, "stopped while waiting for a reader of"},
+        Fifo_Case{"t.csv.journal",
+                  "--seed 1 --ticks 3 --runs 2 --jobs 1 --table {D}/t.csv --resume", false, 2,
+                  "is not a regular file"},
+        Fifo_Case{"n.csv.journal", "--seed 1 --ticks 3 --runs 2 --jobs 1 --table {D}/n.csv", false,
+                  2, "no experiment journal"},
+        Fifo_Case{"part.journal", "--merge {F} --table {D}/all.csv", false, 2,
+                  "is not a regular file"}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -9,15 +9,23 @@
 #include <thread>
 
 #include "sim/experiment/experiment_report.h"
-#include "sim/platform/worker_processes.h"
-#include "sim/run/output_paths.h"
+#include "sim/experiment/progress_line.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/stop_signals.h"
+#include "sim/platform/worker_processes.h"
+#include "sim/run/output_paths.h"
 #include "world/settings_keys.h"
 
 namespace {
-constexpr int Part_Shift = 44;
-constexpr uint64_t Offset_Mask = (uint64_t(1) << Part_Shift) - 1;
+// Refused before any run: the command line or what it names.
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
+// A run, an output or the system failed.
+TResult Failed(std::string message) {
+    return TResult::Fail(TFailure_Kind::Failed, std::move(message));
+}
 
 // What the runs take from outside the command line (the defaults and the settings file), as
 // the journal's settings line.
@@ -81,24 +89,13 @@ std::vector<std::string> Header_Tokens(const std::vector<std::string>& header, b
     return t;
 }
 
-std::string Clock(double seconds) {
-    const long s = long(seconds + 0.5);
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
-
 // The closing line on standard output, checked like any output.
-int Report_Line(const std::string& line) {
+TResult Report_Line(const std::string& line) {
     errno = 0;
     if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return 0;
-    std::fprintf(stderr, "velbor-sim: cannot write standard output: %s\n",
-                 std::strerror(errno ? errno : EIO));
-    return 1;
+        return {};
+    return Failed(std::string("cannot write standard output: ") +
+                  std::strerror(errno ? errno : EIO));
 }
 
 // Which shard should have held a missing run, when the parts were split the same way.
@@ -131,14 +128,36 @@ bool Exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
 }
+
+// Runs run r of plan in this process on runner, whose options are `options`: true with its
+// journal line in result, or false with its error.
+bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options, TSim_Runner& runner,
+             std::string& result) {
+    // The runner keeps the settings file it read once; only the run's own options change.
+    options = plan.Run_Options(run);
+    const TExperiment_Options& e = plan.Options().Experiment;
+    TRun_Record record;
+    record.Run = run;
+    runner.On_Figures = [&](const TTick_Figures& f) {
+        const bool stop = e.Until && Until_Met(*e.Until, Metric(f, size_t(e.Until->Metric)));
+        if (stop || f.Tick == options.Ticks || (e.Every && f.Tick % e.Every == 0))
+            record.Rows.push_back(f);
+        record.By_Until = stop;
+        return !stop;
+    };
+    if (runner.Run(options.Seed) != 0) {
+        result = runner.Error;
+        return false;
+    }
+    record.Ticks_Run = record.Rows.back().Tick;
+    result = record.Encode();
+    return true;
+}
 } // namespace
 
-int TExperiment::Run() {
+TResult TExperiment::Run() {
     std::string error;
-    if (!Check_Outputs(error)) {
-        std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-        return 2;
-    }
+    if (!Check_Outputs(error)) return Refused(error);
     return Options_.Experiment.Merge ? Run_Merge() : Run_Runs();
 }
 
@@ -198,260 +217,186 @@ std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
     return "";
 }
 
-int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
-                         TSim_Runner& runner, std::string& result) {
-    // The runner keeps the settings file it read once; only the run's own options change.
-    options = plan.Run_Options(run);
-    const TExperiment_Options& e = plan.Options().Experiment;
-    TRun_Record record;
-    record.Run = run;
-    runner.On_Figures = [&](const TTick_Figures& f) {
-        const bool stop = e.Until && Until_Met(*e.Until, Metric(f, size_t(e.Until->Metric)));
-        if (stop || f.Tick == options.Ticks || (e.Every && f.Tick % e.Every == 0))
-            record.Rows.push_back(f);
-        record.By_Until = stop;
-        return !stop;
-    };
-    const int status = runner.Run(options.Seed);
-    if (status != 0) {
-        result = runner.Error;
-        return status;
-    }
-    record.Ticks_Run = record.Rows.back().Tick;
-    result = record.Encode();
-    return 0;
-}
-
-int TExperiment::Run_Runs() {
+TResult TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
-    const TExperiment_Options& e = Options_.Experiment;
-    const std::string journal_path = Journal_Path();
-    const uint64_t runs = plan.Runs();
-    std::string error;
-    auto fail = [&](int status) {
-        std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-        return status;
-    };
-
     // The settings file is read once, here, so that it may be a pipe.
     TSim_Options run_options = plan.Run_Options(1);
     TSim_Runner runner(run_options);
-    if (!runner.Read_Settings_File()) {
-        error = runner.Error;
-        return fail(Stop_Requested() ? 130 : 2);
-    }
+    if (!runner.Read_Settings_File())
+        return TResult::Fail(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Usage,
+                             runner.Error);
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
-
-    // The runs this process owns and which of them the journal already holds.
-    std::vector<uint8_t> done(runs + 1, 0);
-    uint64_t owned = 0, done_before = 0;
-    for (uint64_t r = e.Shard_Index; r <= runs; r += e.Shard_Count)
-        ++owned;
     TExperiment_Journal journal;
-    if (e.Resume && !Exists(journal_path)) {
-        error = "nothing to resume: there is no journal " + journal_path;
-        return fail(2);
-    }
-    // A journal cut before its header was whole recorded no run: it is started again, with or
-    // without --resume. One being resumed is held before it is read.
-    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(journal_path, header)) {
-        if (!journal.Take(journal_path, error) || !journal.Open(journal_path, error))
-            return fail(2);
-        const std::vector<std::string> ours = Header_Tokens(header, true);
-        const std::string diff =
-            First_Difference(ours, Header_Tokens(journal.Header(), true), "the journal");
-        if (!diff.empty()) {
-            error = "--resume: " + diff;
-            return fail(2);
-        }
-        const std::string changed =
-            Settings_Difference(header[4], Settings_Of(journal.Header()), "the journal");
-        if (!changed.empty()) {
-            error = "--resume: the settings changed since the journal was started: " +
-                    (Options_.Ini_Path.empty() ? "the defaults give "
-                                               : "settings file " + Options_.Ini_Path + " gives ") +
-                    changed;
-            return fail(2);
-        }
-        const bool scanned = journal.Scan(
-            [&](uint64_t run, uint64_t, std::string& why) {
-                if (run > runs || !plan.In_Shard(run) || done[run]) {
-                    why = "journal " + journal_path + " holds run " + std::to_string(run) +
-                          " twice or from another experiment";
-                    return false;
-                }
-                done[run] = 1;
-                ++done_before;
-                return true;
-            },
-            error);
-        if (!scanned) return fail(2);
-        if (!journal.Start_Appending(error)) return fail(1);
-    } else if (!journal.Create(journal_path, header, error)) {
-        return fail(2);
-    }
-
-    // The runs, on the workers.
+    TTally tally;
+    if (TResult opened = Open_Journal(plan, header, journal, tally); !opened) return opened;
     const auto begin = std::chrono::steady_clock::now();
-    const uint64_t todo = owned - done_before;
-    uint64_t failed = 0, next_run = e.Shard_Index;
-    bool stopped = false;
-    std::string journal_error;
+    if (TResult ran = Run_On_Workers(plan, runner, run_options, journal, tally); !ran) return ran;
+    return Write_Outputs(plan, tally, begin);
+}
+
+// Counts the runs this process owns and opens its journal: a new one, or the one being resumed
+// with the runs it holds.
+TResult TExperiment::Open_Journal(const TExperiment_Plan& plan,
+                                  const std::vector<std::string>& header,
+                                  TExperiment_Journal& journal, TTally& tally) const {
+    const TExperiment_Options& e = Options_.Experiment;
+    const std::string path = Journal_Path();
+    tally.Done.assign(plan.Runs() + 1, false);
+    for (uint64_t r = e.Shard_Index; r <= plan.Runs(); r += e.Shard_Count)
+        ++tally.Owned;
+    if (e.Resume && !Exists(path)) return Refused("nothing to resume: there is no journal " + path);
+    // A journal cut before its header was whole recorded no run: it is started again, with or
+    // without --resume.
+    if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(path, header))
+        return Resume_Journal(plan, header, journal, tally);
+    std::string error;
+    if (!journal.Create(path, header, error)) return Refused(error);
+    return {};
+}
+
+// Takes over a journal of this same experiment and notes the runs it already holds.
+TResult TExperiment::Resume_Journal(const TExperiment_Plan& plan,
+                                    const std::vector<std::string>& header,
+                                    TExperiment_Journal& journal, TTally& tally) const {
+    const std::string path = Journal_Path();
+    std::string error;
+    // Held before it is read, so that no other process appends to it meanwhile.
+    if (!journal.Take(path, error) || !journal.Open(path, error)) return Refused(error);
+    const std::string diff = First_Difference(Header_Tokens(header, true),
+                                              Header_Tokens(journal.Header(), true), "the journal");
+    if (!diff.empty()) return Refused("--resume: " + diff);
+    const std::string changed =
+        Settings_Difference(header[4], Settings_Of(journal.Header()), "the journal");
+    if (!changed.empty())
+        return Refused("--resume: the settings changed since the journal was started: " +
+                       (Options_.Ini_Path.empty()
+                            ? "the defaults give "
+                            : "settings file " + Options_.Ini_Path + " gives ") +
+                       changed);
+    const bool scanned = journal.Scan(
+        [&](uint64_t run, uint64_t, std::string& why) {
+            if (run > plan.Runs() || !plan.In_Shard(run) || tally.Done[run]) {
+                why = "journal " + path + " holds run " + std::to_string(run) +
+                      " twice or from another experiment";
+                return false;
+            }
+            tally.Done[run] = true;
+            ++tally.Done_Before;
+            return true;
+        },
+        error);
+    if (!scanned) return Refused(error);
+    if (!journal.Start_Appending(error)) return Failed(error);
+    return {};
+}
+
+// Runs the runs the journal lacks on the worker processes, appending each to the journal as it
+// finishes, and closes the journal.
+TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& runner,
+                                    TSim_Options& run_options, TExperiment_Journal& journal,
+                                    const TTally& tally) const {
+    const TExperiment_Options& e = Options_.Experiment;
+    const uint64_t todo = tally.Owned - tally.Done_Before;
+    uint64_t failed = 0;
+    TResult ran;
     if (todo > 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned jobs = unsigned(std::min<uint64_t>(e.Jobs.value_or(cores), todo));
-        const bool terminal = TWorker_Processes::Stderr_Is_Terminal();
-        Install_Stop_Signals();
+        TProgress_Line progress(tally.Owned, tally.Done_Before);
+        uint64_t next_run = e.Shard_Index;
         TWorker_Processes workers;
-        const auto end = workers.Run(
+        ran = workers.Run(
             jobs,
             [&](uint64_t run, std::string& result) {
                 return Run_One(plan, run, run_options, runner, result);
             },
             [&](uint64_t& run) {
-                while (next_run <= runs && done[next_run])
+                while (next_run <= plan.Runs() && tally.Done[next_run])
                     next_run += e.Shard_Count;
-                if (next_run > runs) return false;
+                if (next_run > plan.Runs()) return false;
                 run = next_run;
                 next_run += e.Shard_Count;
                 return true;
             },
-            [&](uint64_t run, int status, const std::string& result) {
-                if (status == 0) return journal.Append(result, journal_error);
-                if (run == 0) {
-                    journal_error = result;
-                    return false;
-                }
+            [&](uint64_t run, bool ok, const std::string& result) {
+                std::string error;
+                if (ok) return journal.Append(result, error) ? TResult() : Failed(error);
                 ++failed;
-                std::fprintf(stderr, "%svelbor-sim: run %llu (seed %llu) failed: %s\n",
-                             terminal ? "\r\033[K" : "", static_cast<unsigned long long>(run),
-                             static_cast<unsigned long long>(plan.Seed(run)), result.c_str());
-                return true;
+                progress.Say("velbor-sim: run " + std::to_string(run) + " (seed " +
+                             std::to_string(plan.Seed(run)) + ") failed: " + result);
+                return TResult();
             },
-            [&](uint64_t finished, unsigned running) {
-                if (!terminal) return;
-                const double elapsed =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-                const std::string left =
-                    finished > 0
-                        ? ", about " + Clock(elapsed / double(finished) * double(todo - finished)) +
-                              " left"
-                        : "";
-                std::fprintf(stderr, "\r\033[Kruns %llu of %llu done, %u running, %s elapsed%s",
-                             static_cast<unsigned long long>(done_before + finished),
-                             static_cast<unsigned long long>(owned), running,
-                             Clock(elapsed).c_str(), left.c_str());
-                std::fflush(stderr);
-            });
-        if (terminal) std::fprintf(stderr, "\r\033[K");
-        stopped = end == TWorker_Processes::TEnd::Stopped;
-        if (end == TWorker_Processes::TEnd::Refused) {
-            error = journal_error;
-            std::string ignored;
-            journal.Close(ignored);
-            return fail(1);
-        }
+            [&](uint64_t finished, unsigned running) { progress.Show(finished, running); });
+        progress.Clear();
     }
-    if (!journal.Close(error)) return fail(1);
-    if (stopped) {
-        error = "stopped; the journal " + journal_path +
-                " keeps the finished runs: run the same command with --resume to finish";
-        fail(130);
-        return 130;
+    const bool stopped = !ran && ran.Kind() == TFailure_Kind::Stopped;
+    std::string error;
+    if (!ran && !stopped) {
+        journal.Close(error); // the failure that ended the runs is the one to tell
+        return ran;
     }
-    if (failed > 0) {
-        error = std::to_string(failed) + " of " + std::to_string(owned) +
-                " runs failed, so no output was written; the journal " + journal_path +
-                " keeps the others";
-        return fail(1);
-    }
+    if (!journal.Close(error)) return Failed(error);
+    const std::string path = Journal_Path();
+    if (stopped)
+        return TResult::Fail(TFailure_Kind::Stopped,
+                             "stopped; the journal " + path +
+                                 " keeps the finished runs: run the same command with --resume "
+                                 "to finish");
+    if (failed > 0)
+        return Failed(std::to_string(failed) + " of " + std::to_string(tally.Owned) +
+                      " runs failed, so no output was written; the journal " + path +
+                      " keeps the others");
+    return {};
+}
 
-    // The outputs, from the journal in run order.
-    std::vector<std::unique_ptr<TExperiment_Journal>> parts;
+// Writes the outputs from the journal in run order, removes the journal of an unsplit
+// experiment and says how many runs ran in how long.
+TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
+                                   std::chrono::steady_clock::time_point begin) const {
+    const std::string path = Journal_Path();
+    TParts parts;
     parts.push_back(std::make_unique<TExperiment_Journal>());
-    std::vector<uint64_t> where(runs + 1, 0);
-    if (!parts[0]->Open(journal_path, error) ||
-        !parts[0]->Scan(
-            [&](uint64_t run, uint64_t offset, std::string&) {
-                where[run] = offset;
-                return true;
-            },
-            error) ||
-        !Build(plan, Options_, where, parts, error))
-        return fail(1);
+    std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
+    std::string error;
+    if (!parts[0]->Open(path, error) || !parts[0]->Scan(
+                                            [&](uint64_t run, uint64_t offset, std::string&) {
+                                                where[run] = TPlace{0, offset};
+                                                return true;
+                                            },
+                                            error))
+        return Failed(error);
+    if (TResult built = Build(plan, Options_, where, parts); !built) return built;
     parts.clear();
-    if (e.Shard_Count == 1 && std::remove(journal_path.c_str()) != 0) {
-        error = "cannot remove the finished journal " + journal_path;
-        return fail(1);
-    }
+    if (Options_.Experiment.Shard_Count == 1 && std::remove(path.c_str()) != 0)
+        return Failed("cannot remove the finished journal " + path);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     char line[128];
     std::snprintf(line, sizeof line, "runs=%llu ran=%llu seconds=%.3f\n",
-                  static_cast<unsigned long long>(owned), static_cast<unsigned long long>(todo),
-                  seconds);
+                  static_cast<unsigned long long>(tally.Owned),
+                  static_cast<unsigned long long>(tally.Owned - tally.Done_Before), seconds);
     return Report_Line(line);
 }
 
-bool TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-                        const std::vector<uint64_t>& where,
-                        std::vector<std::unique_ptr<TExperiment_Journal>>& parts,
-                        std::string& error) {
+TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
+                           const std::vector<std::optional<TPlace>>& where, TParts& parts) {
     TExperiment_Report report(plan, {outputs.Experiment.Table_Path, outputs.Summary_Path,
                                      outputs.Experiment.Stats_Path, outputs.Plot_Path});
-    if (!report.Open(error)) return false;
+    std::string error;
+    if (!report.Open(error)) return Failed(error);
     TRun_Record record;
-    for (uint64_t r = 1; r < where.size(); ++r) {
-        if (!where[r]) continue;
-        if (!parts[where[r] >> Part_Shift]->Read(where[r] & Offset_Mask, record, error) ||
-            !report.Add(record, error))
-            return false;
-    }
-    return report.Finish(error);
+    for (const std::optional<TPlace>& place : where)
+        if (place &&
+            (!parts[place->Part]->Read(place->Offset, record, error) || !report.Add(record, error)))
+            return Failed(error);
+    if (!report.Finish(error)) return Failed(error);
+    return {};
 }
 
-int TExperiment::Run_Merge() {
-    std::string error;
-    auto fail = [&](int status) {
-        std::fprintf(stderr, "velbor-sim: %s\n", error.c_str());
-        return status;
-    };
-    std::vector<std::unique_ptr<TExperiment_Journal>> parts;
+TResult TExperiment::Run_Merge() {
+    TParts parts;
     std::vector<std::string> names;
-    for (const std::string& given : Options_.Experiment.Merge_Parts) {
-        const std::string path =
-            TExperiment_Journal::Looks_Like_Journal(given) || !Exists(given + ".journal")
-                ? given
-                : given + ".journal";
-        if (!Exists(path)) {
-            error = "--merge: part " + given + " is missing" +
-                    (given.ends_with(".journal") ? "" : " (there is no " + given + ".journal)");
-            return fail(2);
-        }
-        parts.push_back(std::make_unique<TExperiment_Journal>());
-        if (!parts.back()->Open(path, error)) return fail(2);
-        if (parts.size() > 1) {
-            const std::string diff = First_Difference(Header_Tokens(parts.back()->Header(), false),
-                                                      Header_Tokens(parts[0]->Header(), false),
-                                                      ("part " + names[0]).c_str());
-            if (!diff.empty()) {
-                error = "--merge: part " + path + " is of another experiment: " + diff;
-                return fail(2);
-            }
-            const std::string changed =
-                Settings_Difference(Settings_Of(parts.back()->Header()),
-                                    Settings_Of(parts[0]->Header()), "part " + names[0]);
-            if (!changed.empty()) {
-                error = "--merge: part " + path + " ran with other settings: " + changed;
-                return fail(2);
-            }
-        }
-        names.push_back(path);
-    }
-    if (parts.size() >= (size_t(1) << (64 - Part_Shift))) {
-        error = "--merge: too many parts";
-        return fail(2);
-    }
+    if (TResult opened = Open_Parts(parts, names); !opened) return opened;
     // The experiment itself comes from the parts, the outputs from this command.
     std::vector<std::string> args = Header_Tokens(parts[0]->Header(), false);
     for (const auto& [option, path] : {std::pair{"--table", Options_.Experiment.Table_Path},
@@ -460,12 +405,55 @@ int TExperiment::Run_Merge() {
                                        std::pair{"--plot", Options_.Plot_Path}})
         if (!path.empty()) args.insert(args.end(), {option, path});
     TSim_Options options;
-    if (!Parse_Sim_Options(args, options, error)) {
-        error = "--merge: part " + names[0] + " has a header this program cannot read: " + error;
-        return fail(2);
-    }
+    std::string error;
+    if (!Parse_Sim_Options(args, options, error))
+        return Refused("--merge: part " + names[0] +
+                       " has a header this program cannot read: " + error);
     const TExperiment_Plan plan(options);
-    std::vector<uint64_t> where(plan.Runs() + 1, 0);
+    std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
+    if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
+    if (TResult built = Build(plan, options, where, parts); !built) return built;
+    return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
+                       std::to_string(parts.size()) + " parts\n");
+}
+
+// Opens each part of a merge, refusing one of another experiment or other settings than the
+// first.
+TResult TExperiment::Open_Parts(TParts& parts, std::vector<std::string>& names) const {
+    for (const std::string& given : Options_.Experiment.Merge_Parts) {
+        const std::string path =
+            TExperiment_Journal::Looks_Like_Journal(given) || !Exists(given + ".journal")
+                ? given
+                : given + ".journal";
+        if (!Exists(path))
+            return Refused(
+                "--merge: part " + given + " is missing" +
+                (given.ends_with(".journal") ? "" : " (there is no " + given + ".journal)"));
+        parts.push_back(std::make_unique<TExperiment_Journal>());
+        std::string error;
+        if (!parts.back()->Open(path, error)) return Refused(error);
+        if (parts.size() > 1) {
+            const std::string diff = First_Difference(Header_Tokens(parts.back()->Header(), false),
+                                                      Header_Tokens(parts[0]->Header(), false),
+                                                      ("part " + names[0]).c_str());
+            if (!diff.empty())
+                return Refused("--merge: part " + path + " is of another experiment: " + diff);
+            const std::string changed =
+                Settings_Difference(Settings_Of(parts.back()->Header()),
+                                    Settings_Of(parts[0]->Header()), "part " + names[0]);
+            if (!changed.empty())
+                return Refused("--merge: part " + path + " ran with other settings: " + changed);
+        }
+        names.push_back(path);
+    }
+    return {};
+}
+
+// Finds each run of the plan in the parts, refusing a run that is in two parts or in none.
+TResult TExperiment::Place_Runs(const TExperiment_Plan& plan, TParts& parts,
+                                const std::vector<std::string>& names,
+                                std::vector<std::optional<TPlace>>& where) {
+    std::string error;
     for (size_t p = 0; p < parts.size(); ++p) {
         const bool scanned = parts[p]->Scan(
             [&](uint64_t run, uint64_t offset, std::string& why) {
@@ -476,18 +464,14 @@ int TExperiment::Run_Merge() {
                 }
                 if (where[run]) {
                     why = "--merge: run " + std::to_string(run) + " is in both " +
-                          names[where[run] >> Part_Shift] + " and " + names[p];
+                          names[where[run]->Part] + " and " + names[p];
                     return false;
                 }
-                if (offset > Offset_Mask) {
-                    why = "--merge: " + names[p] + " is too large";
-                    return false;
-                }
-                where[run] = (uint64_t(p) << Part_Shift) | offset;
+                where[run] = TPlace{p, offset};
                 return true;
             },
             error);
-        if (!scanned) return fail(2);
+        if (!scanned) return Refused(error);
     }
     for (uint64_t r = 1; r <= plan.Runs(); ++r)
         if (!where[r]) {
@@ -497,9 +481,7 @@ int TExperiment::Run_Merge() {
             for (size_t p = 0; p < parts.size(); ++p)
                 if (parts[p]->Last_Dropped())
                     error += "; " + names[p] + " ends in a record cut short or damaged";
-            return fail(2);
+            return Refused(error);
         }
-    if (!Build(plan, options, where, parts, error)) return fail(1);
-    return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
-                       std::to_string(parts.size()) + " parts\n");
+    return {};
 }

@@ -1,12 +1,15 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_journal.h"
 #include "sim/experiment/experiment_plan.h"
-#include "sim/cli/sim_options.h"
+#include "sim/failure.h"
 #include "sim/run/sim_runner.h"
 
 // An experiment of the headless runner: the runs of a grid of settings times
@@ -16,21 +19,41 @@ class TExperiment {
   public:
     explicit TExperiment(const TSim_Options& options) : Options_(options) {}
 
-    // Runs or merges the experiment; returns the exit status (0, 1, 2 or 130).
-    int Run();
-
-    // Runs run r of plan in this process on runner, whose options are `options`, and
-    // writes its journal line or its error.
-    static int Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
-                       TSim_Runner& runner, std::string& result);
+    // Runs or merges the experiment.
+    TResult Run();
 
   private:
-    int Run_Runs();
-    int Run_Merge();
-    // Writes the outputs from the runs at where[r] (part << 44 | offset) in run order.
-    bool Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-               const std::vector<uint64_t>& where,
-               std::vector<std::unique_ptr<TExperiment_Journal>>& parts, std::string& error);
+    // Where a run's record is: in which journal (the part of a merge; 0 when there is one) and
+    // at which byte.
+    struct TPlace {
+        size_t Part = 0;
+        uint64_t Offset = 0;
+    };
+    // The runs this process owns, and which of them its journal held when it started.
+    struct TTally {
+        std::vector<bool> Done;
+        uint64_t Owned = 0, Done_Before = 0;
+    };
+    using TParts = std::vector<std::unique_ptr<TExperiment_Journal>>;
+
+    TResult Run_Runs();
+    TResult Open_Journal(const TExperiment_Plan& plan, const std::vector<std::string>& header,
+                         TExperiment_Journal& journal, TTally& tally) const;
+    TResult Resume_Journal(const TExperiment_Plan& plan, const std::vector<std::string>& header,
+                           TExperiment_Journal& journal, TTally& tally) const;
+    TResult Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& runner,
+                           TSim_Options& run_options, TExperiment_Journal& journal,
+                           const TTally& tally) const;
+    TResult Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
+                          std::chrono::steady_clock::time_point begin) const;
+    TResult Run_Merge();
+    TResult Open_Parts(TParts& parts, std::vector<std::string>& names) const;
+    static TResult Place_Runs(const TExperiment_Plan& plan, TParts& parts,
+                              const std::vector<std::string>& names,
+                              std::vector<std::optional<TPlace>>& where);
+    // Writes the outputs from the runs at where[r] in run order.
+    static TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
+                         const std::vector<std::optional<TPlace>>& where, TParts& parts);
     bool Check_Outputs(std::string& error) const;
     // The journal beside the first output.
     std::string Journal_Path() const;

@@ -1,60 +1,9 @@
-// The journal's file calls are POSIX (open, write, fdatasync, ftruncate, flock); on
-// Windows they would be CreateFile with FILE_APPEND_DATA, WriteFile, FlushFileBuffers,
-// SetEndOfFile and LockFileEx.
 #include "sim/experiment/experiment_journal.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "sim/platform/fd_io.h"
 
 namespace {
 const char* const Magic = "velbor-sim experiment journal 2";
 // Before the settings were recorded: four header lines, no settings line.
 const char* const Magic_1 = "velbor-sim experiment journal 1";
-
-std::string Reason(int err) {
-    return std::strerror(err);
-}
-
-std::string In_Use(const std::string& path) {
-    return "journal " + path +
-           " is being written by another process: one experiment or shard cannot run twice at "
-           "once";
-}
-
-// Holds the journal for this process until fd is closed. flock, unlike fcntl locks,
-// belongs to the open file, so reading the journal through another descriptor keeps
-// it; on NFS, Linux turns it into a lock the server keeps for every client.
-bool Lock(int fd, const std::string& path, std::string& error) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    error =
-        errno == EWOULDBLOCK ? In_Use(path) : "cannot lock journal " + path + ": " + Reason(errno);
-    return false;
-}
-
-// Whether another process holds the journal at path.
-bool Held_Elsewhere(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);
-    return held;
-}
-
-void Sync_Folder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
 
 std::string Header_Text(const std::vector<std::string>& header) {
     std::string text = std::string(Magic) + "\n";
@@ -63,11 +12,6 @@ std::string Header_Text(const std::vector<std::string>& header) {
     return text;
 }
 } // namespace
-
-TExperiment_Journal::~TExperiment_Journal() {
-    std::string ignored;
-    Close(ignored);
-}
 
 std::string TExperiment_Journal::Join(const std::vector<std::string>& tokens) {
     std::string line;
@@ -108,101 +52,50 @@ std::vector<std::string> TExperiment_Journal::Split(const std::string& line) {
 bool TExperiment_Journal::Holds_Only_Header_Start(const std::string& path,
                                                   const std::vector<std::string>& header) {
     const std::string text = Header_Text(header);
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    std::string content(text.size() + 1, '\0');
-    const bool small =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= uint64_t(text.size());
-    const bool read = small && Read_All(fd, content.data(), size_t(st.st_size));
-    close(fd);
-    return read && text.compare(0, size_t(st.st_size), content, 0, size_t(st.st_size)) == 0;
+    std::string start;
+    return TJournal_File::Read_Start(path, text.size() + 1, start) && start.size() <= text.size() &&
+           text.compare(0, start.size(), start) == 0;
 }
 
 bool TExperiment_Journal::Create(const std::string& path, const std::vector<std::string>& header,
                                  std::string& error) {
     Path_ = path;
     Header_ = header;
-    Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    int err = errno;
-    // A journal that holds no run, only the start of its header, is started again,
-    // unless another process holds it: then it is being written, not left over.
-    bool held = false;
-    if (Fd_ < 0 && err == EEXIST && Holds_Only_Header_Start(path, header)) {
-        Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        err = errno;
-        if (Fd_ >= 0 && (!Lock(Fd_, path, error) || ftruncate(Fd_, 0) != 0)) {
-            err = errno;
-            held = err == EWOULDBLOCK;
-            close(Fd_);
-            Fd_ = -1;
+    const TJournal_File::TCreated made = File_.Create(path, error);
+    if (made == TJournal_File::TCreated::Failed) return false;
+    // A journal that holds no run, only the start of its header, is started again.
+    if (made == TJournal_File::TCreated::Exists) {
+        if (!Holds_Only_Header_Start(path, header)) {
+            error = Looks_Like_Journal(path)
+                        ? "journal " + path +
+                              " is left from an earlier experiment: add --resume to finish it, or "
+                              "remove it to start again"
+                        : "cannot start the journal " + path +
+                              ": a file that is no experiment journal is there; move it away";
+            return false;
         }
+        if (!File_.Take(path, error) || !File_.Truncate(0, error)) return false;
     }
-    if (Fd_ < 0) {
-        if (held || (err == EEXIST && Held_Elsewhere(path)))
-            error = In_Use(path);
-        else if (err != EEXIST)
-            error = "cannot write journal " + path + ": " + Reason(err);
-        else if (Looks_Like_Journal(path))
-            error = "journal " + path +
-                    " is left from an earlier experiment: add --resume to finish it, or remove it "
-                    "to start again";
-        else
-            error = "cannot start the journal " + path +
-                    ": a file that is no experiment journal is there; move it away";
-        return false;
-    }
-    if (!Lock(Fd_, path, error)) return false;
-    const std::string text = Header_Text(header);
-    if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0) {
-        error = "cannot write journal " + path + ": " + Reason(errno);
-        return false;
-    }
-    Sync_Folder(path);
-    Start_Syncer();
+    if (!File_.Write_Synced(Header_Text(header), error)) return false;
+    File_.Start_Syncer();
     return true;
 }
 
 bool TExperiment_Journal::Take(const std::string& path, std::string& error) {
-    // Without waiting: a FIFO would wait for a reader. Regular files only, as in Open.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "journal " + path + " is not a regular file";
-        return false;
-    }
-    Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (Fd_ < 0) {
-        error = "cannot write journal " + path + ": " + Reason(errno);
-        return false;
-    }
-    if (fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "journal " + path + " is not a regular file";
-        return false;
-    }
-    return Lock(Fd_, path, error);
+    return File_.Take(path, error);
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
-    // Regular files only: opening a FIFO would wait for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
     const std::string magic = std::string(Magic) + "\n", magic_1 = std::string(Magic_1) + "\n";
-    std::string first(magic.size(), '\0');
-    const bool is =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Read_All(fd, first.data(), first.size());
-    close(fd);
-    return is && (first == magic || first == magic_1);
+    std::string first;
+    return TJournal_File::Read_Start(path, magic.size(), first) &&
+           (first == magic || first == magic_1);
 }
 
 bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
     Path_ = path;
     // Regular files only: a FIFO would wait for a writer, and a device would never end.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (fd >= 0) close(fd);
-    if (fd >= 0 && !regular) {
+    if (TJournal_File::Other_Than_Regular(path)) {
         error = "journal " + path + " is not a regular file";
         return false;
     }
@@ -255,77 +148,17 @@ bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std:
 }
 
 bool TExperiment_Journal::Start_Appending(std::string& error) {
-    if (Fd_ < 0) Fd_ = open(Path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (Fd_ < 0 || ftruncate(Fd_, off_t(Whole_End_)) != 0) {
-        error = "cannot write journal " + Path_ + ": " + Reason(errno);
-        return false;
-    }
-    Start_Syncer();
+    if (!File_.Truncate(Whole_End_, error)) return false;
+    File_.Start_Syncer();
     return true;
 }
 
 bool TExperiment_Journal::Append(const std::string& line, std::string& error) {
-    if (!Write_All(Fd_, line.data(), line.size())) {
-        error = "cannot write journal " + Path_ + ": " + Reason(errno);
-        return false;
-    }
-    {
-        std::lock_guard lock(Mutex_);
-        ++Written_;
-        if (Sync_Errno_) {
-            error = "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_);
-            return false;
-        }
-    }
-    Wake_.notify_one();
-    return true;
-}
-
-void TExperiment_Journal::Start_Syncer() {
-    // The workers are forked next. A child forked while a thread is still starting can
-    // inherit the sanitizer's allocator locked and hang in its first allocation, so the
-    // thread is waited for until it waits itself.
-    Syncer_ = std::thread(&TExperiment_Journal::Sync_Loop, this);
-    std::unique_lock lock(Mutex_);
-    Wake_.wait(lock, [&] { return Syncing_; });
-}
-
-void TExperiment_Journal::Sync_Loop() {
-    std::unique_lock lock(Mutex_);
-    Syncing_ = true;
-    Wake_.notify_all();
-    for (;;) {
-        Wake_.wait(lock, [&] { return Written_ > Synced_ || Closing_; });
-        if (Written_ == Synced_) return;
-        const uint64_t target = Written_;
-        lock.unlock();
-        const int result = fdatasync(Fd_);
-        const int err = errno;
-        lock.lock();
-        if (result != 0 && !Sync_Errno_) Sync_Errno_ = err;
-        Synced_ = target;
-    }
+    return File_.Append(line, error);
 }
 
 bool TExperiment_Journal::Close(std::string& error) {
-    if (Syncer_.joinable()) {
-        {
-            std::lock_guard lock(Mutex_);
-            Closing_ = true;
-        }
-        Wake_.notify_one();
-        Syncer_.join();
-    }
-    bool ok = Sync_Errno_ == 0;
-    if (Fd_ >= 0) {
-        if (fdatasync(Fd_) != 0) ok = false;
-        if (close(Fd_) != 0) ok = false;
-        Fd_ = -1;
-        if (!ok)
-            error =
-                "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_ ? Sync_Errno_ : errno);
-    }
-    return ok;
+    return File_.Close(error);
 }
 
 bool TExperiment_Journal::Read(uint64_t offset, TRun_Record& record, std::string& error) {

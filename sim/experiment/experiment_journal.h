@@ -1,14 +1,12 @@
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sim/experiment/experiment_record.h"
+#include "sim/platform/journal_file.h"
 
 // The append-only record of an experiment's finished runs: a header naming the
 // experiment, then one checksummed line per run in the order the runs finished.
@@ -20,7 +18,6 @@ class TExperiment_Journal {
     TExperiment_Journal() = default;
     TExperiment_Journal(const TExperiment_Journal&) = delete;
     TExperiment_Journal& operator=(const TExperiment_Journal&) = delete;
-    ~TExperiment_Journal();
 
     // Starts a new journal with these header lines; fails when the file exists, unless it holds
     // no more than the start of that header (a crash before the header was whole).
@@ -62,19 +59,10 @@ class TExperiment_Journal {
     static std::vector<std::string> Split(const std::string& line);
 
   private:
-    void Start_Syncer();
-    void Sync_Loop();
-
     std::string Path_;
     std::vector<std::string> Header_;
-    int Fd_ = -1;
+    TJournal_File File_;
     uint64_t Whole_End_ = 0;
     bool Last_Dropped_ = false;
     std::ifstream In_;
-    std::thread Syncer_;
-    std::mutex Mutex_;
-    std::condition_variable Wake_;
-    uint64_t Written_ = 0, Synced_ = 0;
-    bool Closing_ = false, Syncing_ = false;
-    int Sync_Errno_ = 0;
 };

@@ -12,10 +12,6 @@ class TExperiment_Plan {
 
     // Number of runs of the whole experiment.
     uint64_t Runs() const { return Combinations_ * Repetitions_; }
-    // Number of combinations of the varied values.
-    uint64_t Combinations() const { return Combinations_; }
-    // Repetitions of each combination.
-    uint64_t Repetitions() const { return Repetitions_; }
     // Seed of run r (1-based).
     uint64_t Seed(uint64_t run) const { return *Options_.Seed + (run - 1); }
     // Combination (0-based) of run r.

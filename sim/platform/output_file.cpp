@@ -32,16 +32,6 @@ bool Sync(int fd) {
     return errno == EINVAL || errno == EROFS || errno == ENOTSUP;
 }
 
-void Sync_Folder(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd); // best effort: the rename itself has already happened
-    close(fd);
-}
-
 // A name beside path that nothing has yet: path.old-XXXXXX.
 std::string Unused_Name_Beside(const std::string& path) {
     return path + ".old-" + Random_Suffix(6);
@@ -71,6 +61,16 @@ bool Copy_File(const std::string& from, const std::string& to) {
     return ok;
 }
 } // namespace
+
+void Sync_Folder(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd); // best effort: the name itself is already there
+    close(fd);
+}
 
 TOutput_File::~TOutput_File() {
     Discard();

@@ -76,3 +76,7 @@ class TOutput_File {
     int Error_Number = 0;
     bool Finished = false;
 };
+
+// Syncs the folder that holds file, so that a name just made or renamed there survives a power
+// loss; best effort.
+void Sync_Folder(const std::string& file);

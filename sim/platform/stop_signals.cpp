@@ -1,11 +1,11 @@
+// POSIX only. On Windows the same would be SetConsoleCtrlHandler with a
+// handler that sets the stop flag for CTRL_C_EVENT, CTRL_BREAK_EVENT and
+// CTRL_CLOSE_EVENT; there is neither SIGPIPE nor SIGXFSZ to ignore.
 #include "sim/platform/stop_signals.h"
 
 #include <csignal>
 #include <initializer_list>
 
-// POSIX only. On Windows the same would be SetConsoleCtrlHandler with a
-// handler that calls Request_Stop for CTRL_C_EVENT, CTRL_BREAK_EVENT and
-// CTRL_CLOSE_EVENT; there is neither SIGPIPE nor SIGXFSZ to ignore.
 namespace {
 volatile std::sig_atomic_t Stop_Flag = 0;
 
@@ -46,8 +46,4 @@ void Ignore_Write_Signals() {
 
 bool Stop_Requested() {
     return Stop_Flag != 0;
-}
-
-void Request_Stop() {
-    Stop_Flag = 1;
 }

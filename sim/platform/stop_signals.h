@@ -15,6 +15,3 @@ void Ignore_Write_Signals();
 
 // True once a stop was asked for.
 bool Stop_Requested();
-
-// Asks for a stop as a signal would (for tests and for callers with their own reasons).
-void Request_Stop();

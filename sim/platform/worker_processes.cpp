@@ -4,9 +4,8 @@
 // run numbers on standard input and answering on standard output, in a job object with
 // JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE so that they end with the coordinator.
 #include "sim/platform/worker_processes.h"
-#include "sim/platform/fd_io.h"
 
-#include "sim/platform/session_environment.h"
+#include "sim/platform/fd_io.h"
 #include "sim/platform/stop_signals.h"
 
 #include <cerrno>
@@ -23,20 +22,21 @@
 #endif
 
 namespace {
-// A result message: run, status, length, then the text.
+// A result message: run, whether it succeeded, length, then the text.
 struct TResult_Head {
     uint64_t Run;
-    int64_t Status;
+    int64_t Ok;
     uint64_t Length;
 };
 
 // Runs wanted ahead of each worker, so it never waits for the next one.
 constexpr size_t Ahead = 2;
-} // namespace
 
-bool TWorker_Processes::Stderr_Is_Terminal() {
-    return Is_Terminal(stderr);
+TResult Cannot_Start() {
+    return TResult::Fail(TFailure_Kind::Failed,
+                         std::string("cannot start a worker process: ") + std::strerror(errno));
 }
+} // namespace
 
 TWorker_Processes::~TWorker_Processes() {
     for (TWorker& w : Workers_)
@@ -87,8 +87,7 @@ bool TWorker_Processes::Spawn(TWorker& w, const TJob& job) {
         std::string result;
         while (Read_All(to[0], &run, sizeof run)) {
             result.clear();
-            const int status = job(run, result);
-            const TResult_Head head{run, status, result.size()};
+            const TResult_Head head{run, job(run, result), result.size()};
             if (!Write_All(from[1], &head, sizeof head) ||
                 !Write_All(from[1], result.data(), result.size()))
                 _exit(1);
@@ -115,18 +114,14 @@ void TWorker_Processes::End(TWorker& w, bool kill_it) {
     w.Pid = -1;
 }
 
-TWorker_Processes::TEnd
-TWorker_Processes::Run(unsigned count, const TJob& job,
-                         const std::function<bool(uint64_t&)>& next, const TDone& done,
-                         const std::function<void(uint64_t, unsigned)>& progress) {
+TResult TWorker_Processes::Run(unsigned count, const TJob& job,
+                               const std::function<bool(uint64_t&)>& next, const TDone& done,
+                               const std::function<void(uint64_t, unsigned)>& progress) {
     // A worker that died leaves a closed pipe, not a signal that ends this process.
     signal(SIGPIPE, SIG_IGN);
     Workers_.resize(count);
     for (TWorker& w : Workers_)
-        if (!Spawn(w, job)) {
-            done(0, -1, std::string("cannot start a worker process: ") + std::strerror(errno));
-            return TEnd::Refused;
-        }
+        if (!Spawn(w, job)) return Cannot_Start();
     uint64_t finished = 0;
     bool more = true;
     auto feed = [&](TWorker& w) {
@@ -149,15 +144,14 @@ TWorker_Processes::Run(unsigned count, const TJob& job,
     for (;;) {
         for (TWorker& w : Workers_)
             feed(w);
-        if (busy() == 0) return TEnd::Finished;
-        if (Stop_Requested()) return TEnd::Stopped;
+        if (busy() == 0) return {};
+        if (Stop_Requested()) return TResult::Fail(TFailure_Kind::Stopped, "");
         for (unsigned i = 0; i < count; ++i)
             fds[i] = pollfd{Workers_[i].From, POLLIN, 0};
         const int ready = poll(fds.data(), count, 200);
-        if (ready < 0 && errno != EINTR) {
-            done(0, -1, std::string("cannot watch the workers: ") + std::strerror(errno));
-            return TEnd::Refused;
-        }
+        if (ready < 0 && errno != EINTR)
+            return TResult::Fail(TFailure_Kind::Failed,
+                                 std::string("cannot watch the workers: ") + std::strerror(errno));
         for (unsigned i = 0; ready > 0 && i < count; ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             TWorker& w = Workers_[i];
@@ -169,15 +163,11 @@ TWorker_Processes::Run(unsigned count, const TJob& job,
                 End(w, true);
                 for (uint64_t run : w.Pending) {
                     ++finished;
-                    if (!done(run, -1, "its worker process ended unexpectedly"))
-                        return TEnd::Refused;
+                    if (TResult r = done(run, false, "its worker process ended unexpectedly"); !r)
+                        return r;
                 }
                 w.Pending.clear();
-                if (!Spawn(w, job)) {
-                    done(0, -1,
-                         std::string("cannot start a worker process: ") + std::strerror(errno));
-                    return TEnd::Refused;
-                }
+                if (!Spawn(w, job)) return Cannot_Start();
                 continue;
             }
             w.Buffer.append(chunk, size_t(got));
@@ -189,9 +179,12 @@ TWorker_Processes::Run(unsigned count, const TJob& job,
                 w.Buffer.erase(0, sizeof head + head.Length);
                 w.Pending.erase(w.Pending.begin());
                 ++finished;
-                if (!done(head.Run, int(head.Status), text)) return TEnd::Refused;
+                if (TResult r = done(head.Run, head.Ok != 0, text); !r) return r;
             }
-            if (!feed(w)) return TEnd::Refused;
+            if (!feed(w))
+                return TResult::Fail(TFailure_Kind::Failed,
+                                     std::string("cannot hand a run to a worker process: ") +
+                                         std::strerror(errno));
         }
         const auto now = std::chrono::steady_clock::now();
         if (progress && now - last_progress > std::chrono::milliseconds(200)) {
