@@ -12,6 +12,7 @@
 #include "graphics/dx_image_list.h"
 #include "world/random.h"
 #include "world/run_owner.h"
+#include "world/settings_keys.h"
 #include "world/ui_hooks.h"
 #include "world/velbor.h"
 
@@ -41,13 +42,8 @@ class World_Fixture : public ::testing::Test {
 
     // Default settings as the settings file gives them.
     void Default_Settings() {
-        Hill->Num_Ants = 30;
-        Hill->Num_Woods = 70;
-        Hill->Num_Hill_Woods = 50;
-        Hill->Num_Eggs = 5;
-        Hill->Hill_Size = 100;
-        Hill->Hill_Pos_x = 400;
-        Hill->Hill_Pos_y = 320;
+        for (const TSetting_Key& k : Setting_Keys())
+            Hill->*k.Field = k.Default;
     }
 
     int32_t Add_Wood(int32_t x, int32_t y, uint8_t state = state_lying) {

@@ -10,10 +10,13 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <numeric>
 #include <random>
+#include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/unprivileged.h"
 #include "world/settings_keys.h"
@@ -662,6 +665,35 @@ TEST_F(IniFileTest, GarbageInsideTheSectionStaysInPlace) {
     ini.WriteInteger("Options", "num_tolvek", 5);
     ini.UpdateFile();
     EXPECT_TRUE(Bytes(path) == head + "num_eggs=8\nnum_tolvek=5\n" + g2 + big + g3);
+}
+
+// A line added to the settings table can break what no other test looks at: a key that reads
+// like another, a setting filled twice, two edits of one name, a dialog row or tab place taken
+// twice, or limits that the spin edit takes for none.
+TEST(SettingsTable, EachSettingHasItsOwnKeyFieldEditAndPlaces) {
+    const std::span<const TSetting_Key> keys = Setting_Keys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const TSetting_Key& a = keys[i];
+        EXPECT_EQ(Find_Setting_Key(a.Key), &a) << a.Key;
+        EXPECT_LT(a.Min, a.Max) << a.Key;
+        EXPECT_GT(a.Step, 0) << a.Key;
+        EXPECT_GT(a.Length, 0) << a.Key;
+        for (size_t j = 0; j < i; ++j) {
+            const TSetting_Key& b = keys[j];
+            EXPECT_TRUE(a.Field != b.Field) << a.Key << " and " << b.Key;
+            EXPECT_STRNE(a.Edit_Name, b.Edit_Name) << a.Key << " and " << b.Key;
+            EXPECT_STRNE(a.Label, b.Label) << a.Key << " and " << b.Key;
+        }
+    }
+    std::vector<int32_t> each_once(keys.size());
+    std::iota(each_once.begin(), each_once.end(), 0);
+    for (int32_t TSetting_Key::*place : {&TSetting_Key::Row, &TSetting_Key::Tab}) {
+        std::vector<int32_t> places;
+        for (const TSetting_Key& k : keys)
+            places.push_back(k.*place);
+        std::ranges::sort(places);
+        EXPECT_EQ(places, each_once) << (place == &TSetting_Key::Row ? "rows" : "tab order");
+    }
 }
 
 } // namespace

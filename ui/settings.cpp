@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/spin_edit.h"
+#include "world/settings_keys.h"
 #include "world/velbor.h"
 
 TSettingForm* SettingForm = nullptr;
@@ -16,71 +18,31 @@ namespace {
 constexpr int Outer_Width = 353;
 constexpr int Outer_Height = 442;
 
-struct TRow {
-    const char* Label;
-    const char* Name;
-    TSpinEdit* TSettingForm::*Edit;
-    int Min, Max, Step, Length;
+// The edits under their component names, top to bottom.
+constexpr TSpinEdit* TSettingForm::*Named_Edits[] = {
+    &TSettingForm::Ants,      &TSettingForm::Wood_hill, &TSettingForm::Wood,   &TSettingForm::Eggs,
+    &TSettingForm::Size_Hill, &TSettingForm::Hill_x,    &TSettingForm::Hill_y,
 };
 
-// Top to bottom as the form shows them.
-constexpr TRow Rows[] = {
-    {"Number of Ants : ", "Ants", &TSettingForm::Ants, 10, 99, 5, 2},
-    {"Number of Woods in Anthill : ", "Wood_hill", &TSettingForm::Wood_hill, 10, 99, 5, 2},
-    {"Number of Woods out : ", "Wood", &TSettingForm::Wood, 10, 99, 5, 2},
-    {"Number of Eggs : ", "Eggs", &TSettingForm::Eggs, 1, 9, 1, 1},
-    {"Size of Anthill : ", "Size_Hill", &TSettingForm::Size_Hill, 30, 99, 5, 2},
-    {"Position Data X of Anthill : ", "Hill_x", &TSettingForm::Hill_x, 100, 700, 10, 2},
-    {"Position Data Y of Anthill : ", "Hill_y", &TSettingForm::Hill_y, 100, 500, 10, 2},
-};
-
-struct TLink {
-    TSpinEdit* TSettingForm::*Edit;
-    int32_t TAnt_Hill::*Setting;
-};
-
-// The order the values are shown and stored in.
-constexpr TLink Links[] = {
-    {&TSettingForm::Ants, &TAnt_Hill::Num_Ants},
-    {&TSettingForm::Wood, &TAnt_Hill::Num_Woods},
-    {&TSettingForm::Wood_hill, &TAnt_Hill::Num_Hill_Woods},
-    {&TSettingForm::Size_Hill, &TAnt_Hill::Hill_Size},
-    {&TSettingForm::Hill_x, &TAnt_Hill::Hill_Pos_x},
-    {&TSettingForm::Hill_y, &TAnt_Hill::Hill_Pos_y},
-    {&TSettingForm::Eggs, &TAnt_Hill::Num_Eggs},
-};
+// The settings in one of the dialog's orders: its rows or its tab order.
+std::vector<const TSetting_Key*> Sorted_By(int32_t TSetting_Key::*place) {
+    std::vector<const TSetting_Key*> sorted;
+    for (const TSetting_Key& s : Setting_Keys())
+        sorted.push_back(&s);
+    std::ranges::sort(sorted, {}, [place](const TSetting_Key* s) { return s->*place; });
+    return sorted;
+}
 
 } // namespace
 
 TSettingForm::TSettingForm(QWidget* parent)
     : TDialog_Form("Settings", Outer_Width, Outer_Height, parent) {
-    const QFont base = Base_Font();
-
     auto* title = new QLabel("Settings", this);
     title->setObjectName("Title");
-    title->setFont(Bold(base, 23));
+    title->setFont(Bold(Base_Font(), 23));
     title->setAlignment(Qt::AlignCenter);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(10);
-    int r = 0;
-    for (const TRow& row : Rows) {
-        auto* label = new QLabel(row.Label, this);
-        label->setObjectName(QString("Label%1").arg(r + 1));
-        label->setFont(Bold(base, 13));
-        auto* edit = new TSpinEdit(this);
-        edit->setObjectName(row.Name);
-        edit->MinValue = row.Min;
-        edit->MaxValue = row.Max;
-        edit->Increment = row.Step;
-        edit->MaxLength = row.Length;
-        label->setBuddy(edit);
-        this->*row.Edit = edit;
-        grid->addWidget(label, r, 0);
-        grid->addWidget(edit, r, 1);
-        ++r;
-    }
+    QGridLayout* grid = Make_Rows();
 
     Button1 = new QPushButton("Save", this);
     Button1->setObjectName("Button1");
@@ -103,25 +65,56 @@ TSettingForm::TSettingForm(QWidget* parent)
     column->addStretch(1);
     column->addLayout(buttons);
 
-    // Eggs comes after the hill's position although its row is higher up.
-    QWidget* const order[] = {Ants,   Wood_hill, Wood,    Size_Hill, Hill_x,
-                              Hill_y, Eggs,      Button1, Button2};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        setTabOrder(order[i], order[i + 1]);
-
+    Set_Tab_Order();
     Fit_Outer_Size();
+}
+
+QGridLayout* TSettingForm::Make_Rows() {
+    const QFont bold = Bold(Base_Font(), 13);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    int r = 0;
+    for (const TSetting_Key* s : Sorted_By(&TSetting_Key::Row)) {
+        auto* label = new QLabel(s->Label, this);
+        label->setObjectName(QString("Label%1").arg(r + 1));
+        label->setFont(bold);
+        auto* edit = new TSpinEdit(this);
+        edit->setObjectName(s->Edit_Name);
+        edit->MinValue = s->Min;
+        edit->MaxValue = s->Max;
+        edit->Increment = s->Step;
+        edit->MaxLength = s->Length;
+        label->setBuddy(edit);
+        Edits.push_back({s, edit});
+        if (r < int(std::size(Named_Edits))) this->*Named_Edits[r] = edit;
+        grid->addWidget(label, r, 0);
+        grid->addWidget(edit, r, 1);
+        ++r;
+    }
+    return grid;
+}
+
+void TSettingForm::Set_Tab_Order() {
+    std::vector<QWidget*> order;
+    for (const TSetting_Key* s : Sorted_By(&TSetting_Key::Tab))
+        for (const TSetting_Edit& e : Edits)
+            if (e.Setting == s) order.push_back(e.Edit);
+    order.insert(order.end(), {Button1, Button2});
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
 void TSettingForm::FormShow() {
     if (!Hill) return;
-    for (const TLink& link : Links)
-        (this->*link.Edit)->SetValue(Hill->*link.Setting);
+    for (const TSetting_Edit& e : Edits)
+        e.Edit->SetValue(Hill->*e.Setting->Field);
 }
 
 void TSettingForm::Button1Click() {
     if (Hill) {
-        for (const TLink& link : Links)
-            Hill->*link.Setting = (this->*link.Edit)->Value();
+        for (const TSetting_Edit& e : Edits)
+            Hill->*e.Setting->Field = e.Edit->Value();
     }
     close();
 }

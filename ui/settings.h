@@ -1,7 +1,11 @@
 #pragma once
+#include <vector>
+
 #include "ui/dialog_form.h"
 
+class QGridLayout;
 class QPushButton;
+struct TSetting_Key;
 class TSpinEdit;
 
 // Edits the start settings of the hill. Modeless; closing only hides it.
@@ -10,6 +14,7 @@ class TSettingForm : public TDialog_Form {
   public:
     explicit TSettingForm(QWidget* parent = nullptr);
 
+    // The edits by their component names.
     TSpinEdit* Ants;
     TSpinEdit* Wood_hill;
     TSpinEdit* Wood;
@@ -29,6 +34,19 @@ class TSettingForm : public TDialog_Form {
 
   protected:
     void Shown() override;
+
+  private:
+    struct TSetting_Edit {
+        const TSetting_Key* Setting;
+        TSpinEdit* Edit;
+    };
+
+    // A labelled edit for each setting, top to bottom.
+    QGridLayout* Make_Rows();
+    void Set_Tab_Order();
+
+    // The edits top to bottom, each with the setting it shows.
+    std::vector<TSetting_Edit> Edits;
 };
 
 extern TSettingForm* SettingForm;

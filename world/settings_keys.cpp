@@ -8,15 +8,19 @@
 namespace {
 const char* const Section = "Options";
 
+// One line a setting, so that the table reads as one.
+// clang-format off
 const TSetting_Key Keys[] = {
-    {"num_tolvek", &TAnt_Hill::Num_Ants, 30},
-    {"num_vetvicek", &TAnt_Hill::Num_Woods, 70},
-    {"num_vet_v_velbor", &TAnt_Hill::Num_Hill_Woods, 50},
-    {"num_eggs", &TAnt_Hill::Num_Eggs, 5},
-    {"roz_velbor", &TAnt_Hill::Hill_Size, 100},
-    {"positon_ant_hill_x", &TAnt_Hill::Hill_Pos_x, 400},
-    {"positon_ant_hill_y", &TAnt_Hill::Hill_Pos_y, 320},
+    {"num_tolvek",         &TAnt_Hill::Num_Ants,       30,  "Number of Ants : ",             "Ants",      10,  99,  5,  2, 0, 0},
+    {"num_vetvicek",       &TAnt_Hill::Num_Woods,      70,  "Number of Woods out : ",        "Wood",      10,  99,  5,  2, 2, 2},
+    {"num_vet_v_velbor",   &TAnt_Hill::Num_Hill_Woods, 50,  "Number of Woods in Anthill : ", "Wood_hill", 10,  99,  5,  2, 1, 1},
+    // Eggs comes last in the tab order although its row is the fourth.
+    {"num_eggs",           &TAnt_Hill::Num_Eggs,       5,   "Number of Eggs : ",             "Eggs",      1,   9,   1,  1, 3, 6},
+    {"roz_velbor",         &TAnt_Hill::Hill_Size,      100, "Size of Anthill : ",            "Size_Hill", 30,  99,  5,  2, 4, 3},
+    {"positon_ant_hill_x", &TAnt_Hill::Hill_Pos_x,     400, "Position Data X of Anthill : ", "Hill_x",    100, 700, 10, 2, 5, 4},
+    {"positon_ant_hill_y", &TAnt_Hill::Hill_Pos_y,     320, "Position Data Y of Anthill : ", "Hill_y",    100, 500, 10, 2, 6, 5},
 };
+// clang-format on
 } // namespace
 
 std::span<const TSetting_Key> Setting_Keys() {
@@ -41,10 +45,17 @@ std::string Default_Settings_File() {
     return "INI_Files/option.ini";
 }
 
+int32_t Read_Setting(const TIniFile& ini, const TSetting_Key& key) {
+    return ini.ReadInteger(Section, key.Key, key.Default);
+}
+
 void TAnt_Hill::Load_Settings() {
-    const TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    Load_Settings(TIniFile(Settings_File.empty() ? Default_Settings_File() : Settings_File));
+}
+
+void TAnt_Hill::Load_Settings(const TIniFile& ini) {
     for (const TSetting_Key& k : Keys)
-        this->*k.Field = ini.ReadInteger(Section, k.Key, k.Default);
+        this->*k.Field = Read_Setting(ini, k);
 }
 
 void TAnt_Hill::Save_Settings() {

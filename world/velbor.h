@@ -54,6 +54,7 @@ struct TPlace {
 };
 
 class TField_Layer;
+class TIniFile;
 struct TDraw_Context;
 class TItem_Index;
 
@@ -110,6 +111,8 @@ class TAnt_Hill {
 
     // Reads the seven start settings from the settings file (defaults for missing keys).
     void Load_Settings();
+    // Reads the seven start settings from a settings file already in memory.
+    void Load_Settings(const TIniFile& ini);
     // Writes the seven start settings to the settings file, keeping its other contents.
     void Save_Settings();
 

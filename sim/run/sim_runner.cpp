@@ -52,22 +52,23 @@ bool TSim_Runner::Read_Settings_File() {
     return true;
 }
 
+TIniFile TSim_Runner::Settings_Ini() const {
+    // No file reads as an empty one: every setting takes its default.
+    return TIniFile::FromText(Options.Ini_Path, Settings_Text.value_or(""));
+}
+
 std::vector<std::pair<std::string, int32_t>> TSim_Runner::File_Settings() const {
+    const TIniFile ini = Settings_Ini();
     std::vector<std::pair<std::string, int32_t>> settings;
-    std::optional<TIniFile> ini;
-    if (Settings_Text) ini.emplace(TIniFile::FromText(Options.Ini_Path, *Settings_Text));
     for (const TSetting_Key& k : Setting_Keys())
-        settings.emplace_back(k.Key,
-                              ini ? ini->ReadInteger("Options", k.Key, k.Default) : k.Default);
+        settings.emplace_back(k.Key, Read_Setting(ini, k));
     return settings;
 }
 
 void TSim_Runner::Load_Settings() {
-    TAnt_Hill& w = *Hill;
-    for (const auto& [key, value] : File_Settings())
-        w.*Find_Setting_Key(key)->Field = value;
+    Hill->Load_Settings(Settings_Ini());
     for (const auto& [key, value] : Options.Sets)
-        w.*Find_Setting_Key(key)->Field = value;
+        Hill->*Find_Setting_Key(key)->Field = value;
 }
 
 int TSim_Runner::Run(std::optional<uint64_t> seed) {

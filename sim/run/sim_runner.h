@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "sim/platform/output_file.h"
-#include "sim/experiment/plot_history.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/plot_history.h"
+#include "sim/platform/output_file.h"
 #include "sim/run/tick_figures.h"
+
+class TIniFile;
 
 TTick_Figures Current_Figures(uint64_t tick);
 
@@ -50,6 +52,9 @@ class TSim_Runner {
     std::function<bool(uint64_t tick)> Draws_Tick;
 
   private:
+    // The settings file as read once, or an empty one when there is none.
+    TIniFile Settings_Ini() const;
+    // The world's settings from the file, then --set.
     void Load_Settings();
     const TSim_Options& Options;
     std::optional<std::string> Settings_Text;
