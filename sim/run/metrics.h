@@ -44,8 +44,8 @@ constexpr size_t Metric_Index(int32_t TTick_Figures::*field) {
     return i;
 }
 
-// Whether no two metrics share a name or a field: a column or a figure read twice
-// would shift every column after it.
+// Whether no two metrics share a name or a field: --until and a reader of the tables
+// could not tell two columns of one name apart, and one figure twice is a slip.
 constexpr bool Metrics_Distinct() {
     for (size_t i = 0; i < Metric_Count; ++i)
         for (size_t j = i + 1; j < Metric_Count; ++j)
