@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "sim/cli/sim_options.h"
+#include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
@@ -112,15 +113,12 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
     while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_'))
         ++n;
     const std::string name = Lower(text.substr(0, n));
-    const auto& names = Experiment_Metric_Names();
-    const auto at = std::find(names.begin(), names.end(), name);
-    if (at == names.end()) {
-        error = "option --until: unknown metric '" + name +
-                "' (one of living_ants, ants_in_array, "
-                "hill_woods, hill_size, woods_carried, woods_lying, eggs_lying, eggs_carried)";
+    const std::optional<size_t> metric = Find_Metric(name);
+    if (!metric) {
+        error = "option --until: unknown metric '" + name + "' (one of " + Metric_Names(", ") + ")";
         return false;
     }
-    until.Metric = int(at - names.begin());
+    until.Metric = int(*metric);
     size_t m = n;
     while (m < text.size() && std::string("<>=!").find(text[m]) != std::string::npos)
         ++m;
@@ -143,9 +141,12 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
 } // namespace
 
 const std::vector<std::string>& Experiment_Metric_Names() {
-    static const std::vector<std::string> names = {"living_ants", "ants_in_array", "hill_woods",
-                                                   "hill_size",   "woods_carried", "woods_lying",
-                                                   "eggs_lying",  "eggs_carried"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const TMetric& m : Metrics)
+            all.emplace_back(m.Name);
+        return all;
+    }();
     return names;
 }
 

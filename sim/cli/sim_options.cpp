@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
@@ -128,9 +129,7 @@ std::string Sim_Answer(const TSim_Options& options) {
     if (options.Version) return std::string(Version_Text) + '\n' + Arithmetic_Text + '\n';
     std::string text;
     if (options.List_Keys) text += Setting_Key_Lines();
-    if (options.List_Metrics)
-        for (const std::string& name : Experiment_Metric_Names())
-            text += name + '\n';
+    if (options.List_Metrics) text += Metric_Names("\n") + '\n';
     return text;
 }
 

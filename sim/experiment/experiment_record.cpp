@@ -5,11 +5,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr int32_t TTick_Figures::*Metric_Fields[] = {
-    &TTick_Figures::Live_Ants,  &TTick_Figures::Ant_Count,     &TTick_Figures::Hill_Woods,
-    &TTick_Figures::Hill_Size,  &TTick_Figures::Woods_Carried, &TTick_Figures::Woods_Lying,
-    &TTick_Figures::Eggs_Lying, &TTick_Figures::Eggs_Carried};
-
 uint64_t Fnv1a(const char* p, size_t n) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (size_t i = 0; i < n; ++i) {
@@ -33,22 +28,15 @@ bool Body_Of(const std::string& line, size_t& body_size) {
 }
 } // namespace
 
-int32_t Metric(const TTick_Figures& f, size_t index) {
-    return f.*Metric_Fields[index];
-}
-
 std::string TRun_Record::Encode() const {
     std::string s =
         std::to_string(Run) + " " + std::to_string(Ticks_Run) + (By_Until ? " until" : " ticks");
-    char cell[32];
     for (const TTick_Figures& f : Rows) {
         s += ' ';
         s += std::to_string(f.Tick);
-        for (size_t m = 0; m < std::size(Metric_Fields); ++m) {
-            std::snprintf(cell, sizeof cell, ",%" PRId32, Metric(f, m));
-            s += cell;
-        }
+        Append_Metric_Cells(s, f);
     }
+    char cell[32];
     std::snprintf(cell, sizeof cell, " #%016" PRIx64 "\n", Fnv1a(s.data(), s.size()));
     return s + cell;
 }
@@ -76,8 +64,8 @@ bool TRun_Record::Decode(const std::string& line) {
     while (next < end) {
         TTick_Figures f;
         f.Tick = std::strtoull(next + 1, &next, 10);
-        for (auto field : Metric_Fields)
-            f.*field = static_cast<int32_t>(std::strtol(next + 1, &next, 10));
+        for (const TMetric& m : Metrics)
+            f.*m.Field = static_cast<int32_t>(std::strtol(next + 1, &next, 10));
         Rows.push_back(f);
     }
     return Run > 0 && !Rows.empty() && Rows.back().Tick == Ticks_Run;

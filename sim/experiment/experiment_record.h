@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/run/metrics.h"
 #include "sim/run/sim_runner.h"
 
 // The measured figures of one finished run, as one checksummed journal line.
@@ -19,6 +20,3 @@ struct TRun_Record {
     // The run number of a journal line whose checksum holds, else 0.
     static uint64_t Run_Of(const std::string& line);
 };
-
-// The figures of a row in CSV column order.
-int32_t Metric(const TTick_Figures& f, size_t index);

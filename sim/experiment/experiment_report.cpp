@@ -4,9 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+namespace {
+// The lines of a chart over the ticks: the mean of each combination, with its range.
+constexpr size_t Living = Metric_Index(&TTick_Figures::Live_Ants);
+constexpr size_t Woods = Metric_Index(&TTick_Figures::Hill_Woods);
+} // namespace
+
 void TExperiment_Report::TAccumulator::Add(const TTick_Figures& f) {
     ++Count;
-    for (size_t m = 0; m < 8; ++m) {
+    for (size_t m = 0; m < Metric_Count; ++m) {
         const int32_t v = Metric(f, m);
         const double delta = v - Mean[m];
         Mean[m] += delta / double(Count);
@@ -20,6 +26,10 @@ double TExperiment_Report::TAccumulator::Deviation(size_t m) const {
     return Count > 1 ? std::sqrt(M2[m] / double(Count - 1)) : 0.0;
 }
 
+TExperiment_Plot::TPoint TExperiment_Report::TAccumulator::Point(double x, size_t m) const {
+    return {x, Mean[m], double(Min[m]), double(Max[m])};
+}
+
 TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
     : Plan_(plan), Paths_(std::move(paths)) {
     for (const TExperiment_Vary& v : plan.Options().Experiment.Vary)
@@ -27,9 +37,7 @@ TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths path
 }
 
 bool TExperiment_Report::Open(std::string& error) {
-    std::string metrics;
-    for (const std::string& m : Experiment_Metric_Names())
-        metrics += "," + m;
+    const std::string metrics = "," + Metric_Names(",");
     if (!Paths_.Table.empty() &&
         (!Table_.Open(Paths_.Table, error) ||
          !Table_.Write("run,seed," + Header_Keys_ + "tick" + metrics + "\n")))
@@ -40,8 +48,10 @@ bool TExperiment_Report::Open(std::string& error) {
         return Check(Summary_, error);
     if (!Paths_.Stats.empty()) {
         std::string header = Header_Keys_ + "tick,runs";
-        for (const std::string& m : Experiment_Metric_Names())
+        for (const TMetric& metric : Metrics) {
+            const std::string m(metric.Name);
             header += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
+        }
         if (!Stats_.Open(Paths_.Stats, error) || !Stats_.Write(header + "\n"))
             return Check(Stats_, error);
     }
@@ -65,7 +75,7 @@ void TExperiment_Report::Close_Combination() {
     for (const auto& [tick, a] : Ticks_) {
         if (Stats_.Is_Open()) {
             Line_ = Cells_ + std::to_string(tick) + "," + std::to_string(a.Count);
-            for (size_t m = 0; m < 8; ++m) {
+            for (size_t m = 0; m < Metric_Count; ++m) {
                 if (a.Count > 1)
                     std::snprintf(cell, sizeof cell, ",%.6f,%.6f,%" PRId32 ",%" PRId32, a.Mean[m],
                                   a.Deviation(m), a.Min[m], a.Max[m]);
@@ -77,8 +87,8 @@ void TExperiment_Report::Close_Combination() {
             Stats_.Write(Line_ + "\n");
         }
         if (Plot_) {
-            living.push_back({double(tick), a.Mean[0], double(a.Min[0]), double(a.Max[0])});
-            woods.push_back({double(tick), a.Mean[2], double(a.Min[2]), double(a.Max[2])});
+            living.push_back(a.Point(double(tick), Living));
+            woods.push_back(a.Point(double(tick), Woods));
         }
     }
     if (Plot_) {
@@ -88,15 +98,16 @@ void TExperiment_Report::Close_Combination() {
         for (size_t k = 0; k < values.size(); ++k)
             label += (k ? " " : "") + vary[k].Key + "=" + std::to_string(values[k]);
         if (Plot_->Against_Key()) {
-            for (size_t m = 0; m < 8; ++m)
-                Plot_->Add_Point(Experiment_Metric_Names()[m], m,
-                                 {double(values[0]), Final_.Mean[m], double(Final_.Min[m]),
-                                  double(Final_.Max[m])});
+            for (size_t m = 0; m < Metric_Count; ++m)
+                Plot_->Add_Point(std::string(Metrics[m].Name), m,
+                                 Final_.Point(double(values[0]), m));
         } else {
             const size_t colour = size_t(Combination_);
             const std::string prefix = label.empty() ? "" : label + ": ";
-            Plot_->Add_Series(prefix + "living ants", colour, false, living);
-            Plot_->Add_Series(prefix + "hill woods", colour, true, woods);
+            Plot_->Add_Series(prefix + std::string(Metrics[Living].Chart_Label), colour, false,
+                              living);
+            Plot_->Add_Series(prefix + std::string(Metrics[Woods].Chart_Label), colour, true,
+                              woods);
         }
     }
     Ticks_.clear();
@@ -114,12 +125,8 @@ bool TExperiment_Report::Add(const TRun_Record& r, std::string& error) {
     }
     const std::string head =
         std::to_string(r.Run) + "," + std::to_string(Plan_.Seed(r.Run)) + "," + Cells_;
-    char cell[16];
     auto metrics = [&](const TTick_Figures& f) {
-        for (size_t m = 0; m < 8; ++m) {
-            std::snprintf(cell, sizeof cell, ",%" PRId32, Metric(f, m));
-            Line_ += cell;
-        }
+        Append_Metric_Cells(Line_, f);
         Line_ += '\n';
     };
     for (const TTick_Figures& f : r.Rows) {

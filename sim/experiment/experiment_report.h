@@ -23,10 +23,12 @@ class TExperiment_Report {
     // Running mean, spread, minimum and maximum of each metric (Welford's method).
     struct TAccumulator {
         uint64_t Count = 0;
-        std::array<double, 8> Mean{}, M2{};
-        std::array<int32_t, 8> Min{}, Max{};
+        std::array<double, Metric_Count> Mean{}, M2{};
+        std::array<int32_t, Metric_Count> Min{}, Max{};
         void Add(const TTick_Figures& f);
         double Deviation(size_t m) const;
+        // Metric m at x on a chart: its mean with its range.
+        TExperiment_Plot::TPoint Point(double x, size_t m) const;
     };
 
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 
-namespace {
-// The figures a chart can show; Tick is handled apart.
-constexpr int32_t TTick_Figures::*Fields[] = {
-    &TTick_Figures::Live_Ants,  &TTick_Figures::Ant_Count,     &TTick_Figures::Hill_Woods,
-    &TTick_Figures::Hill_Size,  &TTick_Figures::Woods_Carried, &TTick_Figures::Woods_Lying,
-    &TTick_Figures::Eggs_Lying, &TTick_Figures::Eggs_Carried};
-} // namespace
+#include "sim/run/metrics.h"
 
 void TPlot_History::Merge(TBucket& into, const TBucket& next) {
-    for (int32_t TTick_Figures::*field : Fields) {
-        into.Min.*field = std::min(into.Min.*field, next.Min.*field);
-        into.Max.*field = std::max(into.Max.*field, next.Max.*field);
+    // Tick is no metric: the bucket's first and last tick are kept apart.
+    for (const TMetric& m : Metrics) {
+        into.Min.*m.Field = std::min(into.Min.*m.Field, next.Min.*m.Field);
+        into.Max.*m.Field = std::max(into.Max.*m.Field, next.Max.*m.Field);
     }
     into.Max.Tick = next.Max.Tick;
     into.Count += next.Count;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "sim/run/chart_frame.h"
+#include "sim/run/metrics.h"
 
 namespace {
 QByteArray Png_Bytes(const QImage& image) {
@@ -19,11 +20,17 @@ QByteArray Png_Bytes(const QImage& image) {
     return bytes;
 }
 
-struct TSeries {
-    const char* Label;
-    QColor Colour;
-    int32_t TTick_Figures::*Field;
-};
+// The metrics the run's chart shows, in table order.
+std::vector<const TMetric*> Charted_Metrics() {
+    std::vector<const TMetric*> charted;
+    for (const TMetric& m : Metrics)
+        if (!m.Chart_Label.empty()) charted.push_back(&m);
+    return charted;
+}
+
+QColor Colour_Of(const TMetric& m) {
+    return QColor(m.Chart_Colour.Red, m.Chart_Colour.Green, m.Chart_Colour.Blue);
+}
 } // namespace
 
 QByteArray Field_Png(const TDXDraw& draw) {
@@ -39,15 +46,13 @@ QByteArray Plot_Png(const TPlot_History& history) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const TSeries series[] = {{"living ants", QColor(200, 40, 40), &TTick_Figures::Live_Ants},
-                              {"hill woods", QColor(30, 110, 30), &TTick_Figures::Hill_Woods},
-                              {"lying woods", QColor(40, 80, 200), &TTick_Figures::Woods_Lying}};
+    const std::vector<const TMetric*> series = Charted_Metrics();
     const double last_tick =
         buckets.empty() ? 1.0 : std::max<double>(1.0, double(buckets.back().Max.Tick));
     double top = 1;
     for (const TPlot_History::TBucket& b : buckets)
-        for (const TSeries& s : series)
-            top = std::max(top, double(b.Max.*s.Field));
+        for (const TMetric* s : series)
+            top = std::max(top, double(b.Max.*s->Field));
     const TChart_Frame frame(plot, 0, last_tick, top);
     auto px = [&](double tick) { return frame.X(tick); };
     auto py = [&](double v) { return frame.Y(v); };
@@ -64,19 +69,19 @@ QByteArray Plot_Png(const TPlot_History& history) {
 
     // The series: a bucket of one tick is a point, a longer one a stroke from
     // its least to its greatest value.
-    for (const TSeries& s : series) {
+    for (const TMetric* s : series) {
         QPainterPath path;
         for (size_t i = 0; i < buckets.size(); ++i) {
             const TPlot_History::TBucket& b = buckets[i];
             const double x = px((double(b.Min.Tick) + double(b.Max.Tick)) / 2);
-            const QPointF low(x, py(double(b.Min.*s.Field)));
+            const QPointF low(x, py(double(b.Min.*s->Field)));
             if (i == 0)
                 path.moveTo(low);
             else
                 path.lineTo(low);
-            if (b.Max.*s.Field != b.Min.*s.Field) path.lineTo(x, py(double(b.Max.*s.Field)));
+            if (b.Max.*s->Field != b.Min.*s->Field) path.lineTo(x, py(double(b.Max.*s->Field)));
         }
-        p.setPen(QPen(s.Colour, 2));
+        p.setPen(QPen(Colour_Of(*s), 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
@@ -89,17 +94,19 @@ QByteArray Plot_Png(const TPlot_History& history) {
     p.setPen(Qt::black);
     p.drawText(QRectF(0, 12, width, 30), Qt::AlignCenter, "Velbor colony over the run");
     p.setFont(font);
-    const QRectF legend(plot.left() + 12, plot.top() + 10, 150, 74);
+    // One line per series, 21 pixels apart, with 16 above the first and below the last.
+    const QRectF legend(plot.left() + 12, plot.top() + 10, 150,
+                        16 + 21 * double(series.size() - 1) + 16);
     p.setPen(QColor(160, 160, 160));
     p.setBrush(QColor(255, 255, 255, 230));
     p.drawRect(legend);
-    for (size_t i = 0; i < std::size(series); ++i) {
+    for (size_t i = 0; i < series.size(); ++i) {
         const double y = legend.top() + 16 + 21 * double(i);
-        p.setPen(QPen(series[i].Colour, 3));
+        p.setPen(QPen(Colour_Of(*series[i]), 3));
         p.drawLine(QPointF(legend.left() + 10, y), QPointF(legend.left() + 36, y));
         p.setPen(Qt::black);
         p.drawText(QRectF(legend.left() + 44, y - 9, 110, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   series[i].Label);
+                   QString::fromUtf8(series[i]->Chart_Label));
     }
     p.end();
     return Png_Bytes(image);

@@ -7,6 +7,6 @@
 // The back buffer's field (800 x 640) as PNG bytes; empty if it cannot be encoded.
 QByteArray Field_Png(const TDXDraw& draw);
 
-// A chart of living ants, hill woods and lying woods over the run as PNG
-// bytes; empty if it cannot be encoded.
+// A chart of the charted metrics (living ants, hill woods and lying woods) over
+// the run as PNG bytes; empty if it cannot be encoded.
 QByteArray Plot_Png(const TPlot_History& history);

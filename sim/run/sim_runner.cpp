@@ -11,6 +11,7 @@
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
 #include "sim/platform/stop_signals.h"
+#include "sim/run/metrics.h"
 #include "sim/run/trace_writer.h"
 #include "world/colony.h"
 #include "world/ini_file.h"
@@ -92,8 +93,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
         return Stop_Requested() ? 130 : 1;
     if (!Options.Csv_Path.empty()) {
         if (!Csv.Open(Options.Csv_Path, Error)) return Stop_Requested() ? 130 : 1;
-        Csv.Write("tick,living_ants,ants_in_array,hill_woods,hill_size,woods_carried,"
-                  "woods_lying,eggs_lying,eggs_carried\n");
+        Csv.Write("tick," + Metric_Names(",") + "\n");
     }
     TTrace_Writer writer(Trace);
     // A failed write ends the run at once rather than after the last tick.
@@ -110,12 +110,15 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     const auto begin = std::chrono::steady_clock::now();
     Start_Colony();
     if (Trace.Is_Open()) writer.Write_Start();
+    std::string row;
     auto record = [&](uint64_t t) {
         const TTick_Figures f = Current_Figures(t);
-        if (Csv.Is_Open())
-            Csv.Print("%llu,%d,%d,%d,%d,%d,%d,%d,%d\n", static_cast<unsigned long long>(f.Tick),
-                      f.Live_Ants, f.Ant_Count, f.Hill_Woods, f.Hill_Size, f.Woods_Carried,
-                      f.Woods_Lying, f.Eggs_Lying, f.Eggs_Carried);
+        if (Csv.Is_Open()) {
+            row = std::to_string(f.Tick);
+            Append_Metric_Cells(row, f);
+            row += '\n';
+            Csv.Write(row);
+        }
         if (keep_history) History.Add(f);
         Last = f;
     };

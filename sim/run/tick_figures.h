@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// One row of the per-tick figures.
+// One row of the per-tick figures; every figure but Tick is a metric of sim/run/metrics.h.
 struct TTick_Figures {
     uint64_t Tick = 0;
     int32_t Live_Ants = 0;
