@@ -25,10 +25,11 @@ class Sim_Arguments : public ::testing::TestWithParam<Bad_Args> {};
 
 TEST_P(Sim_Arguments, MalformedOnesAreRejectedWithOneLine) {
     TSim_Options options;
-    std::string error;
-    EXPECT_FALSE(Parse_Sim_Options(GetParam().args, options, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const TResult parsed = Parse_Sim_Options(GetParam().args, options);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.Kind(), TFailure_Kind::Usage);
+    EXPECT_FALSE(parsed.Message().empty());
+    EXPECT_EQ(parsed.Message().find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,12 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Sim_Arguments, GoodOnesAreTaken) {
     TSim_Options o;
-    std::string error;
-    ASSERT_TRUE(Parse_Sim_Options({"--ticks", "0", "--seed", "18446744073709551615", "--set",
-                                   "ROZ_velbor=0x1E", "--set", "num_tolvek=-3", "--no-draw",
-                                   "--trace", "-"},
-                                  o, error))
-        << error;
+    const TResult parsed = Parse_Sim_Options({"--ticks", "0", "--seed", "18446744073709551615",
+                                              "--set", "ROZ_velbor=0x1E", "--set", "num_tolvek=-3",
+                                              "--no-draw", "--trace", "-"},
+                                             o);
+    ASSERT_TRUE(parsed) << parsed.Message();
     EXPECT_EQ(o.Ticks, 0u);
     EXPECT_EQ(*o.Seed, UINT64_MAX);
     ASSERT_EQ(o.Sets.size(), 2u);
@@ -81,8 +81,8 @@ TEST(Sim_Arguments, PathsKeepTheirBytes) {
          {std::string("\xFF.csv"), std::string("\xE9t\xE9.ini"),
           std::string("caf\xC3\xA9 \xF0\x9F\x90\x9C.csv"), std::string("\xED\xA0\x80.csv"), all}) {
         TSim_Options o;
-        std::string error;
-        ASSERT_TRUE(Parse_Sim_Options({"--ini", path, "--csv", path + ".csv"}, o, error)) << error;
+        const TResult parsed = Parse_Sim_Options({"--ini", path, "--csv", path + ".csv"}, o);
+        ASSERT_TRUE(parsed) << parsed.Message();
         EXPECT_EQ(o.Ini_Path, path);
         EXPECT_EQ(o.Csv_Path, path + ".csv");
     }
@@ -211,9 +211,8 @@ TEST_P(Sim_Listing, EveryListedNameIsTaken) {
     for (const std::string& name : names)
         for (const std::vector<std::string>& args : GetParam().taking(name)) {
             TSim_Options o;
-            std::string error;
-            EXPECT_TRUE(Parse_Sim_Options(args, o, error))
-                << args[2] << " " << name << ": " << error;
+            const TResult parsed = Parse_Sim_Options(args, o);
+            EXPECT_TRUE(parsed) << args[2] << " " << name << ": " << parsed.Message();
         }
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -252,8 +251,9 @@ TEST_P(Long_Run, InvariantsHoldForAHundredThousandTicks) {
     o.Check_Invariants = true;
     o.Check_Every = 100;
     o.Sets = GetParam().sets;
-    TSim_Runner runner(o);
-    EXPECT_EQ(runner.Run(uint64_t{11}), 0) << runner.Error;
+    TSim_Runner runner(o.Ini_Path);
+    const TResult ran = runner.Run(o, uint64_t{11});
+    EXPECT_TRUE(ran) << ran.Message();
     EXPECT_GT(runner.Last.Hill_Woods, 50);
 }
 

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "sim/experiment/experiment_report.h"
-#include "sim/platform/worker_processes.h"
-#include "sim/run/output_paths.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/stop_signals.h"
+#include "sim/platform/worker_processes.h"
+#include "sim/run/output_paths.h"
 #include "world/settings_keys.h"
 
 namespace {
@@ -165,7 +165,9 @@ bool TExperiment::Check_Outputs(std::string& error) const {
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
-    return Check_Output_Paths(given, Options_.Ini_Path, error, kept);
+    const TResult checked = Check_Output_Paths(given, Options_.Ini_Path, kept);
+    if (!checked) error = checked.Message();
+    return bool(checked);
 }
 
 std::string TExperiment::Journal_Path() const {
@@ -198,10 +200,10 @@ std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
     return "";
 }
 
-int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
-                         TSim_Runner& runner, std::string& result) {
+int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
+                         std::string& result) {
     // The runner keeps the settings file it read once; only the run's own options change.
-    options = plan.Run_Options(run);
+    const TSim_Options options = plan.Run_Options(run);
     const TExperiment_Options& e = plan.Options().Experiment;
     TRun_Record record;
     record.Run = run;
@@ -212,10 +214,9 @@ int TExperiment::Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Option
         record.By_Until = stop;
         return !stop;
     };
-    const int status = runner.Run(options.Seed);
-    if (status != 0) {
-        result = runner.Error;
-        return status;
+    if (const TResult ran = runner.Run(options, options.Seed); !ran) {
+        result = ran.Message();
+        return 1;
     }
     record.Ticks_Run = record.Rows.back().Tick;
     result = record.Encode();
@@ -234,11 +235,10 @@ int TExperiment::Run_Runs() {
     };
 
     // The settings file is read once, here, so that it may be a pipe.
-    TSim_Options run_options = plan.Run_Options(1);
-    TSim_Runner runner(run_options);
-    if (!runner.Read_Settings_File()) {
-        error = runner.Error;
-        return fail(Stop_Requested() ? 130 : 2);
+    TSim_Runner runner(Options_.Ini_Path);
+    if (const TResult read = runner.Read_Settings_File(); !read) {
+        error = read.Message();
+        return fail(read.Kind() == TFailure_Kind::Stopped ? 130 : 2);
     }
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
 
@@ -305,9 +305,7 @@ int TExperiment::Run_Runs() {
         TWorker_Processes workers;
         const auto end = workers.Run(
             jobs,
-            [&](uint64_t run, std::string& result) {
-                return Run_One(plan, run, run_options, runner, result);
-            },
+            [&](uint64_t run, std::string& result) { return Run_One(plan, run, runner, result); },
             [&](uint64_t& run) {
                 while (next_run <= runs && done[next_run])
                     next_run += e.Shard_Count;
@@ -460,8 +458,9 @@ int TExperiment::Run_Merge() {
                                        std::pair{"--plot", Options_.Plot_Path}})
         if (!path.empty()) args.insert(args.end(), {option, path});
     TSim_Options options;
-    if (!Parse_Sim_Options(args, options, error)) {
-        error = "--merge: part " + names[0] + " has a header this program cannot read: " + error;
+    if (const TResult parsed = Parse_Sim_Options(args, options); !parsed) {
+        error = "--merge: part " + names[0] +
+                " has a header this program cannot read: " + parsed.Message();
         return fail(2);
     }
     const TExperiment_Plan plan(options);

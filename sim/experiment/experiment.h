@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_journal.h"
 #include "sim/experiment/experiment_plan.h"
-#include "sim/cli/sim_options.h"
 #include "sim/run/sim_runner.h"
 
 // An experiment of the headless runner: the runs of a grid of settings times
@@ -19,10 +19,10 @@ class TExperiment {
     // Runs or merges the experiment; returns the exit status (0, 1, 2 or 130).
     int Run();
 
-    // Runs run r of plan in this process on runner, whose options are `options`, and
+    // Runs run r of plan in this process on runner with the run's own options, and
     // writes its journal line or its error.
-    static int Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options,
-                       TSim_Runner& runner, std::string& result);
+    static int Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
+                       std::string& result);
 
   private:
     int Run_Runs();

@@ -1,6 +1,5 @@
 #include "sim/run/sim_output.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -9,16 +8,10 @@
 #include <cmath>
 
 #include "sim/run/chart_frame.h"
+#include "sim/run/png_bytes.h"
+#include "world/velbor.h"
 
 namespace {
-QByteArray Png_Bytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
-    return bytes;
-}
-
 struct TSeries {
     const char* Label;
     QColor Colour;
@@ -27,7 +20,7 @@ struct TSeries {
 } // namespace
 
 QByteArray Field_Png(const TDXDraw& draw) {
-    return Png_Bytes(draw.Surface.Picture().copy(0, 0, 800, 640));
+    return Png_Bytes(draw.Surface.Picture().copy(0, 0, Field_Width, Field_Height));
 }
 
 QByteArray Plot_Png(const TPlot_History& history) {
