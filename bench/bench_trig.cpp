@@ -76,9 +76,10 @@ void Exact_Path_In_A_Long_Run(benchmark::State& state) {
     options.No_Draw = true;
     const TTrig_Counts before = Trig_Counts();
     for (auto _ : state) {
-        TSim_Runner runner(options);
-        runner.Read_Settings_File();
-        benchmark::DoNotOptimize(runner.Run(1));
+        TSim_Runner runner(options.Ini_Path);
+        if (!runner.Read_Settings_File()) state.SkipWithError("settings file");
+        const bool ran = bool(runner.Run(options, 1));
+        benchmark::DoNotOptimize(ran);
     }
     const TTrig_Counts after = Trig_Counts();
     const double results = static_cast<double>(after.Results - before.Results);

@@ -676,11 +676,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
     const std::string dir = Fresh_Folder("report");
     TSim_Options options;
+    const TResult parsed =
+        Parse_Sim_Options({"--seed", "50", "--vary", "num_eggs=3,6", "--repetitions", "3",
+                           "--stats", dir + "st.csv", "--summary", dir + "s.csv"},
+                          options);
+    ASSERT_TRUE(parsed) << parsed.Message();
     std::string error;
-    ASSERT_TRUE(Parse_Sim_Options({"--seed", "50", "--vary", "num_eggs=3,6", "--repetitions", "3",
-                                   "--stats", dir + "st.csv", "--summary", dir + "s.csv"},
-                                  options, error))
-        << error;
     const TExperiment_Plan plan(options);
     TExperiment_Report report(plan, {"", dir + "s.csv", dir + "st.csv", ""});
     ASSERT_TRUE(report.Open(error)) << error;

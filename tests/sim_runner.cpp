@@ -26,10 +26,11 @@ class Sim_Arguments : public ::testing::TestWithParam<Bad_Args> {};
 
 TEST_P(Sim_Arguments, MalformedOnesAreRejectedWithOneLine) {
     TSim_Options options;
-    std::string error;
-    EXPECT_FALSE(Parse_Sim_Options(GetParam().args, options, error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(error.find('\n'), std::string::npos);
+    const TResult parsed = Parse_Sim_Options(GetParam().args, options);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.Kind(), TFailure_Kind::Usage);
+    EXPECT_FALSE(parsed.Message().empty());
+    EXPECT_EQ(parsed.Message().find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,14 +56,87 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Args{"runs_without_summary", {"--runs", "3", "--seed", "1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Scripts match these lines: each kind of value refused keeps its wording, Qt's own and ours.
+struct Refused_Line {
+    const char* name;
+    std::vector<std::string> args;
+    const char* line;
+};
+
+class Sim_Argument_Lines : public ::testing::TestWithParam<Refused_Line> {};
+
+TEST_P(Sim_Argument_Lines, SayWhatIsWrongInTheirOwnWords) {
+    TSim_Options options;
+    const TResult parsed = Parse_Sim_Options(GetParam().args, options);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.Kind(), TFailure_Kind::Usage);
+    EXPECT_EQ(parsed.Message(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Argument_Lines,
+    ::testing::Values(
+        Refused_Line{"qt_missing_value", {"--table"}, "Missing value after '--table'."},
+        Refused_Line{
+            "value_taken_then_stray", {"--ticks", "--seed", "5"}, "unexpected argument '5'"},
+        Refused_Line{"value_is_an_option",
+                     {"--ini", "--csv"},
+                     "option --ini needs a value, not the option --csv"},
+        Refused_Line{"experiment_value_is_an_option",
+                     {"--stats", "--table"},
+                     "option --stats needs a value"},
+        Refused_Line{
+            "number_negative",
+            {"--ticks", "-5"},
+            "option --ticks takes a whole number from 0 to 18446744073709551615, not '-5'"},
+        Refused_Line{"number_zero",
+                     {"--check-every", "0", "--check-invariants"},
+                     "option --check-every takes a number of at least 1, not '0'"},
+        Refused_Line{"count_letters",
+                     {"--repetitions", "x"},
+                     "option --repetitions takes a whole number, not 'x'"},
+        Refused_Line{"count_twenty_digits",
+                     {"--repetitions", "99999999999999999999"},
+                     "option --repetitions takes a whole number, not '99999999999999999999'"},
+        Refused_Line{"count_zero", {"--jobs", "0"}, "option --jobs takes a number of at least 1"},
+        Refused_Line{"path_empty", {"--trace", ""}, "option --trace needs a non-empty path"},
+        Refused_Line{"set_value",
+                     {"--set", "roz_velbor=4294967296"},
+                     "option --set: value of roz_velbor is not a 32-bit integer: '4294967296'"},
+        Refused_Line{"scale_empty",
+                     {"--video", "x.gif", "--video-scale", ""},
+                     "option --video-scale takes a number from 0.1 to 4, not ''"},
+        Refused_Line{"shard_reversed",
+                     {"--shard", "2/1"},
+                     "option --shard takes I/N with 1 <= I <= N, not '2/1'"},
+        Refused_Line{"merge_without_parts",
+                     {"--merge", "--table", "t.csv"},
+                     "option --merge needs the parts to merge"},
+        Refused_Line{"merge_with_seed",
+                     {"--merge", "a", "--seed", "1", "--table", "t.csv"},
+                     "--merge takes only the parts and the outputs; the parts hold the experiment"},
+        Refused_Line{
+            "later_value_refused",
+            {"--ticks", "5", "--ticks", "6", "--ticks", "x"},
+            "option --ticks takes a whole number from 0 to 18446744073709551615, not 'x'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The words after --merge's first part are the other parts, in order.
+TEST(Sim_Arguments, MergeTakesTheWordsAfterItsFirstPart) {
+    TSim_Options o;
+    const TResult parsed = Parse_Sim_Options({"--merge", "a", "b", "c", "--table", "t.csv"}, o);
+    ASSERT_TRUE(parsed) << parsed.Message();
+    EXPECT_EQ(o.Experiment.Merge_Parts, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(o.Experiment.Table_Path, "t.csv");
+}
+
 TEST(Sim_Arguments, GoodOnesAreTaken) {
     TSim_Options o;
-    std::string error;
-    ASSERT_TRUE(Parse_Sim_Options({"--ticks", "0", "--seed", "18446744073709551615", "--set",
-                                   "ROZ_velbor=0x1E", "--set", "num_tolvek=-3", "--no-draw",
-                                   "--trace", "-"},
-                                  o, error))
-        << error;
+    const TResult parsed = Parse_Sim_Options({"--ticks", "0", "--seed", "18446744073709551615",
+                                              "--set", "ROZ_velbor=0x1E", "--set", "num_tolvek=-3",
+                                              "--no-draw", "--trace", "-"},
+                                             o);
+    ASSERT_TRUE(parsed) << parsed.Message();
     EXPECT_EQ(o.Ticks, 0u);
     EXPECT_EQ(*o.Seed, UINT64_MAX);
     ASSERT_EQ(o.Sets.size(), 2u);
@@ -82,8 +156,8 @@ TEST(Sim_Arguments, PathsKeepTheirBytes) {
          {std::string("\xFF.csv"), std::string("\xE9t\xE9.ini"),
           std::string("caf\xC3\xA9 \xF0\x9F\x90\x9C.csv"), std::string("\xED\xA0\x80.csv"), all}) {
         TSim_Options o;
-        std::string error;
-        ASSERT_TRUE(Parse_Sim_Options({"--ini", path, "--csv", path + ".csv"}, o, error)) << error;
+        const TResult parsed = Parse_Sim_Options({"--ini", path, "--csv", path + ".csv"}, o);
+        ASSERT_TRUE(parsed) << parsed.Message();
         EXPECT_EQ(o.Ini_Path, path);
         EXPECT_EQ(o.Csv_Path, path + ".csv");
     }
@@ -205,9 +279,8 @@ TEST_P(Sim_Listing, EveryListedNameIsTaken) {
     for (const std::string& name : names)
         for (const std::vector<std::string>& args : GetParam().taking(name)) {
             TSim_Options o;
-            std::string error;
-            EXPECT_TRUE(Parse_Sim_Options(args, o, error))
-                << args[2] << " " << name << ": " << error;
+            const TResult parsed = Parse_Sim_Options(args, o);
+            EXPECT_TRUE(parsed) << args[2] << " " << name << ": " << parsed.Message();
         }
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -246,8 +319,9 @@ TEST_P(Long_Run, InvariantsHoldForAHundredThousandTicks) {
     o.Check_Invariants = true;
     o.Check_Every = 100;
     o.Sets = GetParam().sets;
-    TSim_Runner runner(o);
-    EXPECT_EQ(runner.Run(uint64_t{11}), 0) << runner.Error;
+    TSim_Runner runner(o.Ini_Path);
+    const TResult ran = runner.Run(o, uint64_t{11});
+    EXPECT_TRUE(ran) << ran.Message();
     EXPECT_GT(runner.Last.Hill_Woods, 50);
 }
 

@@ -122,7 +122,7 @@ std::set<double> Headings_Of_Run(uint64_t seed, uint64_t ticks,
     options.Ticks = ticks;
     options.No_Draw = true;
     options.Sets = std::move(sets);
-    TSim_Runner runner(options);
+    TSim_Runner runner(options.Ini_Path);
     std::set<double> headings;
     runner.On_Figures = [&](const TTick_Figures&) {
         for (const auto& ant : Array_Ants)
@@ -130,7 +130,8 @@ std::set<double> Headings_Of_Run(uint64_t seed, uint64_t ticks,
         return true;
     };
     EXPECT_TRUE(runner.Read_Settings_File());
-    EXPECT_EQ(runner.Run(seed), 0) << runner.Error;
+    const TResult ran = runner.Run(options, seed);
+    EXPECT_TRUE(ran) << ran.Message();
     return headings;
 }
 

@@ -31,7 +31,7 @@ TAboutForm::TAboutForm(QWidget* parent) : TDialog_Form("About", Outer_Width, Out
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 16, 12, 16);
 
-    auto* product = new QLabel("Velbor 2.0 ", this);
+    auto* product = new QLabel("Velbor " VELBOR_VERSION " ", this);
     product->setObjectName("Label1");
     product->setFont(Bold(base, 19));
     product->setAlignment(Qt::AlignCenter);

@@ -20,7 +20,7 @@ class TAnt_Hill;
 class TDXDraw_Widget;
 
 // The product's title: the main window's caption and the error box's.
-inline constexpr const char* Application_Title = "Velbor 2.0";
+inline constexpr const char* Application_Title = "Velbor " VELBOR_VERSION;
 
 // The main window: menus, the drawing area, the status bar and the frame tick.
 class TVelborForm : public QMainWindow {

@@ -4,7 +4,7 @@
 #include <QString>
 
 // What --version prints, in both programs.
-inline constexpr const char* Version_Text = "Velbor 2.0";
+inline constexpr const char* Version_Text = "Velbor " VELBOR_VERSION;
 
 // The arithmetic runs are made with, for --version.
 inline constexpr const char* Arithmetic_Text =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
@@ -12,9 +13,19 @@
 namespace {
 constexpr uint64_t Max_Runs = 1000000;
 
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
 // At most 19 digits: counts and bounds stay far below the largest unsigned number.
-bool Parse_Count(const std::string& text, uint64_t& value) {
-    return text.size() <= 19 && Parse_Unsigned(text, value);
+constexpr auto Parse_Count = TOption_Reader::Parse_Count;
+
+// A count of at least 1 for an option whose absence means its default.
+bool Read_Positive(TOption_Reader& read, std::optional<uint64_t>& out) {
+    uint64_t n = 0;
+    if (!read.Count(n, true)) return false;
+    out = n;
+    return true;
 }
 
 std::string Lower(std::string s) {
@@ -163,149 +174,113 @@ bool TExperiment_Options::Active() const {
            !Stats_Path.empty() || Resume || Shard_Given || Merge;
 }
 
-int Parse_Experiment_Option(const std::vector<std::string>& args, size_t& i,
-                            TExperiment_Options& out, std::string& error) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-            error = "option " + a + " needs a value";
-            return false;
-        }
-        v = args[++i];
-        return true;
+std::vector<TSim_Option> Experiment_Option_Table() {
+    using TRead = TOption_Reader;
+    const auto with = [](const char* name, const char* value_name, const char* text,
+                         bool (*read)(TRead&, TSim_Options&)) {
+        return TSim_Option{{name}, value_name, text, read, TOption_Reader::TWording::Short};
     };
-    auto count = [&](uint64_t& n) {
-        std::string v;
-        if (!value(v)) return false;
-        if (!Parse_Count(v, n)) {
-            error = "option " + a + " takes a whole number, not '" + v + "'";
-            return false;
-        }
-        return true;
+    return {
+        with("vary", "KEY=LIST", "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v, error;
+                 TExperiment_Vary vary;
+                 if (!read.Value(v)) return false;
+                 if (!Parse_Vary(v, vary, error)) return read.Refuse(error);
+                 for (const TExperiment_Vary& other : o.Experiment.Vary)
+                     if (other.Key == vary.Key)
+                         return read.Refuse("option --vary: " + vary.Key + " is varied twice");
+                 o.Experiment.Vary.push_back(vary);
+                 return true;
+             }),
+        with("repetitions", "R", "runs each combination R times (default 1)",
+             [](TRead& read, TSim_Options& o) {
+                 return Read_Positive(read, o.Experiment.Repetitions);
+             }),
+        with("until", "CONDITION", "ends a run early, e.g. living_ants=0 or hill_woods>=2000",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v, error;
+                 TExperiment_Until until;
+                 if (!read.Value(v)) return false;
+                 if (!Parse_Until(v, until, error)) return read.Refuse(error);
+                 o.Experiment.Until = until;
+                 return true;
+             }),
+        with("every", "N", "measures every N ticks (default: the last tick only)",
+             [](TRead& read, TSim_Options& o) { return read.Count(o.Experiment.Every, true); }),
+        with("jobs", "J", "runs J runs at a time (default: the processor cores)",
+             [](TRead& read, TSim_Options& o) { return Read_Positive(read, o.Experiment.Jobs); }),
+        with("table", "PATH", "writes one row per run and measured tick",
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Table_Path); }),
+        with("stats", "PATH", "writes statistics per combination and measured tick",
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Stats_Path); }),
+        with("resume", nullptr, "runs only the runs an interrupted experiment has not finished",
+             [](TRead&, TSim_Options& o) { return o.Experiment.Resume = true; }),
+        with("shard", "I/N", "runs only the I-th of N shares of the experiment",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 const size_t slash = v.find('/');
+                 uint64_t index = 0, total = 0;
+                 if (slash == std::string::npos || !Parse_Count(v.substr(0, slash), index) ||
+                     !Parse_Count(v.substr(slash + 1), total) || total == 0 || index == 0 ||
+                     index > total)
+                     return read.Refuse("option --shard takes I/N with 1 <= I <= N, not '" + v +
+                                        "'");
+                 o.Experiment.Shard_Index = index;
+                 o.Experiment.Shard_Count = total;
+                 o.Experiment.Shard_Given = true;
+                 return true;
+             }),
+        // The value is the first part; the words after the options are the others.
+        with("merge", "PARTS...", "merges the parts of a sharded experiment",
+             [](TRead& read, TSim_Options& o) {
+                 o.Experiment.Merge = true;
+                 std::string first;
+                 if (read.Value(first)) o.Experiment.Merge_Parts.push_back(first);
+                 if (o.Experiment.Merge_Parts.empty())
+                     return read.Refuse("option --merge needs the parts to merge");
+                 return true;
+             }),
     };
-    auto path = [&](std::string& p) {
-        if (!value(p)) return false;
-        if (p.empty()) {
-            error = "option " + a + " needs a non-empty path";
-            return false;
-        }
-        return true;
-    };
-    uint64_t n = 0;
-    std::string v;
-    if (a == "--vary") {
-        TExperiment_Vary vary;
-        if (!value(v) || !Parse_Vary(v, vary, error)) return -1;
-        for (const TExperiment_Vary& other : out.Vary)
-            if (other.Key == vary.Key) {
-                error = "option --vary: " + vary.Key + " is varied twice";
-                return -1;
-            }
-        out.Vary.push_back(vary);
-    } else if (a == "--repetitions") {
-        if (!count(n)) return -1;
-        if (n == 0) {
-            error = "option --repetitions takes a number of at least 1";
-            return -1;
-        }
-        out.Repetitions = n;
-    } else if (a == "--until") {
-        TExperiment_Until until;
-        if (!value(v)) return -1;
-        if (!Parse_Until(v, until, error)) return -1;
-        out.Until = until;
-    } else if (a == "--every") {
-        if (!count(n)) return -1;
-        if (n == 0) {
-            error = "option --every takes a number of at least 1";
-            return -1;
-        }
-        out.Every = n;
-    } else if (a == "--jobs") {
-        if (!count(n)) return -1;
-        if (n == 0) {
-            error = "option --jobs takes a number of at least 1";
-            return -1;
-        }
-        out.Jobs = n;
-    } else if (a == "--table") {
-        if (!path(out.Table_Path)) return -1;
-    } else if (a == "--stats") {
-        if (!path(out.Stats_Path)) return -1;
-    } else if (a == "--resume") {
-        out.Resume = true;
-    } else if (a == "--shard") {
-        if (!value(v)) return -1;
-        const size_t slash = v.find('/');
-        uint64_t index = 0, total = 0;
-        if (slash == std::string::npos || !Parse_Count(v.substr(0, slash), index) ||
-            !Parse_Count(v.substr(slash + 1), total) || total == 0 || index == 0 || index > total) {
-            error = "option --shard takes I/N with 1 <= I <= N, not '" + v + "'";
-            return -1;
-        }
-        out.Shard_Index = index;
-        out.Shard_Count = total;
-        out.Shard_Given = true;
-    } else if (a == "--merge") {
-        out.Merge = true;
-        while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0)
-            out.Merge_Parts.push_back(args[++i]);
-        if (out.Merge_Parts.empty()) {
-            error = "option --merge needs the parts to merge";
-            return -1;
-        }
-    } else {
-        return 0;
-    }
-    return 1;
 }
 
-bool Check_Experiment_Options(const TSim_Options& o, std::string& error) {
+TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
-    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty()) {
-        error = "--trace, --csv and --png belong to a single run, not to an experiment";
-        return false;
-    }
+    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty())
+        return Refused("--trace, --csv and --png belong to a single run, not to an experiment");
+
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
-        o.Plot_Path.empty()) {
-        error = "an experiment needs at least one of --table, --summary, --stats, --plot";
-        return false;
-    }
+        o.Plot_Path.empty())
+        return Refused("an experiment needs at least one of --table, --summary, --stats, --plot");
+
     if (e.Merge) {
         if (!e.Vary.empty() || e.Repetitions || e.Until || e.Every || e.Shard_Given || e.Resume ||
-            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty()) {
-            error = "--merge takes only the parts and the outputs; the parts hold the experiment";
-            return false;
-        }
-        return true;
+            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty())
+            return Refused(
+                "--merge takes only the parts and the outputs; the parts hold the experiment");
+
+        return {};
     }
-    if (!o.Seed) {
-        error = "an experiment needs --seed S (run r uses seed S + r - 1)";
-        return false;
-    }
-    if (e.Repetitions && o.Runs > 1) {
-        error = "give --runs or --repetitions, not both";
-        return false;
-    }
+    if (!o.Seed) return Refused("an experiment needs --seed S (run r uses seed S + r - 1)");
+
+    if (e.Repetitions && o.Runs > 1) return Refused("give --runs or --repetitions, not both");
+
     for (const TExperiment_Vary& v : e.Vary)
         for (const auto& [key, value] : o.Sets)
-            if (key == v.Key) {
-                error = "settings key " + key + " is both varied and fixed by --set";
-                return false;
-            }
+            if (key == v.Key)
+                return Refused("settings key " + key + " is both varied and fixed by --set");
+
     uint64_t runs = e.Repetitions.value_or(o.Runs);
     for (const TExperiment_Vary& v : e.Vary) {
         runs *= v.Values.size();
         if (runs > Max_Runs) break;
     }
-    if (runs > Max_Runs) {
-        error = "the experiment has more than 1000000 runs";
-        return false;
-    }
-    if (*o.Seed > UINT64_MAX - (runs - 1)) {
-        error = "seeds " + std::to_string(*o.Seed) + " onwards for " + std::to_string(runs) +
-                " runs would pass 18446744073709551615";
-        return false;
-    }
-    return true;
+    if (runs > Max_Runs) return Refused("the experiment has more than 1000000 runs");
+
+    if (*o.Seed > UINT64_MAX - (runs - 1))
+        return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " + std::to_string(runs) +
+                       " runs would pass 18446744073709551615");
+
+    return {};
 }

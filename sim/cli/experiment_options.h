@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/failure.h"
+
 struct TSim_Options;
+struct TSim_Option;
 
 // One varied setting: its key as in the settings file, its values in order and
 // the way the command line gave them, written back in one canonical form.
@@ -44,13 +47,11 @@ struct TExperiment_Options {
 // The metric names, in the order of the CSV columns.
 const std::vector<std::string>& Experiment_Metric_Names();
 
-// Takes the experiment option at args[i] (moving i past its values). Returns 1
-// when taken, 0 when args[i] is none of them, -1 with a one-line error.
-int Parse_Experiment_Option(const std::vector<std::string>& args, size_t& i,
-                            TExperiment_Options& out, std::string& error);
+// The options only experiments take, in the order --help lists them.
+std::vector<TSim_Option> Experiment_Option_Table();
 
-// Checks the whole command line of an experiment; false with a one-line error.
-bool Check_Experiment_Options(const TSim_Options& options, std::string& error);
+// Checks the whole command line of an experiment; refused with one line.
+TResult Check_Experiment_Options(const TSim_Options& options);
 
 // Whether value v meets the condition.
 bool Until_Met(const TExperiment_Until& until, int64_t v);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/failure.h"
 
 // Command line of the headless runner.
 struct TSim_Options {
@@ -32,9 +33,8 @@ struct TSim_Options {
     TExperiment_Options Experiment;
 };
 
-// Parses the arguments after the program name; on a malformed one returns
-// false with one line saying what is wrong.
-bool Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out, std::string& error);
+// Parses the arguments after the program name; refused with one line saying what is wrong.
+TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out);
 
 // Usage lines.
 const char* Sim_Usage();

@@ -129,12 +129,11 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-// Runs run r of plan in this process on runner, whose options are `options`: true with its
-// journal line in result, or false with its error.
-bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options, TSim_Runner& runner,
-             std::string& result) {
+// Runs run r of plan in this process on runner: true with its journal line in result, or false
+// with its error.
+bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner, std::string& result) {
     // The runner keeps the settings file it read once; only the run's own options change.
-    options = plan.Run_Options(run);
+    const TSim_Options options = plan.Run_Options(run);
     const TExperiment_Options& e = plan.Options().Experiment;
     TRun_Record record;
     record.Run = run;
@@ -145,8 +144,8 @@ bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Options& options, 
         record.By_Until = stop;
         return !stop;
     };
-    if (runner.Run(options.Seed) != 0) {
-        result = runner.Error;
+    if (const TResult ran = runner.Run(options, options.Seed); !ran) {
+        result = ran.Message();
         return false;
     }
     record.Ticks_Run = record.Rows.back().Tick;
@@ -184,7 +183,9 @@ bool TExperiment::Check_Outputs(std::string& error) const {
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
-    return Check_Output_Paths(given, Options_.Ini_Path, error, kept);
+    const TResult checked = Check_Output_Paths(given, Options_.Ini_Path, kept);
+    if (!checked) error = checked.Message();
+    return bool(checked);
 }
 
 std::string TExperiment::Journal_Path() const {
@@ -220,17 +221,17 @@ std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
 TResult TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
     // The settings file is read once, here, so that it may be a pipe.
-    TSim_Options run_options = plan.Run_Options(1);
-    TSim_Runner runner(run_options);
-    if (!runner.Read_Settings_File())
-        return TResult::Fail(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Usage,
-                             runner.Error);
+    TSim_Runner runner(Options_.Ini_Path);
+    if (const TResult read = runner.Read_Settings_File(); !read)
+        return TResult::Fail(read.Kind() == TFailure_Kind::Stopped ? TFailure_Kind::Stopped
+                                                                    : TFailure_Kind::Usage,
+                             read.Message());
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
     TExperiment_Journal journal;
     TTally tally;
     if (TResult opened = Open_Journal(plan, header, journal, tally); !opened) return opened;
     const auto begin = std::chrono::steady_clock::now();
-    if (TResult ran = Run_On_Workers(plan, runner, run_options, journal, tally); !ran) return ran;
+    if (TResult ran = Run_On_Workers(plan, runner, journal, tally); !ran) return ran;
     return Write_Outputs(plan, tally, begin);
 }
 
@@ -293,8 +294,7 @@ TResult TExperiment::Resume_Journal(const TExperiment_Plan& plan,
 // Runs the runs the journal lacks on the worker processes, appending each to the journal as it
 // finishes, and closes the journal.
 TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& runner,
-                                    TSim_Options& run_options, TExperiment_Journal& journal,
-                                    const TTally& tally) const {
+                                    TExperiment_Journal& journal, const TTally& tally) const {
     const TExperiment_Options& e = Options_.Experiment;
     const uint64_t todo = tally.Owned - tally.Done_Before;
     uint64_t failed = 0;
@@ -307,9 +307,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
         TWorker_Processes workers;
         ran = workers.Run(
             jobs,
-            [&](uint64_t run, std::string& result) {
-                return Run_One(plan, run, run_options, runner, result);
-            },
+            [&](uint64_t run, std::string& result) { return Run_One(plan, run, runner, result); },
             [&](uint64_t& run) {
                 while (next_run <= plan.Runs() && tally.Done[next_run])
                     next_run += e.Shard_Count;
@@ -405,10 +403,9 @@ TResult TExperiment::Run_Merge() {
                                        std::pair{"--plot", Options_.Plot_Path}})
         if (!path.empty()) args.insert(args.end(), {option, path});
     TSim_Options options;
-    std::string error;
-    if (!Parse_Sim_Options(args, options, error))
+    if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
         return Refused("--merge: part " + names[0] +
-                       " has a header this program cannot read: " + error);
+                       " has a header this program cannot read: " + parsed.Message());
     const TExperiment_Plan plan(options);
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;

@@ -42,8 +42,7 @@ class TExperiment {
     TResult Resume_Journal(const TExperiment_Plan& plan, const std::vector<std::string>& header,
                            TExperiment_Journal& journal, TTally& tally) const;
     TResult Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& runner,
-                           TSim_Options& run_options, TExperiment_Journal& journal,
-                           const TTally& tally) const;
+                           TExperiment_Journal& journal, const TTally& tally) const;
     TResult Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
                           std::chrono::steady_clock::time_point begin) const;
     TResult Run_Merge();

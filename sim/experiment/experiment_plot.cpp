@@ -1,6 +1,5 @@
 #include "sim/experiment/experiment_plot.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -11,8 +10,9 @@
 #include <string>
 
 #include "graphics/offscreen_app.h"
-#include "sim/run/chart_frame.h"
 #include "sim/platform/session_environment.h"
+#include "sim/run/chart_frame.h"
+#include "sim/run/png_bytes.h"
 
 namespace {
 QColor Colour(size_t index) {
@@ -122,10 +122,8 @@ bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
                    Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
+    const QByteArray bytes = Png_Bytes(image);
+    if (bytes.isEmpty()) {
         error = "cannot encode the chart as PNG";
         return false;
     }

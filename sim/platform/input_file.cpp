@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "sim/platform/stop_signals.h"
 
@@ -17,20 +18,19 @@ namespace {
 constexpr size_t Largest_Input = size_t{64} << 20;
 } // namespace
 
-bool Read_Whole_Input(const std::string& path, std::string& content, std::string& error) {
+TResult Read_Whole_Input(const std::string& path, std::string& content) {
+    const auto refused = [](std::string message) {
+        return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+    };
     content.clear();
     // Not blocking, so that a FIFO without a writer does not hold the open: the wait for its
     // writer and its bytes is the poll below, which a stop ends.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = "cannot read settings file " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return refused("cannot read settings file " + path + ": " + std::strerror(errno));
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        error = "cannot read settings file " + path + ": it is a folder";
-        return false;
+        return refused("cannot read settings file " + path + ": it is a folder");
     }
     const bool stream = !S_ISREG(st.st_mode);
     char buffer[65536];
@@ -40,9 +40,9 @@ bool Read_Whole_Input(const std::string& path, std::string& content, std::string
             pollfd ready{fd, POLLIN, 0};
             const int r = poll(&ready, 1, 100);
             if (Stop_Requested()) {
-                error = "stopped while waiting for settings file " + path;
                 close(fd);
-                return false;
+                return TResult::Fail(TFailure_Kind::Stopped,
+                                     "stopped while waiting for settings file " + path);
             }
             if (r == 0 || (r < 0 && errno == EINTR)) continue;
         }
@@ -50,17 +50,16 @@ bool Read_Whole_Input(const std::string& path, std::string& content, std::string
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            error = "cannot read settings file " + path + ": " + std::strerror(errno);
+            const int e = errno;
             close(fd);
-            return false;
+            return refused("cannot read settings file " + path + ": " + std::strerror(e));
         }
         content.append(buffer, static_cast<size_t>(n));
         if (content.size() > Largest_Input) {
-            error = "cannot read settings file " + path + ": larger than 64 MiB";
             close(fd);
-            return false;
+            return refused("cannot read settings file " + path + ": larger than 64 MiB");
         }
     }
     close(fd);
-    return true;
+    return {};
 }

@@ -32,9 +32,6 @@ class TOutput_File {
     // The temporary file being written, or empty when the path is written in place.
     const std::string& Temp_File() const { return Temp_Path; }
 
-    // The stream being written; Commit checks it for errors too.
-    std::FILE* Stream() const { return Stream_; }
-
     // Writes bytes; false once any write to this output has failed.
     bool Write(std::string_view data);
 

@@ -18,8 +18,6 @@ class TChart_Frame {
     double X(double x) const;
     // The pixel row of v.
     double Y(double v) const;
-    // The rounded top of the value axis.
-    double Top() const { return Top_; }
 
   private:
     QRect Plot;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "sim/platform/output_target.h"
 
@@ -22,16 +23,16 @@ std::string Identity_Of(const std::string& path) {
 }
 } // namespace
 
-bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
-                        std::string& error, const std::vector<TNamed_Output>& kept) {
+TResult Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
+                           const std::vector<TNamed_Output>& kept) {
+    const auto refused = [](std::string message) {
+        return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+    };
     std::string ini_identity;
     if (!ini_path.empty()) {
         std::error_code ec;
         static_cast<void>(std::filesystem::status(ini_path, ec)); // only whether stat works
-        if (ec) {
-            error = "cannot read settings file " + ini_path + ": " + ec.message();
-            return false;
-        }
+        if (ec) return refused("cannot read settings file " + ini_path + ": " + ec.message());
         ini_identity = File_Identity(ini_path);
     }
     std::vector<std::string> kept_identities;
@@ -39,40 +40,34 @@ bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::st
         kept_identities.push_back(Identity_Of(k.Path));
     std::vector<TNamed_Output> checked;
     std::vector<std::string> identities;
-    auto add = [&](const TNamed_Output& o, const std::string& identity) {
+    // What o's file already is, or empty when it is none of them yet.
+    auto clash = [&](const TNamed_Output& o, const std::string& identity) -> std::string {
         if (!identity.empty()) {
-            if (identity == ini_identity) {
-                error = Describe(o) + " is the settings file " + ini_path;
-                return false;
-            }
+            if (identity == ini_identity) return Describe(o) + " is the settings file " + ini_path;
             for (size_t k = 0; k < kept.size(); ++k)
-                if (identity == kept_identities[k]) {
-                    error = Describe(o) + " is " + Describe(kept[k]);
-                    return false;
-                }
+                if (identity == kept_identities[k]) return Describe(o) + " is " + Describe(kept[k]);
             const auto same = std::find(identities.begin(), identities.end(), identity);
-            if (same != identities.end()) {
-                error = Describe(checked[size_t(same - identities.begin())]) + " and " +
-                        Describe(o) + " are the same file";
-                return false;
-            }
+            if (same != identities.end())
+                return Describe(checked[size_t(same - identities.begin())]) + " and " +
+                       Describe(o) + " are the same file";
         }
         checked.push_back(o);
         identities.push_back(identity);
-        return true;
+        return "";
     };
     bool to_stdout = false;
     for (const TNamed_Output& o : outputs) {
         if (o.Path.empty()) continue;
         TOutput_Target target;
-        if (!Find_Output_Target(o.Path, target, error)) {
-            error = o.Option + ": " + error;
-            return false;
-        }
+        if (std::string error; !Find_Output_Target(o.Path, target, error))
+            return refused(o.Option + ": " + error);
         to_stdout |= target.Resolved == "-";
-        if (!add(o, target.Identity)) return false;
+        if (std::string same = clash(o, target.Identity); !same.empty()) return refused(same);
     }
     // The summary line goes to standard output when no output does.
-    if (!to_stdout && !add({"", "standard output"}, Standard_Output_Identity())) return false;
-    return true;
+    if (!to_stdout)
+        if (std::string same = clash({"", "standard output"}, Standard_Output_Identity());
+            !same.empty())
+            return refused(same);
+    return {};
 }

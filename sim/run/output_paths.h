@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/failure.h"
+
 // An output of a run and the option that asked for it.
 struct TNamed_Output {
     std::string Option; // e.g. "--csv"
@@ -14,7 +16,6 @@ struct TNamed_Output {
 // (two spellings count as one, "-" twice counts) and none may be the settings
 // file or one of kept (Option there says what the file is, e.g. "the journal"),
 // whether or not that file exists yet. When no output is "-", standard output is
-// counted too if it is redirected to a file. On failure returns false with one
-// line in error.
-bool Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
-                        std::string& error, const std::vector<TNamed_Output>& kept = {});
+// counted too if it is redirected to a file. Refused with one line.
+TResult Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
+                           const std::vector<TNamed_Output>& kept = {});

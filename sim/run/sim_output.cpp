@@ -1,6 +1,5 @@
 #include "sim/run/sim_output.h"
 
-#include <QBuffer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -10,16 +9,10 @@
 
 #include "sim/run/chart_frame.h"
 #include "sim/run/metrics.h"
+#include "sim/run/png_bytes.h"
+#include "world/velbor.h"
 
 namespace {
-QByteArray Png_Bytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
-    return bytes;
-}
-
 // The metrics the run's chart shows, in table order.
 std::vector<const TMetric*> Charted_Metrics() {
     std::vector<const TMetric*> charted;
@@ -34,7 +27,7 @@ QColor Colour_Of(const TMetric& m) {
 } // namespace
 
 QByteArray Field_Png(const TDXDraw& draw) {
-    return Png_Bytes(draw.Surface.Picture().copy(0, 0, 800, 640));
+    return Png_Bytes(draw.Surface.Picture().copy(0, 0, Field_Width, Field_Height));
 }
 
 QByteArray Plot_Png(const TPlot_History& history) {

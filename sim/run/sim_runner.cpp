@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "ants/tolvek.h"
-#include "graphics/dx_draw.h"
-#include "graphics/dx_image_list.h"
 #include "sim/platform/input_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -39,23 +37,22 @@ TTick_Figures Current_Figures(uint64_t tick) {
     return f;
 }
 
-bool TSim_Runner::Read_Settings_File() {
-    if (Options.Ini_Path.empty() || Settings_Text) return true;
+TResult TSim_Runner::Read_Settings_File() {
+    if (Ini_Path.empty() || Settings_Text) return {};
     std::string text;
-    if (!Read_Whole_Input(Options.Ini_Path, text, Error)) return false;
+    if (TResult read = Read_Whole_Input(Ini_Path, text); !read) return read;
     // What the window cannot read, the runner does not run on either.
-    if (TIniFile::FromText(Options.Ini_Path, text).Unreadable()) {
-        Error = "cannot read settings file " + Options.Ini_Path +
-                ": UTF-16 cut in the middle of a character, or no text";
-        return false;
-    }
+    if (TIniFile::FromText(Ini_Path, text).Unreadable())
+        return TResult::Fail(TFailure_Kind::Usage,
+                             "cannot read settings file " + Ini_Path +
+                                 ": UTF-16 cut in the middle of a character, or no text");
     Settings_Text = std::move(text);
-    return true;
+    return {};
 }
 
 TIniFile TSim_Runner::Settings_Ini() const {
     // No file reads as an empty one: every setting takes its default.
-    return TIniFile::FromText(Options.Ini_Path, Settings_Text.value_or(""));
+    return TIniFile::FromText(Ini_Path, Settings_Text.value_or(""));
 }
 
 std::vector<std::pair<std::string, int32_t>> TSim_Runner::File_Settings() const {
@@ -66,33 +63,40 @@ std::vector<std::pair<std::string, int32_t>> TSim_Runner::File_Settings() const 
     return settings;
 }
 
-void TSim_Runner::Load_Settings() {
+void TSim_Runner::Load_Settings(const TSim_Options& options) {
     Hill->Load_Settings(Settings_Ini());
-    for (const auto& [key, value] : Options.Sets)
+    for (const auto& [key, value] : options.Sets)
         Hill->*Find_Setting_Key(key)->Field = value;
 }
 
-int TSim_Runner::Run(std::optional<uint64_t> seed) {
-    Error.clear();
+TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> seed,
+                         TDrawing drawing) {
     History.Clear();
     Interrupted = false;
     Trace.Discard();
     Csv.Discard();
-    if (!Read_Settings_File()) return 2;
+    if (TResult read = Read_Settings_File(); !read) return read;
     // A fresh world with the generator at its start state, as when the program starts.
     auto world = std::make_unique<TAnt_Hill>();
-    // Draws on what the program installed; puts back the clock and the rest of
-    // the state in place before, however the run ends.
-    const TRun_Owner owner(
-        {world.get(), DXDraw1, DXImageList1, {}, seed ? Seeded_Clock(*seed) : TReseed_Clock{}});
+    // Puts back the clock and the rest of the state in place before, however the run ends.
+    const TRun_Owner owner({world.get(),
+                            drawing.Draw,
+                            drawing.Sprites,
+                            {},
+                            seed ? Seeded_Clock(*seed) : TReseed_Clock{}});
     Rand_Seed = 0;
-    Load_Settings();
+    Load_Settings(options);
 
+    std::string error;
+    const auto failed = [&] { return TResult::Fail(TFailure_Kind::Failed, error); };
     // A stop while an output FIFO waits for its reader ends the run before its first tick.
-    if (!Options.Trace_Path.empty() && !Trace.Open(Options.Trace_Path, Error))
-        return Stop_Requested() ? 130 : 1;
-    if (!Options.Csv_Path.empty()) {
-        if (!Csv.Open(Options.Csv_Path, Error)) return Stop_Requested() ? 130 : 1;
+    const auto not_opened = [&] {
+        return TResult::Fail(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed,
+                             error);
+    };
+    if (!options.Trace_Path.empty() && !Trace.Open(options.Trace_Path, error)) return not_opened();
+    if (!options.Csv_Path.empty()) {
+        if (!Csv.Open(options.Csv_Path, error)) return not_opened();
         Csv.Write("tick," + Metric_Names(",") + "\n");
     }
     TTrace_Writer writer(Trace);
@@ -100,12 +104,12 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     auto outputs_good = [&] {
         for (TOutput_File* out : {&Trace, &Csv})
             if (out->Is_Open() && !out->Good()) {
-                out->Finish(Error);
+                out->Finish(error);
                 return false;
             }
         return true;
     };
-    const bool keep_history = !Options.Plot_Path.empty();
+    const bool keep_history = !options.Plot_Path.empty();
 
     const auto begin = std::chrono::steady_clock::now();
     Start_Colony();
@@ -124,15 +128,15 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     };
     Last = Current_Figures(0);
     if (keep_history) History.Add(Last);
-    if (!outputs_good()) return 1;
+    if (!outputs_good()) return failed();
 
-    const bool progress = Is_Terminal(stdout) && !Is_Standard_Output(Options.Trace_Path) &&
-                          !Is_Standard_Output(Options.Csv_Path) &&
-                          !Is_Standard_Output(Options.Summary_Path);
+    const bool progress = Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
+                          !Is_Standard_Output(options.Csv_Path) &&
+                          !Is_Standard_Output(options.Summary_Path);
     auto last_report = begin;
     bool reported = false;
     const bool go_on = !On_Figures || On_Figures(Last);
-    for (uint64_t t = 1; go_on && t <= Options.Ticks; ++t) {
+    for (uint64_t t = 1; go_on && t <= options.Ticks; ++t) {
         if (Stop_Requested()) {
             Interrupted = true;
             break;
@@ -140,21 +144,20 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
         Tick_Colony(!Draws_Tick || Draws_Tick(t));
         if (Trace.Is_Open()) writer.Write_Tick(t);
         record(t);
-        if (!outputs_good()) return 1;
-        if (Options.Check_Invariants && t % Options.Check_Every == 0) {
+        if (!outputs_good()) return failed();
+        if (options.Check_Invariants && t % options.Check_Every == 0) {
             const std::string broken = Check_World_Invariants();
-            if (!broken.empty()) {
-                Error = "tick " + std::to_string(t) + ": " + broken;
-                return 1;
-            }
+            if (!broken.empty())
+                return TResult::Fail(TFailure_Kind::Failed,
+                                     "tick " + std::to_string(t) + ": " + broken);
         }
         if (progress && (t & 255) == 0) {
             const auto now = std::chrono::steady_clock::now();
             if (now - begin > std::chrono::seconds(1) &&
                 now - last_report > std::chrono::milliseconds(200)) {
                 std::printf("\rtick %llu of %llu (%.0f%%)", static_cast<unsigned long long>(t),
-                            static_cast<unsigned long long>(Options.Ticks),
-                            100.0 * double(t) / double(Options.Ticks));
+                            static_cast<unsigned long long>(options.Ticks),
+                            100.0 * double(t) / double(options.Ticks));
                 std::fflush(stdout);
                 last_report = now;
                 reported = true;
@@ -164,7 +167,7 @@ int TSim_Runner::Run(std::optional<uint64_t> seed) {
     }
     if (reported) std::printf("\r%60s\r", "");
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (Trace.Is_Open() && !Trace.Finish(Error)) return 1;
-    if (Csv.Is_Open() && !Csv.Finish(Error)) return 1;
-    return 0;
+    if (Trace.Is_Open() && !Trace.Finish(error)) return failed();
+    if (Csv.Is_Open() && !Csv.Finish(error)) return failed();
+    return {};
 }

@@ -11,10 +11,6 @@
 #include "sim/platform/stop_signals.h"
 
 namespace {
-bool Ends_With(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Frames waiting for ffmpeg; more would only hold memory while the encoder lags.
 constexpr size_t Queue_Depth = 3;
 
@@ -40,26 +36,27 @@ void TVideo_Writer::Frame_Size(const std::string& path, int width, int height, d
     frame_width = std::max(2, int(std::lround(width * scale)));
     frame_height = std::max(2, int(std::lround(height * scale)));
     // yuv420p halves the colour resolution in both directions.
-    if (Ends_With(path, ".mp4")) {
+    if (path.ends_with(".mp4")) {
         frame_width &= ~1;
         frame_height &= ~1;
     }
 }
 
-int TVideo_Writer::Open(const std::string& path, int width, int height, double scale,
-                        std::string& error) {
+TResult TVideo_Writer::Open(const std::string& path, int width, int height, double scale) {
     Discard();
+    std::string error;
+    const auto refused = [&] { return TResult::Fail(TFailure_Kind::Usage, error); };
     TOutput_Target target;
-    if (!Find_Output_Target(path, target, error)) return 2;
+    if (!Find_Output_Target(path, target, error)) return refused();
     if (target.Direct) {
         error = "cannot write " + path + ": --video writes a regular file";
-        return 2;
+        return refused();
     }
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
         error = std::string(Package_Note) + ": ffmpeg is not on PATH";
-        return 2;
+        return refused();
     }
-    if (!Out.Open(path, error)) return 2;
+    if (!Out.Open(path, error)) return refused();
     Width = width;
     Height = height;
     Frame_Size(path, width, height, scale, Frame_Width, Frame_Height);
@@ -74,7 +71,7 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
     std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error"};
     argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", Word_Format, "-s", size});
     argv.insert(argv.end(), {"-framerate", std::to_string(Frame_Rate), "-i", "pipe:0"});
-    if (Ends_With(path, ".gif")) {
+    if (path.ends_with(".gif")) {
         // One palette from the first frame: the field's colours barely change,
         // and a palette per frame costs the encoder three times as much.
         argv.insert(argv.end(), {"-filter_complex",
@@ -97,12 +94,12 @@ int TVideo_Writer::Open(const std::string& path, int width, int height, double s
     if (!Ffmpeg.Start(argv, reason)) {
         error = std::string(Package_Note) + ": cannot run ffmpeg: " + reason;
         Out.Discard();
-        return 2;
+        return refused();
     }
     Finished = Closing = Failed = Stopped_Reading = false;
     Frame_Count = 0;
     Feeder = std::thread([this] { Feed(); });
-    return 0;
+    return {};
 }
 
 void TVideo_Writer::Add_Frame(const QImage& picture) {
@@ -205,11 +202,13 @@ void TVideo_Writer::Stop_Feeder() {
     if (Feeder.joinable()) Feeder.join();
 }
 
-bool TVideo_Writer::Finish(std::string& error) {
-    if (Finished) return true;
+TResult TVideo_Writer::Finish() {
+    if (Finished) return {};
+    std::string error;
+    const auto failed = [&] { return TResult::Fail(TFailure_Kind::Failed, error); };
     if (!Feeder.joinable()) {
         error = "cannot write " + Out.Path() + ": not open";
-        return false;
+        return failed();
     }
     Stop_Feeder();
     const int status = Ffmpeg.Finish();
@@ -218,12 +217,12 @@ bool TVideo_Writer::Finish(std::string& error) {
         error = "cannot write " + Out.Path() +
                 ": ffmpeg did no work for most of a second after the stop, so it was ended";
         Out.Discard();
-        return false;
+        return failed();
     }
     if (Frame_Count == 0) {
         error = "cannot write " + Out.Path() + ": the run ended before its first frame";
         Out.Discard();
-        return false;
+        return failed();
     }
     if (status != 0) {
         const std::string line = Ffmpeg.Last_Error_Line();
@@ -232,23 +231,17 @@ bool TVideo_Writer::Finish(std::string& error) {
                                             : "exited with status " + std::to_string(status))
                               : "failed: " + line);
         Out.Discard();
-        return false;
+        return failed();
     }
     if (Stopped_Reading) {
         // An end of input that ffmpeg took as the end of the animation: short, not done.
         error = "cannot write " + Out.Path() + ": ffmpeg stopped reading the frames";
         Out.Discard();
-        return false;
+        return failed();
     }
-    if (!Out.Finish(error)) return false;
+    if (!Out.Finish(error)) return failed();
     Finished = true;
-    return true;
-}
-
-bool TVideo_Writer::Commit(std::string& error) {
-    if (!Finish(error)) return false;
-    Finished = false;
-    return Out.Commit(error);
+    return {};
 }
 
 void TVideo_Writer::Discard() {

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "sim/failure.h"
 #include "sim/platform/child_process.h"
 #include "sim/platform/output_file.h"
 
 // An animation of the field, written by ffmpeg from raw RGB frames fed through
-// a pipe. ffmpeg writes the output's temporary file, which is put in place by
-// Commit only when ffmpeg exited 0. A GIF gets a palette made from its first
+// a pipe. ffmpeg writes the output's temporary file, which Finish lets be put in
+// place with the other outputs only when ffmpeg exited 0. A GIF gets a palette made from its first
 // frame; an MP4 is H.264 (preset veryfast, a third of the default's cost at
 // the same size here) in yuv420p with even dimensions. Frames are handed to
 // ffmpeg by a thread of their own, so that the run and the encoder overlap,
@@ -38,10 +39,9 @@ class TVideo_Writer {
     static void Frame_Size(const std::string& path, int width, int height, double scale,
                            int& frame_width, int& frame_height);
 
-    // Starts ffmpeg on a temporary file beside path for frames of the given
-    // field size scaled by scale. Returns 0, or the exit status with one line
-    // in error: 2 when ffmpeg cannot be run or the path cannot be written.
-    int Open(const std::string& path, int width, int height, double scale, std::string& error);
+    // Starts ffmpeg on a temporary file beside path for frames of the given field size scaled
+    // by scale; refused (Usage) when ffmpeg cannot be run or the path cannot be written.
+    TResult Open(const std::string& path, int width, int height, double scale);
 
     // Queues the top-left field of picture as the next frame.
     void Add_Frame(const QImage& picture);
@@ -49,15 +49,9 @@ class TVideo_Writer {
     // False once ffmpeg stopped taking frames.
     bool Good();
 
-    // Frames added so far.
-    uint64_t Frames() const { return Frame_Count; }
-
-    // Ends ffmpeg's input and checks that it wrote the whole file; on failure
-    // the animation is discarded and error says why.
-    bool Finish(std::string& error);
-
-    // Finishes if needed, then renames the file into place.
-    bool Commit(std::string& error);
+    // Ends ffmpeg's input and checks that it wrote the whole file; on failure the animation
+    // is discarded.
+    TResult Finish();
 
     // The animation's file, to be committed with other outputs once Finish succeeded.
     TOutput_File& File() { return Out; }
