@@ -36,19 +36,14 @@ const TSetting_Key* Find_Setting_Key(std::string_view name) {
     return nullptr;
 }
 
-std::string Default_Settings_File() {
-    // The programs hand in a full path; this is the fallback in the working folder.
-    return "INI_Files/option.ini";
-}
-
 void TAnt_Hill::Load_Settings() {
-    const TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    const TIniFile ini(Settings_File);
     for (const TSetting_Key& k : Keys)
         this->*k.Field = ini.ReadInteger(Section, k.Key, k.Default);
 }
 
 void TAnt_Hill::Save_Settings() {
-    TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    TIniFile ini(Settings_File);
     for (const TSetting_Key& k : Keys)
         ini.WriteInteger(Section, k.Key, this->*k.Field);
     ini.UpdateFile();
