@@ -43,7 +43,7 @@ struct TBench_World {
                 std::fprintf(stderr, "velbor_bench: %s\n", error.c_str());
                 std::abort();
             }
-            Draw.Set_Bounds(800, 640);
+            Draw.Set_Bounds(Field_Width, Field_Height);
             parts.Draw = &Draw;
             parts.Sprites = &Sprites;
         }

@@ -70,7 +70,7 @@ class Lifetime_Test : public QObject {
         bool deleted_in_tick = false;
         std::function<void()> delete_in_tick = [&] {
             if (!form) return;
-            if (!form->Ticks_Blocked) {
+            if (!form->Ticks_Blocked()) {
                 QTimer::singleShot(0, delete_in_tick);
                 return;
             }

@@ -9,11 +9,9 @@
 #include <fstream>
 
 #include "ants/tolvek.h"
-#include "ui/about.h"
+#include "ui/dialogs.h"
 #include "ui/dx_draw_widget.h"
 #include "ui/fanim.h"
-#include "ui/settings.h"
-#include "ui/speed.h"
 #include "world/colony.h"
 #include "world/random.h"
 #include "world/ui_hooks.h"
@@ -24,9 +22,7 @@ class Main_Window_Test : public QObject {
 
     QTemporaryDir Dir;
     std::unique_ptr<TVelborForm> Form;
-    std::unique_ptr<TSettingForm> Settings;
-    std::unique_ptr<TSpeedForm> Speed;
-    std::unique_ptr<TAboutForm> About;
+    std::unique_ptr<TDialogs> Dialogs;
 
     std::string Ini() const { return (Dir.path() + "/option.ini").toStdString(); }
 
@@ -61,28 +57,17 @@ class Main_Window_Test : public QObject {
         auto counter = std::make_shared<uint64_t>(3);
         Set_Reseed_Clock([counter] { return static_cast<uint32_t>(*counter += 1000003u); });
         Rand_Seed = 0;
+        Dialogs.reset();
         Form = std::make_unique<TVelborForm>(Ini());
-        VelborForm = Form.get();
-        Settings = std::make_unique<TSettingForm>();
-        SettingForm = Settings.get();
-        Speed = std::make_unique<TSpeedForm>(&Form->DXTimer1);
-        SpeedForm = Speed.get();
-        About = std::make_unique<TAboutForm>();
-        AboutForm = About.get();
+        Dialogs = std::make_unique<TDialogs>(*Form);
         Form->DXTimer1.ActiveOnly = false; // the offscreen platform has no active window
         Form->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
     }
 
     void cleanup() {
-        AboutForm = nullptr;
-        SpeedForm = nullptr;
-        SettingForm = nullptr;
-        About.reset();
-        Speed.reset();
-        Settings.reset();
+        Dialogs.reset();
         Form.reset();
-        VelborForm = nullptr;
         Set_Reseed_Clock({});
     }
 
@@ -293,7 +278,6 @@ class Main_Window_Test : public QObject {
         QVERIFY(!Form->Run_Tick());
         QVERIFY(!Form->DXTimer1.Enabled());
         Form.reset();
-        VelborForm = nullptr;
         std::ifstream f(Ini());
         std::string text((std::istreambuf_iterator<char>(f)), {});
         QVERIFY(text.find("positon_ant_hill_x=50\n") != std::string::npos);
@@ -335,7 +319,6 @@ class Main_Window_Test : public QObject {
 
     void failed_save_shows_the_error_box() {
         Form.reset();
-        VelborForm = nullptr;
         const std::string missing = (Dir.path() + "/no/such/folder/option.ini").toStdString();
         Form = std::make_unique<TVelborForm>(missing);
         QString text, title;

@@ -5,12 +5,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "world/velbor.h"
+
 TDXDraw_Widget::TDXDraw_Widget(TDXDraw& draw, QWidget* parent) : QWidget(parent), Draw(draw) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     Draw.On_Flip = [this] { Show_Back_Buffer(); };
-    Draw.Set_Bounds(800, 640);
+    Draw.Set_Bounds(Field_Width, Field_Height);
     Front_Image = Draw.Surface.Picture().copy();
+}
+
+QSize TDXDraw_Widget::sizeHint() const {
+    return {Field_Width, Field_Height};
 }
 
 void TDXDraw_Widget::Show_Back_Buffer() {

@@ -13,11 +13,13 @@ class TDXDraw_Widget : public QWidget {
   public:
     explicit TDXDraw_Widget(TDXDraw& draw, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return {800, 640}; }
+    // The whole field, so that the window first opens with all of it in view.
+    QSize sizeHint() const override;
 
     // Called with the button and the field pixel under the mouse.
     std::function<void(Qt::MouseButton, int, int)> On_Mouse_Down;
 
+    // The picture of the last flip, which paint events show.
     const QImage& Front() const { return Front_Image; }
 
   protected:

@@ -3,18 +3,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 
-#include "ants/tolvek.h"
 #include "ui/about.h"
+#include "ui/dialog_form.h"
 #include "ui/dx_draw_widget.h"
 #include "ui/settings.h"
 #include "ui/speed.h"
+#include "ui/speeds.h"
 #include "world/colony.h"
 #include "world/ini_file.h"
 #include "world/ui_hooks.h"
@@ -34,21 +34,34 @@ void Show_Dialog(QWidget* dialog) {
     dialog->activateWindow();
 }
 
-// The settings file in the folder "INI_Files" beside the executable.
-std::string Settings_Beside_Program() {
-    return QFile::encodeName(QCoreApplication::applicationDirPath() + "/INI_Files/option.ini")
-        .toStdString();
-}
+// A status bar panel: its width, its text until the first tick, and what each tick writes: the
+// label followed by the count. The hill's woods are "Anthill" until the first tick and
+// "AntHill" after it, as the window has always shown them.
+struct TPanel_Def {
+    int Width;
+    const char* Design_Text;
+    const char* Tick_Label; // null: the tick leaves the panel alone
+    int32_t TAnt_Hill::*Count = nullptr;
+};
+
+const TPanel_Def Panel_Defs[] = {
+    {100, "Ants :", "Ants : ", &TAnt_Hill::Live_Ants},
+    {150, "Woods in Anthill : ", "Woods in AntHill : ", &TAnt_Hill::Hill_Wood_Count},
+    {150, "Carried Woods : ", "Carried Woods : ", &TAnt_Hill::Carried_Woods},
+    {150, "Single Woods : ", "Single Woods : ", &TAnt_Hill::Free_Woods},
+    {50, "        ", nullptr},
+};
+static_assert(std::size(Panel_Defs) == std::tuple_size_v<decltype(TVelborForm::Panels)>);
 } // namespace
 
-TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QMainWindow(parent) {
+TVelborForm::TVelborForm(const std::string& settings_file, bool create_folder, QWidget* parent)
+    : QMainWindow(parent), Create_Settings_Folder(create_folder) {
+    VelborForm = this;
     setWindowTitle(QString::fromLatin1(Application_Title));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    setFont(font);
+    setFont(TDialog_Form::Base_Font());
 
-    if (!Sprite_Loader(DXImageList1, &Sprite_Error) && Sprite_Error.empty())
-        Sprite_Error = "the sprite list could not be loaded";
+    if (!Sprite_Loader(DXImageList1, &Sprite_Failure) && Sprite_Failure.empty())
+        Sprite_Failure = "the sprite list could not be loaded";
     DXDraw1_Widget = new TDXDraw_Widget(DXDraw1, this);
     DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) {
         DXDraw1MouseDown(b, x, y);
@@ -57,12 +70,12 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
     Build_Menus();
     Build_Status_Bar();
 
-    DXTimer1.Set_Interval(50);
+    DXTimer1.Set_Interval(Speeds[Normal_Speed].Interval);
     DXTimer1.ActiveOnly = true;
     DXTimer1.OnTimer = [this](TDXTimer* sender, int lag) { DXTimer1Timer(sender, lag); };
-    DXTimer1.Blocked = [this] { return Ticks_Blocked; };
+    DXTimer1.Blocked = [this] { return Blocked; };
 
-    if (Sprite_Error.empty()) FormCreate(settings_file);
+    if (Sprite_Failure.empty()) FormCreate(settings_file);
     resize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -73,6 +86,7 @@ TVelborForm::TVelborForm(const std::string& settings_file, QWidget* parent) : QM
 
 TVelborForm::~TVelborForm() {
     FormDestroy();
+    if (VelborForm == this) VelborForm = nullptr;
 }
 
 void TVelborForm::Build_Menus() {
@@ -121,17 +135,14 @@ void TVelborForm::Build_Menus() {
 void TVelborForm::Build_Status_Bar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    const int widths[5] = {100, 150, 150, 150, 50};
-    const char* texts[5] = {
-        "Ants :", "Woods in Anthill : ", "Carried Woods : ", "Single Woods : ", "        "};
-    for (int i = 0; i < 5; ++i) {
-        Panels[i] = new QLabel(QString::fromLatin1(texts[i]), StatusBar1);
-        Panels[i]->setFixedWidth(widths[i]);
+    for (size_t i = 0; i < Panels.size(); ++i) {
+        Panels[i] = new QLabel(QString::fromLatin1(Panel_Defs[i].Design_Text), StatusBar1);
+        Panels[i]->setFixedWidth(Panel_Defs[i].Width);
         Panels[i]->setFrameShape(QFrame::Panel);
         Panels[i]->setFrameShadow(QFrame::Sunken);
-        if (i == 4) Panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         StatusBar1->addWidget(Panels[i]);
     }
+    Panels.back()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBar1->setFixedHeight(19);
     setStatusBar(StatusBar1);
 }
@@ -139,7 +150,7 @@ void TVelborForm::Build_Status_Bar() {
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
     World = std::make_unique<TAnt_Hill>();
-    World->Settings_File = settings_file.empty() ? Settings_Beside_Program() : settings_file;
+    World->Settings_File = settings_file;
     World->Load_Settings();
 
     TUi_Hooks hooks;
@@ -167,12 +178,12 @@ bool TVelborForm::FormDestroy() {
 }
 
 void TVelborForm::Pump_Messages() {
-    const bool was_blocked = Ticks_Blocked;
-    Ticks_Blocked = true;
+    const bool was_blocked = Blocked;
+    Blocked = true;
     const QPointer<TVelborForm> alive(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // A message of the pump may have deleted the window.
-    if (alive) Ticks_Blocked = was_blocked;
+    if (alive) Blocked = was_blocked;
 }
 
 void TVelborForm::Start1Click() {
@@ -217,10 +228,10 @@ void TVelborForm::Ilvanaspage1Click() {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
                     QStringLiteral("It is comming soon"), QMessageBox::Ok, this);
     // Ticks go on behind the box, also when it was opened from inside a tick.
-    const bool was_blocked = Ticks_Blocked;
-    Ticks_Blocked = false;
+    const bool was_blocked = Blocked;
+    Blocked = false;
     box.exec();
-    Ticks_Blocked = was_blocked;
+    Blocked = was_blocked;
 }
 
 void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
@@ -236,10 +247,10 @@ bool TVelborForm::Run_Tick() {
 }
 
 void TVelborForm::Write_Panels() {
-    Panels[0]->setText(QStringLiteral("Ants : %1").arg(Hill->Live_Ants));
-    Panels[1]->setText(QStringLiteral("Woods in AntHill : %1").arg(Hill->Hill_Wood_Count));
-    Panels[2]->setText(QStringLiteral("Carried Woods : %1").arg(Hill->Carried_Woods));
-    Panels[3]->setText(QStringLiteral("Single Woods : %1").arg(Hill->Free_Woods));
+    for (size_t i = 0; i < Panels.size(); ++i)
+        if (const TPanel_Def& panel = Panel_Defs[i]; panel.Tick_Label)
+            Panels[i]->setText(QString::fromLatin1(panel.Tick_Label) +
+                               QString::number(Hill->*panel.Count));
 }
 
 void TVelborForm::DXDraw1MouseDown(Qt::MouseButton button, int x, int y) {
@@ -249,9 +260,6 @@ void TVelborForm::DXDraw1MouseDown(Qt::MouseButton button, int x, int y) {
         if (ControlAnt1->isChecked()) Hill->Select_Control(x, y);
         if (MonitorAnt1->isChecked()) Hill->Select_Monitor(x, y);
     } else if (button == Qt::RightButton) {
-        const int32_t i = Hill->Selected_Ant;
-        if (ControlAnt1->isChecked() && i >= 0 && i < static_cast<int32_t>(Array_Ants.size()) &&
-            Array_Ants[i])
-            Array_Ants[i]->Go_To(x, y);
+        if (ControlAnt1->isChecked()) Hill->Send_Selected(x, y);
     }
 }

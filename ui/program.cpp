@@ -5,10 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/about.h"
+#include "ui/dialogs.h"
 #include "ui/fanim.h"
-#include "ui/settings.h"
-#include "ui/speed.h"
 #include "ui/unix_signals.h"
 #include "world/random.h"
 #include "world/seeded_clock.h"
@@ -43,24 +41,15 @@ struct TSession_Settings {
 
 // The dialogs live only while the loop runs: they go before the main window saves.
 int Run_Loop(TVelborForm& main_form, const TWindow_Options& options, TSession_Settings& session) {
-    TSettingForm setting_form;
-    SettingForm = &setting_form;
+    TDialogs dialogs(main_form);
     // Saving the dialog makes what it shows the settings to keep.
-    QObject::connect(setting_form.Button1, &QPushButton::clicked, &setting_form,
+    QObject::connect(dialogs.Setting_Form.Button1, &QPushButton::clicked, &dialogs.Setting_Form,
                      [&session] { session.File_Values.clear(); });
-    TSpeedForm speed_form(&main_form.DXTimer1);
-    SpeedForm = &speed_form;
-    TAboutForm about_form;
-    AboutForm = &about_form;
     if (options.Speed >= 0) main_form.DXTimer1.Set_Interval(TSpeedForm::Interval_Of(options.Speed));
     main_form.show();
     if (options.Start)
         QTimer::singleShot(0, &main_form, [&main_form] { main_form.Start1->trigger(); });
-    const int status = QApplication::exec();
-    AboutForm = nullptr;
-    SpeedForm = nullptr;
-    SettingForm = nullptr;
-    return status;
+    return QApplication::exec();
 }
 } // namespace
 
@@ -79,9 +68,7 @@ int Run_Program(const std::string& settings_file, const TWindow_Options& options
     TUnix_Signals unix_signals;
     int status = 0;
     {
-        TVelborForm main_form(settings_file);
-        VelborForm = &main_form;
-        main_form.Create_Settings_Folder = create_folder;
+        TVelborForm main_form(settings_file, create_folder);
         TSession_Settings session;
         session.Apply(options);
         bool looping = false;
@@ -92,9 +79,9 @@ int Run_Program(const std::string& settings_file, const TWindow_Options& options
             else if (QWidget* box = QApplication::activeModalWidget())
                 box->close();
         });
-        if (!main_form.Sprite_Error.empty()) {
+        if (!main_form.Sprite_Error().empty()) {
             Show_Error(QStringLiteral("Unable to load the sprites: %1.")
-                           .arg(QString::fromStdString(main_form.Sprite_Error)));
+                           .arg(QString::fromStdString(main_form.Sprite_Error())));
             status = 1;
         } else {
             looping = true;
@@ -104,6 +91,5 @@ int Run_Program(const std::string& settings_file, const TWindow_Options& options
             if (!main_form.FormDestroy() && status == 0) status = 1;
         }
     }
-    VelborForm = nullptr;
     return status;
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "graphics/dx_timer.h"
+#include "ui/speeds.h"
 
 TSpeedForm* SpeedForm = nullptr;
 
@@ -16,17 +17,6 @@ namespace {
 // Outer size of the window.
 constexpr int Outer_Width = 192;
 constexpr int Outer_Height = 307;
-
-struct TItem_Def {
-    const char* Caption;
-    int Interval;
-};
-
-constexpr TItem_Def Items[] = {
-    {"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10},
-};
-constexpr int Item_Count = static_cast<int>(std::size(Items));
-constexpr int Normal_Item = 2;
 
 } // namespace
 
@@ -46,12 +36,12 @@ TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent)
     RadioBox->setFont(items_font);
     RadioGroup1 = new QButtonGroup(this);
     auto* items = new QVBoxLayout(RadioBox);
-    for (int i = 0; i < Item_Count; ++i) {
-        auto* radio = new QRadioButton(Items[i].Caption, RadioBox);
+    for (int i = 0; i < Speed_Count; ++i) {
+        auto* radio = new QRadioButton(Speeds[i].Caption, RadioBox);
         RadioGroup1->addButton(radio, i);
         items->addWidget(radio);
     }
-    SetItemIndex(Normal_Item);
+    SetItemIndex(Normal_Speed);
 
     Button1 = new QPushButton("Ok", this);
     Button1->setObjectName("Button1");
@@ -70,7 +60,7 @@ TSpeedForm::TSpeedForm(TDXTimer* timer, QWidget* parent)
 }
 
 int TSpeedForm::Interval_Of(int index) {
-    return index >= 0 && index < Item_Count ? Items[index].Interval : 0;
+    return index >= 0 && index < Speed_Count ? Speeds[index].Interval : 0;
 }
 
 int TSpeedForm::ItemIndex() const {
@@ -92,8 +82,8 @@ void TSpeedForm::SetItemIndex(int index) {
 
 void TSpeedForm::FormShow() {
     if (!Timer) return;
-    for (int i = 0; i < Item_Count; ++i) {
-        if (Items[i].Interval == Timer->Interval()) {
+    for (int i = 0; i < Speed_Count; ++i) {
+        if (Speeds[i].Interval == Timer->Interval()) {
             SetItemIndex(i);
             return;
         }

@@ -6,7 +6,8 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into the Qt signal Received, delivered by the event loop,
 // so that they end the program the way its own commands do. The handler only writes the
-// signal's number into a socket pair; the event loop reads it. One object at a time.
+// signal's number into a socket pair; the event loop reads it. One object at a time; when the
+// socket pair cannot be made, the signals keep their former handling.
 //
 // POSIX only. On Windows, SetConsoleCtrlHandler (Ctrl+C, closing the console, logoff and
 // shutdown) and the WM_QUERYENDSESSION/WM_ENDSESSION messages would take its place.
@@ -16,10 +17,6 @@ class TUnix_Signals : public QObject {
     explicit TUnix_Signals(QObject* parent = nullptr);
     // Puts back the handlers it replaced.
     ~TUnix_Signals() override;
-
-    // False when the socket pair or a handler could not be set up; the signals then keep
-    // their former handling.
-    bool Active() const { return Notifier != nullptr; }
 
   signals:
     // One of the three signals arrived.

@@ -3,23 +3,32 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "ui/speeds.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 
 namespace {
-const char* const Speed_Names[] = {"very-slow", "slow", "normal", "fast", "very-fast"};
+// "very-slow, slow, normal, fast or very-fast".
+std::string Speed_Option_Names() {
+    std::string names;
+    for (int i = 0; i < Speed_Count; ++i)
+        names += std::string(i == 0 ? "" : i + 1 < Speed_Count ? ", " : " or ") + Speeds[i].Option;
+    return names;
+}
 
 QList<QCommandLineOption> Window_Option_List() {
     const auto with = Value_Option;
     const auto flag = Flag_Option;
+    const std::string speed_text =
+        Speed_Option_Names() + " (default " + Speeds[Normal_Speed].Option + ")";
     return {
         with("seed", "S", "the first run is velbor-sim's run with seed S"),
         with("ini", "FILE", "settings file read at start and written at exit"),
         with("set", "KEY=VALUE",
              "a setting for this session; saved only from Settings (repeatable)"),
         flag({"start"}, "starts a run once the window is shown, as Simulation > Start does"),
-        with("speed", "SPEED", "very-slow, slow, normal, fast or very-fast (default normal)"),
+        with("speed", "SPEED", speed_text.c_str()),
         flag({"list-keys"}, "prints the settings keys, one a line"),
         flag({"h", "help"}, "prints this help"),
         flag({"version"}, "prints the version"),
@@ -79,10 +88,10 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
     if (parser.isSet(QStringLiteral("speed"))) {
         const QString name = parser.value(QStringLiteral("speed"));
         out.Speed = -1;
-        for (int i = 0; i < 5; ++i)
-            if (name == QLatin1String(Speed_Names[i])) out.Speed = i;
+        for (int i = 0; i < Speed_Count; ++i)
+            if (name == QLatin1String(Speeds[i].Option)) out.Speed = i;
         if (out.Speed < 0) {
-            error = "option --speed takes very-slow, slow, normal, fast or very-fast, not '" +
+            error = "option --speed takes " + Speed_Option_Names() + ", not '" +
                     name.toStdString() + "'";
             return false;
         }

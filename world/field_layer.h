@@ -18,9 +18,6 @@ class TField_Layer {
     static void Draw_All(const TAnt_Hill& hill, TDirectDrawSurface& dest,
                          const TDXImageList& sprites);
 
-    // Forgets the prepared layer; the next draw rebuilds it.
-    void Invalidate() { Valid = false; }
-
   private:
     static void Draw_Ground(const TAnt_Hill& hill, TDirectDrawSurface& dest,
                             const TDXImageList& sprites);

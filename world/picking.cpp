@@ -16,10 +16,17 @@ int32_t TAnt_Hill::Ant_At(int32_t x, int32_t y) const {
     return -1;
 }
 
+TTolvek* TAnt_Hill::Selected_Worker() const {
+    if (Selected_Ant < 0 || Selected_Ant >= static_cast<int32_t>(Array_Ants.size())) return nullptr;
+    return Array_Ants[Selected_Ant].get();
+}
+
 void TAnt_Hill::Release_Selection() {
-    if (Selected_Ant >= 0 && Selected_Ant < static_cast<int32_t>(Array_Ants.size()) &&
-        Array_Ants[Selected_Ant])
-        Array_Ants[Selected_Ant]->Mode = mode_free;
+    if (TTolvek* ant = Selected_Worker()) ant->Mode = mode_free;
+}
+
+void TAnt_Hill::Send_Selected(int32_t x, int32_t y) {
+    if (TTolvek* ant = Selected_Worker()) ant->Go_To(x, y);
 }
 
 void TAnt_Hill::Toggle_Stop(int32_t x, int32_t y) {

@@ -40,17 +40,12 @@ const TSetting_Key* Find_Setting_Key(std::string_view name) {
     return nullptr;
 }
 
-std::string Default_Settings_File() {
-    // The programs hand in a full path; this is the fallback in the working folder.
-    return "INI_Files/option.ini";
-}
-
 int32_t Read_Setting(const TIniFile& ini, const TSetting_Key& key) {
     return ini.ReadInteger(Section, key.Key, key.Default);
 }
 
 void TAnt_Hill::Load_Settings() {
-    Load_Settings(TIniFile(Settings_File.empty() ? Default_Settings_File() : Settings_File));
+    Load_Settings(TIniFile(Settings_File));
 }
 
 void TAnt_Hill::Load_Settings(const TIniFile& ini) {
@@ -59,7 +54,7 @@ void TAnt_Hill::Load_Settings(const TIniFile& ini) {
 }
 
 void TAnt_Hill::Save_Settings() {
-    TIniFile ini(Settings_File.empty() ? Default_Settings_File() : Settings_File);
+    TIniFile ini(Settings_File);
     for (const TSetting_Key& k : Keys)
         ini.WriteInteger(Section, k.Key, this->*k.Field);
     ini.UpdateFile();

@@ -53,6 +53,7 @@ struct TPlace {
     int32_t y = 0;
 };
 
+class TTolvek;
 class TField_Layer;
 class TIniFile;
 struct TDraw_Context;
@@ -101,7 +102,7 @@ class TAnt_Hill {
     std::array<TPlace, 21> Stones = {}; // stones 1..20
     TEgg Field_Eggs;                    // eggs: lying, carried or gone
 
-    // Settings file; empty means Default_Settings_File().
+    // Settings file; the program that owns the world names it.
     std::string Settings_File;
     // Counts every re-placing of the whole hill (a new field or a growth), so
     // the drawing can tell when its prepared layer is out of date.
@@ -151,6 +152,8 @@ class TAnt_Hill {
     void Select_Control(int32_t x, int32_t y);
     // Watches the worker at (x, y), releasing the previous selection.
     void Select_Monitor(int32_t x, int32_t y);
+    // Sends the selected worker, if any, to (x, y).
+    void Send_Selected(int32_t x, int32_t y);
 
     // Index of the first worker whose box holds (x, y); -1 when none.
     int32_t Ant_At(int32_t x, int32_t y) const;
@@ -164,6 +167,7 @@ class TAnt_Hill {
     std::unique_ptr<TField_Layer> Field_Layer;
     std::unique_ptr<TItem_Index> Wood_Cells;
     std::unique_ptr<TItem_Index> Egg_Cells;
+    TTolvek* Selected_Worker() const;
     void Release_Selection();
     void Select(int32_t x, int32_t y, uint8_t mode);
     TPlace Draw_Hill_Place(int32_t hill_size) const;
@@ -172,7 +176,3 @@ class TAnt_Hill {
 
 // The world of the run under way; installed by the run's owner.
 extern TAnt_Hill* Hill;
-
-// Settings file used when none is handed in: "INI_Files/option.ini" in the
-// working folder. The window hands in the one beside its executable.
-std::string Default_Settings_File();
