@@ -23,6 +23,13 @@ class [[nodiscard]] TResult {
         r.Message_ = std::move(message);
         return r;
     }
+    // The same failure as another kind, for a caller that knows better what it means; success
+    // stays.
+    TResult As(TFailure_Kind kind) const {
+        TResult r = *this;
+        if (!r.Ok_) r.Kind_ = kind;
+        return r;
+    }
     // Whether the step succeeded.
     explicit operator bool() const { return Ok_; }
     // The kind of failure; meaningless on success.

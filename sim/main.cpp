@@ -63,17 +63,14 @@ TResult Standard_Output_Written() {
 
 TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& bytes) {
     if (bytes.isEmpty()) return Failed("cannot encode PNG for " + path);
-    std::string error;
-    if (!out.Open(path, error)) return Failed(error);
+    if (TResult opened = out.Open(path); !opened) return opened.As(TFailure_Kind::Failed);
     out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (!out.Finish(error)) return Failed(error);
-    return {};
+    return out.Finish();
 }
 
 // The runs of a command line that is no experiment: one, or --runs of them with a summary,
 // with every output put in place only when all are complete.
 TResult Run_Single(const TSim_Options& options) {
-    std::string error;
     if (options.No_Draw && !options.Png_Path.empty())
         return Refused("--png needs drawing; leave out --no-draw");
     if (options.No_Draw && !options.Video_Path.empty())
@@ -98,7 +95,7 @@ TResult Run_Single(const TSim_Options& options) {
         Offscreen_Gui_App("velbor-sim");
     }
     if (!options.No_Draw) {
-        if (!sprites.Load_Catalogue(&error)) return Failed(error);
+        if (std::string error; !sprites.Load_Catalogue(&error)) return Failed(error);
         draw.Set_Bounds(Field_Width, Field_Height);
         drawing = {&draw, &sprites};
     }
@@ -126,9 +123,8 @@ TResult Run_Single(const TSim_Options& options) {
     FILE* summary_out = to_stdout ? stderr : stdout;
     TOutput_File summary, png, plot;
     if (!options.Summary_Path.empty()) {
-        if (!summary.Open(options.Summary_Path, error))
-            return TResult::Fail(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed,
-                                 error);
+        if (const TResult opened = summary.Open(options.Summary_Path); !opened)
+            return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
         summary.Write("seed,living_ants,hill_woods,hill_size\n");
     }
     for (uint64_t k = 0; k < options.Runs; ++k) {
@@ -141,10 +137,8 @@ TResult Run_Single(const TSim_Options& options) {
         // A summary row stands for a whole run; an interrupted one has none.
         if (summary.Is_Open() && !runner.Interrupted &&
             !summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
-                           f.Live_Ants, f.Hill_Woods, f.Hill_Size)) {
-            summary.Finish(error); // for the reason
-            return Failed(error);
-        }
+                           f.Live_Ants, f.Hill_Woods, f.Hill_Size))
+            return summary.Finish().As(TFailure_Kind::Failed); // a failure, with its reason
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         std::fprintf(summary_out,
                      "ticks=%llu live=%d ants=%d hill_woods=%d hill_size=%d seconds=%.6f "
@@ -162,7 +156,8 @@ TResult Run_Single(const TSim_Options& options) {
         if (TResult written = Write_Png(plot, options.Plot_Path, Plot_Png(runner.History));
             !written)
             return written;
-    if (summary.Is_Open() && !summary.Finish(error)) return Failed(error);
+    if (summary.Is_Open())
+        if (TResult finished = summary.Finish(); !finished) return finished;
     if (TResult written = Standard_Output_Written(); !written) return written;
     if (!options.Video_Path.empty())
         if (TResult finished = video.Finish(); !finished) return finished;
@@ -174,7 +169,7 @@ TResult Run_Single(const TSim_Options& options) {
     for (const auto& [path, out] : outputs)
         if (!path->empty()) used.push_back(out);
     // All in place or none: a failed rename puts back those already done.
-    if (!TOutput_File::Commit_All(used, error)) return Failed(error);
+    if (TResult committed = TOutput_File::Commit_All(used); !committed) return committed;
     // An interrupted run has said so on its summary line; only its status tells it again.
     if (runner.Interrupted) return TResult::Fail(TFailure_Kind::Stopped, "");
     return {};

@@ -681,10 +681,10 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
                            "--stats", dir + "st.csv", "--summary", dir + "s.csv"},
                           options);
     ASSERT_TRUE(parsed) << parsed.Message();
-    std::string error;
     const TExperiment_Plan plan(options);
     TExperiment_Report report(plan, {"", dir + "s.csv", dir + "st.csv", ""});
-    ASSERT_TRUE(report.Open(error)) << error;
+    const TResult opened = report.Open();
+    ASSERT_TRUE(opened) << opened.Message();
     auto row = [](uint64_t tick, int32_t living, int32_t woods) {
         TTick_Figures f;
         f.Tick = tick;
@@ -700,9 +700,12 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
                                            {4, 4, true, {row(0, 5, 50), row(4, 9, 51)}},
                                            {5, 10, false, {row(0, 5, 50), row(10, 6, 70)}},
                                            {6, 10, false, {row(0, 5, 50), row(10, 8, 90)}}};
-    for (const TRun_Record& r : runs)
-        ASSERT_TRUE(report.Add(r, error)) << error;
-    ASSERT_TRUE(report.Finish(error)) << error;
+    for (const TRun_Record& r : runs) {
+        const TResult added = report.Add(r);
+        ASSERT_TRUE(added) << added.Message();
+    }
+    const TResult finished = report.Finish();
+    ASSERT_TRUE(finished) << finished.Message();
 
     const std::vector<std::string> stats = Lines(Slurp(dir + "st.csv"));
     ASSERT_EQ(stats.size(), 6u);

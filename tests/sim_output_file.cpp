@@ -11,6 +11,12 @@
 #include "tests/read_file.h"
 
 namespace {
+// A step's success, or its failure's line as the assertion's message.
+::testing::AssertionResult Succeeded(const TResult& result) {
+    if (result) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << result.Message();
+}
+
 class Output_File : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,12 +43,11 @@ TEST_F(Output_File, ReachesItsPathOnlyOnCommit) {
     chmod(path.c_str(), 0640);
     ASSERT_EQ(chown(path.c_str(), 65534, 65534) == 0, geteuid() == 0);
     TOutput_File out;
-    std::string error;
-    ASSERT_TRUE(out.Open(path, error)) << error;
+    ASSERT_TRUE(Succeeded(out.Open(path)));
     EXPECT_TRUE(out.Write("new "));
     EXPECT_TRUE(out.Print("%d\n", 42));
     EXPECT_EQ(Slurp(path), "old\n");
-    ASSERT_TRUE(out.Commit(error)) << error;
+    ASSERT_TRUE(Succeeded(out.Commit()));
     EXPECT_EQ(Slurp(path), "new 42\n");
     EXPECT_EQ(Listing(), "r.csv\n");
     struct stat st;
@@ -58,8 +63,7 @@ TEST_F(Output_File, DiscardedOrDestroyedLeavesTheOldFile) {
     { std::ofstream(path) << "old\n"; }
     {
         TOutput_File out;
-        std::string error;
-        ASSERT_TRUE(out.Open(path, error)) << error;
+        ASSERT_TRUE(Succeeded(out.Open(path)));
         out.Write("half a ro");
     }
     EXPECT_EQ(Slurp(path), "old\n");
@@ -70,10 +74,9 @@ TEST_F(Output_File, FollowsALinkToItsTarget) {
     const std::string target = Dir + "/real.txt", link = Dir + "/link.txt";
     ASSERT_EQ(symlink("real.txt", link.c_str()), 0); // dangling until committed
     TOutput_File out;
-    std::string error;
-    ASSERT_TRUE(out.Open(link, error)) << error;
+    ASSERT_TRUE(Succeeded(out.Open(link)));
     out.Write("x");
-    ASSERT_TRUE(out.Commit(error)) << error;
+    ASSERT_TRUE(Succeeded(out.Commit()));
     EXPECT_EQ(Slurp(target), "x");
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -82,11 +85,11 @@ TEST_F(Output_File, FollowsALinkToItsTarget) {
 
 TEST_F(Output_File, FullDeviceFailsAtTheLatestOnCommit) {
     TOutput_File out;
-    std::string error;
-    ASSERT_TRUE(out.Open("/dev/full", error)) << error;
+    ASSERT_TRUE(Succeeded(out.Open("/dev/full")));
     out.Write("a line\n");
-    EXPECT_FALSE(out.Commit(error));
-    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+    const TResult committed = out.Commit();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.Message(), "cannot write /dev/full: No space left on device");
 }
 
 // Two outputs committed together, the second of which cannot be put in place: the first
@@ -106,18 +109,18 @@ TEST_P(Output_File_Commit_All, PutsNothingInPlaceWhenOneFails) {
         std::ofstream(first) << "old\n";
     }
     TOutput_File a, b;
-    std::string error;
-    ASSERT_TRUE(a.Open(first, error)) << error;
-    ASSERT_TRUE(b.Open(GetParam().second_is_full_device ? "/dev/full" : second, error)) << error;
+    ASSERT_TRUE(Succeeded(a.Open(first)));
+    ASSERT_TRUE(Succeeded(b.Open(GetParam().second_is_full_device ? "/dev/full" : second)));
     a.Write("new\n");
     b.Write("row\n");
     if (!GetParam().second_is_full_device) {
         ASSERT_EQ(mkdir(second.c_str(), 0755), 0);
     }
-    EXPECT_FALSE(TOutput_File::Commit_All({&a, &b}, error));
-    EXPECT_NE(error.find(GetParam().second_is_full_device ? "/dev/full" : "c.csv"),
+    const TResult committed = TOutput_File::Commit_All({&a, &b});
+    EXPECT_FALSE(committed);
+    EXPECT_NE(committed.Message().find(GetParam().second_is_full_device ? "/dev/full" : "c.csv"),
               std::string::npos)
-        << error;
+        << committed.Message();
     if (GetParam().first_existed) {
         EXPECT_EQ(Slurp(first), "old\n");
     }
@@ -137,12 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Output_File_Commit_All,
 TEST_F(Output_File, CommitAllPutsEveryOutputInPlaceAndKeepsNoCopies) {
     std::ofstream(Dir + "/a.txt") << "old a\n";
     TOutput_File a, b;
-    std::string error;
-    ASSERT_TRUE(a.Open(Dir + "/a.txt", error)) << error;
-    ASSERT_TRUE(b.Open(Dir + "/b.txt", error)) << error;
+    ASSERT_TRUE(Succeeded(a.Open(Dir + "/a.txt")));
+    ASSERT_TRUE(Succeeded(b.Open(Dir + "/b.txt")));
     a.Write("new a\n");
     b.Write("new b\n");
-    ASSERT_TRUE(TOutput_File::Commit_All({&a, &b}, error)) << error;
+    ASSERT_TRUE(Succeeded(TOutput_File::Commit_All({&a, &b})));
     EXPECT_EQ(Slurp(Dir + "/a.txt"), "new a\n");
     EXPECT_EQ(Slurp(Dir + "/b.txt"), "new b\n");
     EXPECT_EQ(Listing(), "a.txt\nb.txt\n");
@@ -159,9 +161,9 @@ class Output_File_Refused : public Output_File, public ::testing::WithParamInter
 TEST_P(Output_File_Refused, BeforeAnythingIsWritten) {
     ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
     TOutput_File out;
-    std::string error;
-    EXPECT_FALSE(out.Open(Dir + GetParam().path, error));
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    const TResult opened = out.Open(Dir + GetParam().path);
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.Message().find(GetParam().reason), std::string::npos) << opened.Message();
     EXPECT_EQ(Listing(), "sub\n");
 }
 

@@ -344,10 +344,12 @@ class Command_Line_Test : public QObject {
                 tick_once(timer, lag);
                 if (++tick != ticks) return;
                 TOutput_File out;
-                if (out.Open(window_trace.toStdString(), error)) {
+                TResult written = out.Open(window_trace.toStdString());
+                if (written) {
                     TTrace_Writer(out).Write_Tick(ticks);
-                    if (out.Finish(error)) out.Commit(error);
+                    written = out.Commit();
                 }
+                error = written.Message();
                 VelborForm->Exit1->trigger();
             };
         });

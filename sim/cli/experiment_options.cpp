@@ -35,27 +35,25 @@ std::string Lower(std::string s) {
 }
 
 // "V1,V2,..." or "FIRST:STEP:LAST" into values and canonical text.
-bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& error) {
+TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     const size_t eq = text.find('=');
     if (eq == std::string::npos) {
-        error = "option --vary takes KEY=V1,V2,... or KEY=FIRST:STEP:LAST, not '" + text + "'";
-        return false;
+        return Refused("option --vary takes KEY=V1,V2,... or KEY=FIRST:STEP:LAST, not '" + text +
+                       "'");
     }
     const std::string key = text.substr(0, eq), values_text = text.substr(eq + 1);
     const TSetting_Key* k = Find_Setting_Key(key);
     if (!k) {
-        error = "option --vary: unknown settings key '" + key + "'";
-        return false;
+        return Refused("option --vary: unknown settings key '" + key + "'");
     }
     vary.Key = k->Key;
     auto number = [&](const std::string& v, int32_t& out) {
         const std::optional<int32_t> n = Profile_To_Int(v);
-        if (!n) {
-            error = "option --vary: value of " + vary.Key + " is not a 32-bit integer: '" + v + "'";
-            return false;
-        }
+        if (!n)
+            return Refused("option --vary: value of " + vary.Key + " is not a 32-bit integer: '" +
+                           v + "'");
         out = *n;
-        return true;
+        return TResult();
     };
     if (values_text.find(':') != std::string::npos) {
         std::vector<std::string> parts;
@@ -65,33 +63,32 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         parts.push_back(values_text.substr(from));
         int32_t first = 0, step = 0, last = 0;
         if (parts.size() != 3) {
-            error = "option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" +
-                    values_text + "'";
-            return false;
+            return Refused("option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" +
+                           values_text + "'");
         }
-        if (!number(parts[0], first) || !number(parts[1], step) || !number(parts[2], last))
-            return false;
+        TResult read = number(parts[0], first);
+        if (read) read = number(parts[1], step);
+        if (read) read = number(parts[2], last);
+        if (!read) return read;
         if (step == 0) {
-            error = "option --vary: the range of " + vary.Key + " has step 0";
-            return false;
+            return Refused("option --vary: the range of " + vary.Key + " has step 0");
         }
         if ((last > first && step < 0) || (last < first && step > 0)) {
-            error = "option --vary: the range of " + vary.Key + " steps away from its end " +
-                    std::to_string(last);
-            return false;
+            return Refused("option --vary: the range of " + vary.Key + " steps away from its end " +
+                           std::to_string(last));
         }
         const uint64_t count = static_cast<uint64_t>(std::abs(int64_t(last) - int64_t(first))) /
                                    static_cast<uint64_t>(std::abs(int64_t(step))) +
                                1;
         if (count > Max_Runs) {
-            error = "option --vary: the range of " + vary.Key + " has more than 1000000 values";
-            return false;
+            return Refused("option --vary: the range of " + vary.Key +
+                           " has more than 1000000 values");
         }
         for (uint64_t n = 0; n < count; ++n)
             vary.Values.push_back(static_cast<int32_t>(int64_t(first) + int64_t(n) * step));
         vary.Canonical = vary.Key + "=" + std::to_string(first) + ":" + std::to_string(step) + ":" +
                          std::to_string(last);
-        return true;
+        return {};
     }
     size_t from = 0;
     vary.Canonical = vary.Key + "=";
@@ -100,25 +97,24 @@ bool Parse_Vary(const std::string& text, TExperiment_Vary& vary, std::string& er
         const std::string item =
             values_text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         if (item.empty()) {
-            error = "option --vary: the list of " + vary.Key + " has an empty value";
-            return false;
+            return Refused("option --vary: the list of " + vary.Key + " has an empty value");
         }
         int32_t v = 0;
-        if (!number(item, v)) return false;
+        if (TResult read = number(item, v); !read) return read;
         if (!vary.Values.empty()) vary.Canonical += ",";
         vary.Canonical += std::to_string(v);
         vary.Values.push_back(v);
         if (vary.Values.size() > Max_Runs) {
-            error = "option --vary: the list of " + vary.Key + " has more than 1000000 values";
-            return false;
+            return Refused("option --vary: the list of " + vary.Key +
+                           " has more than 1000000 values");
         }
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
-    return true;
+    return {};
 }
 
-bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error) {
+TResult Parse_Until(std::string text, TExperiment_Until& until) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     size_t n = 0;
     while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '_'))
@@ -126,8 +122,8 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
     const std::string name = Lower(text.substr(0, n));
     const std::optional<size_t> metric = Find_Metric(name);
     if (!metric) {
-        error = "option --until: unknown metric '" + name + "' (one of " + Metric_Names(", ") + ")";
-        return false;
+        return Refused("option --until: unknown metric '" + name + "' (one of " +
+                       Metric_Names(", ") + ")");
     }
     until.Metric = int(*metric);
     size_t m = n;
@@ -136,18 +132,17 @@ bool Parse_Until(std::string text, TExperiment_Until& until, std::string& error)
     until.Op = text.substr(n, m - n);
     if (until.Op != "<" && until.Op != "<=" && until.Op != "=" && until.Op != ">=" &&
         until.Op != ">") {
-        error = "option --until: unknown operator '" + until.Op + "' (one of <, <=, =, >=, >)";
-        return false;
+        return Refused("option --until: unknown operator '" + until.Op +
+                       "' (one of <, <=, =, >=, >)");
     }
     const std::string value = text.substr(m);
     const bool negative = !value.empty() && value[0] == '-';
     uint64_t v = 0;
     if (!Parse_Count(negative ? value.substr(1) : value, v) || v > uint64_t(INT64_MAX)) {
-        error = "option --until: '" + value + "' is not an integer";
-        return false;
+        return Refused("option --until: '" + value + "' is not an integer");
     }
     until.Value = negative ? -int64_t(v) : int64_t(v);
-    return true;
+    return {};
 }
 } // namespace
 
@@ -183,10 +178,11 @@ std::vector<TSim_Option> Experiment_Option_Table() {
     return {
         with("vary", "KEY=LIST", "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST",
              [](TRead& read, TSim_Options& o) {
-                 std::string v, error;
+                 std::string v;
                  TExperiment_Vary vary;
                  if (!read.Value(v)) return false;
-                 if (!Parse_Vary(v, vary, error)) return read.Refuse(error);
+                 if (const TResult parsed = Parse_Vary(v, vary); !parsed)
+                     return read.Refuse(parsed.Message());
                  for (const TExperiment_Vary& other : o.Experiment.Vary)
                      if (other.Key == vary.Key)
                          return read.Refuse("option --vary: " + vary.Key + " is varied twice");
@@ -199,10 +195,11 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              }),
         with("until", "CONDITION", "ends a run early, e.g. living_ants=0 or hill_woods>=2000",
              [](TRead& read, TSim_Options& o) {
-                 std::string v, error;
+                 std::string v;
                  TExperiment_Until until;
                  if (!read.Value(v)) return false;
-                 if (!Parse_Until(v, until, error)) return read.Refuse(error);
+                 if (const TResult parsed = Parse_Until(v, until); !parsed)
+                     return read.Refuse(parsed.Message());
                  o.Experiment.Until = until;
                  return true;
              }),

@@ -129,9 +129,9 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-// Runs run r of plan in this process on runner: true with its journal line in result, or false
-// with its error.
-bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner, std::string& result) {
+// Runs run r of plan in this process on runner, with its journal line in line.
+TResult Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
+                std::string& line) {
     // The runner keeps the settings file it read once; only the run's own options change.
     const TSim_Options options = plan.Run_Options(run);
     const TExperiment_Options& e = plan.Options().Experiment;
@@ -144,33 +144,28 @@ bool Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner, st
         record.By_Until = stop;
         return !stop;
     };
-    if (const TResult ran = runner.Run(options, options.Seed); !ran) {
-        result = ran.Message();
-        return false;
-    }
+    if (TResult ran = runner.Run(options, options.Seed); !ran) return ran;
     record.Ticks_Run = record.Rows.back().Tick;
-    result = record.Encode();
-    return true;
+    line = record.Encode();
+    return {};
 }
 } // namespace
 
 TResult TExperiment::Run() {
-    std::string error;
-    if (!Check_Outputs(error)) return Refused(error);
+    if (TResult checked = Check_Outputs(); !checked) return checked;
     return Options_.Experiment.Merge ? Run_Merge() : Run_Runs();
 }
 
-bool TExperiment::Check_Outputs(std::string& error) const {
+TResult TExperiment::Check_Outputs() const {
     const std::vector<TNamed_Output> outputs = {{"--table", Options_.Experiment.Table_Path},
                                                 {"--summary", Options_.Summary_Path},
                                                 {"--stats", Options_.Experiment.Stats_Path},
                                                 {"--plot", Options_.Plot_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
-        if (o.Path == "-" || Is_Standard_Output(o.Path)) {
-            error = "option " + o.Option + ": an experiment writes files, not standard output";
-            return false;
-        }
+        if (o.Path == "-" || Is_Standard_Output(o.Path))
+            return Refused("option " + o.Option +
+                           ": an experiment writes files, not standard output");
         if (!o.Path.empty()) given.push_back(o);
     }
     // Nothing the experiment reads or keeps may be written over: its journal, or the parts of a
@@ -183,9 +178,7 @@ bool TExperiment::Check_Outputs(std::string& error) const {
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
-    const TResult checked = Check_Output_Paths(given, Options_.Ini_Path, kept);
-    if (!checked) error = checked.Message();
-    return bool(checked);
+    return Check_Output_Paths(given, Options_.Ini_Path, kept);
 }
 
 std::string TExperiment::Journal_Path() const {
@@ -224,7 +217,7 @@ TResult TExperiment::Run_Runs() {
     TSim_Runner runner(Options_.Ini_Path);
     if (const TResult read = runner.Read_Settings_File(); !read)
         return TResult::Fail(read.Kind() == TFailure_Kind::Stopped ? TFailure_Kind::Stopped
-                                                                    : TFailure_Kind::Usage,
+                                                                   : TFailure_Kind::Usage,
                              read.Message());
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
     TExperiment_Journal journal;
@@ -250,9 +243,7 @@ TResult TExperiment::Open_Journal(const TExperiment_Plan& plan,
     // without --resume.
     if (e.Resume && !TExperiment_Journal::Holds_Only_Header_Start(path, header))
         return Resume_Journal(plan, header, journal, tally);
-    std::string error;
-    if (!journal.Create(path, header, error)) return Refused(error);
-    return {};
+    return journal.Create(path, header);
 }
 
 // Takes over a journal of this same experiment and notes the runs it already holds.
@@ -260,9 +251,9 @@ TResult TExperiment::Resume_Journal(const TExperiment_Plan& plan,
                                     const std::vector<std::string>& header,
                                     TExperiment_Journal& journal, TTally& tally) const {
     const std::string path = Journal_Path();
-    std::string error;
     // Held before it is read, so that no other process appends to it meanwhile.
-    if (!journal.Take(path, error) || !journal.Open(path, error)) return Refused(error);
+    if (TResult taken = journal.Take(path); !taken) return taken;
+    if (TResult opened = journal.Open(path); !opened) return opened;
     const std::string diff = First_Difference(Header_Tokens(header, true),
                                               Header_Tokens(journal.Header(), true), "the journal");
     if (!diff.empty()) return Refused("--resume: " + diff);
@@ -274,21 +265,16 @@ TResult TExperiment::Resume_Journal(const TExperiment_Plan& plan,
                             ? "the defaults give "
                             : "settings file " + Options_.Ini_Path + " gives ") +
                        changed);
-    const bool scanned = journal.Scan(
-        [&](uint64_t run, uint64_t, std::string& why) {
-            if (run > plan.Runs() || !plan.In_Shard(run) || tally.Done[run]) {
-                why = "journal " + path + " holds run " + std::to_string(run) +
-                      " twice or from another experiment";
-                return false;
-            }
-            tally.Done[run] = true;
-            ++tally.Done_Before;
-            return true;
-        },
-        error);
-    if (!scanned) return Refused(error);
-    if (!journal.Start_Appending(error)) return Failed(error);
-    return {};
+    const TResult scanned = journal.Scan([&](uint64_t run, uint64_t) {
+        if (run > plan.Runs() || !plan.In_Shard(run) || tally.Done[run])
+            return Refused("journal " + path + " holds run " + std::to_string(run) +
+                           " twice or from another experiment");
+        tally.Done[run] = true;
+        ++tally.Done_Before;
+        return TResult();
+    });
+    if (!scanned) return scanned;
+    return journal.Start_Appending();
 }
 
 // Runs the runs the journal lacks on the worker processes, appending each to the journal as it
@@ -306,8 +292,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
         uint64_t next_run = e.Shard_Index;
         TWorker_Processes workers;
         ran = workers.Run(
-            jobs,
-            [&](uint64_t run, std::string& result) { return Run_One(plan, run, runner, result); },
+            jobs, [&](uint64_t run, std::string& line) { return Run_One(plan, run, runner, line); },
             [&](uint64_t& run) {
                 while (next_run <= plan.Runs() && tally.Done[next_run])
                     next_run += e.Shard_Count;
@@ -317,8 +302,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                 return true;
             },
             [&](uint64_t run, bool ok, const std::string& result) {
-                std::string error;
-                if (ok) return journal.Append(result, error) ? TResult() : Failed(error);
+                if (ok) return journal.Append(result);
                 ++failed;
                 progress.Say("velbor-sim: run " + std::to_string(run) + " (seed " +
                              std::to_string(plan.Seed(run)) + ") failed: " + result);
@@ -328,12 +312,11 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
         progress.Clear();
     }
     const bool stopped = !ran && ran.Kind() == TFailure_Kind::Stopped;
-    std::string error;
     if (!ran && !stopped) {
-        journal.Close(error); // the failure that ended the runs is the one to tell
+        (void)journal.Close(); // the failure that ended the runs is the one to tell
         return ran;
     }
-    if (!journal.Close(error)) return Failed(error);
+    if (TResult closed = journal.Close(); !closed) return closed;
     const std::string path = Journal_Path();
     if (stopped)
         return TResult::Fail(TFailure_Kind::Stopped,
@@ -355,14 +338,13 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
     TParts parts;
     parts.push_back(std::make_unique<TExperiment_Journal>());
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
-    std::string error;
-    if (!parts[0]->Open(path, error) || !parts[0]->Scan(
-                                            [&](uint64_t run, uint64_t offset, std::string&) {
-                                                where[run] = TPlace{0, offset};
-                                                return true;
-                                            },
-                                            error))
-        return Failed(error);
+    TResult read = parts[0]->Open(path);
+    if (read)
+        read = parts[0]->Scan([&](uint64_t run, uint64_t offset) {
+            where[run] = TPlace{0, offset};
+            return TResult();
+        });
+    if (!read) return read.As(TFailure_Kind::Failed); // its own journal, written just now
     if (TResult built = Build(plan, Options_, where, parts); !built) return built;
     parts.clear();
     if (Options_.Experiment.Shard_Count == 1 && std::remove(path.c_str()) != 0)
@@ -380,15 +362,14 @@ TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& out
                            const std::vector<std::optional<TPlace>>& where, TParts& parts) {
     TExperiment_Report report(plan, {outputs.Experiment.Table_Path, outputs.Summary_Path,
                                      outputs.Experiment.Stats_Path, outputs.Plot_Path});
-    std::string error;
-    if (!report.Open(error)) return Failed(error);
+    if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
-    for (const std::optional<TPlace>& place : where)
-        if (place &&
-            (!parts[place->Part]->Read(place->Offset, record, error) || !report.Add(record, error)))
-            return Failed(error);
-    if (!report.Finish(error)) return Failed(error);
-    return {};
+    for (const std::optional<TPlace>& place : where) {
+        if (!place) continue;
+        if (TResult read = parts[place->Part]->Read(place->Offset, record); !read) return read;
+        if (TResult added = report.Add(record); !added) return added;
+    }
+    return report.Finish();
 }
 
 TResult TExperiment::Run_Merge() {
@@ -427,8 +408,7 @@ TResult TExperiment::Open_Parts(TParts& parts, std::vector<std::string>& names) 
                 "--merge: part " + given + " is missing" +
                 (given.ends_with(".journal") ? "" : " (there is no " + given + ".journal)"));
         parts.push_back(std::make_unique<TExperiment_Journal>());
-        std::string error;
-        if (!parts.back()->Open(path, error)) return Refused(error);
+        if (TResult opened = parts.back()->Open(path); !opened) return opened;
         if (parts.size() > 1) {
             const std::string diff = First_Difference(Header_Tokens(parts.back()->Header(), false),
                                                       Header_Tokens(parts[0]->Header(), false),
@@ -450,30 +430,24 @@ TResult TExperiment::Open_Parts(TParts& parts, std::vector<std::string>& names) 
 TResult TExperiment::Place_Runs(const TExperiment_Plan& plan, TParts& parts,
                                 const std::vector<std::string>& names,
                                 std::vector<std::optional<TPlace>>& where) {
-    std::string error;
     for (size_t p = 0; p < parts.size(); ++p) {
-        const bool scanned = parts[p]->Scan(
-            [&](uint64_t run, uint64_t offset, std::string& why) {
-                if (run > plan.Runs()) {
-                    why = "--merge: " + names[p] + " holds run " + std::to_string(run) +
-                          " of only " + std::to_string(plan.Runs());
-                    return false;
-                }
-                if (where[run]) {
-                    why = "--merge: run " + std::to_string(run) + " is in both " +
-                          names[where[run]->Part] + " and " + names[p];
-                    return false;
-                }
-                where[run] = TPlace{p, offset};
-                return true;
-            },
-            error);
-        if (!scanned) return Refused(error);
+        const TResult scanned = parts[p]->Scan([&](uint64_t run, uint64_t offset) {
+            if (run > plan.Runs())
+                return Refused("--merge: " + names[p] + " holds run " + std::to_string(run) +
+                               " of only " + std::to_string(plan.Runs()));
+            if (where[run])
+                return Refused("--merge: run " + std::to_string(run) + " is in both " +
+                               names[where[run]->Part] + " and " + names[p]);
+            where[run] = TPlace{p, offset};
+            return TResult();
+        });
+        if (!scanned) return scanned;
     }
     for (uint64_t r = 1; r <= plan.Runs(); ++r)
         if (!where[r]) {
-            error = "--merge: run " + std::to_string(r) + " (seed " + std::to_string(plan.Seed(r)) +
-                    ") is in none of the parts" + Missing_Shard(r, parts, names);
+            std::string error = "--merge: run " + std::to_string(r) + " (seed " +
+                                std::to_string(plan.Seed(r)) + ") is in none of the parts" +
+                                Missing_Shard(r, parts, names);
             // A record lost at the end of a part is the likely reason; say where.
             for (size_t p = 0; p < parts.size(); ++p)
                 if (parts[p]->Last_Dropped())

@@ -53,7 +53,7 @@ class TExperiment {
     // Writes the outputs from the runs at where[r] in run order.
     static TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
                          const std::vector<std::optional<TPlace>>& where, TParts& parts);
-    bool Check_Outputs(std::string& error) const;
+    TResult Check_Outputs() const;
     // The journal beside the first output.
     std::string Journal_Path() const;
     static std::string First_Difference(const std::vector<std::string>& ours,

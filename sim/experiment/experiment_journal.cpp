@@ -1,6 +1,13 @@
 #include "sim/experiment/experiment_journal.h"
 
+#include <utility>
+
 namespace {
+// What this experiment was asked to start from is not there as it must be.
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
 const char* const Magic = "velbor-sim experiment journal 2";
 // Before the settings were recorded: four header lines, no settings line.
 const char* const Magic_1 = "velbor-sim experiment journal 1";
@@ -57,32 +64,33 @@ bool TExperiment_Journal::Holds_Only_Header_Start(const std::string& path,
            text.compare(0, start.size(), start) == 0;
 }
 
-bool TExperiment_Journal::Create(const std::string& path, const std::vector<std::string>& header,
-                                 std::string& error) {
+TResult TExperiment_Journal::Create(const std::string& path,
+                                    const std::vector<std::string>& header) {
     Path_ = path;
     Header_ = header;
-    const TJournal_File::TCreated made = File_.Create(path, error);
-    if (made == TJournal_File::TCreated::Failed) return false;
+    bool exists = false;
+    TResult made = File_.Create(path, exists);
     // A journal that holds no run, only the start of its header, is started again.
-    if (made == TJournal_File::TCreated::Exists) {
-        if (!Holds_Only_Header_Start(path, header)) {
-            error = Looks_Like_Journal(path)
-                        ? "journal " + path +
-                              " is left from an earlier experiment: add --resume to finish it, or "
-                              "remove it to start again"
-                        : "cannot start the journal " + path +
-                              ": a file that is no experiment journal is there; move it away";
-            return false;
-        }
-        if (!File_.Take(path, error) || !File_.Truncate(0, error)) return false;
+    if (made && exists) {
+        if (!Holds_Only_Header_Start(path, header))
+            return Refused(Looks_Like_Journal(path)
+                               ? "journal " + path +
+                                     " is left from an earlier experiment: add --resume to finish "
+                                     "it, or remove it to start again"
+                               : "cannot start the journal " + path +
+                                     ": a file that is no experiment journal is there; move it "
+                                     "away");
+        made = File_.Take(path);
+        if (made) made = File_.Truncate(0);
     }
-    if (!File_.Write_Synced(Header_Text(header), error)) return false;
+    if (made) made = File_.Write_Synced(Header_Text(header));
+    if (!made) return made.As(TFailure_Kind::Usage);
     File_.Start_Syncer();
-    return true;
+    return {};
 }
 
-bool TExperiment_Journal::Take(const std::string& path, std::string& error) {
-    return File_.Take(path, error);
+TResult TExperiment_Journal::Take(const std::string& path) {
+    return File_.Take(path).As(TFailure_Kind::Usage);
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
@@ -92,39 +100,28 @@ bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
            (first == magic || first == magic_1);
 }
 
-bool TExperiment_Journal::Open(const std::string& path, std::string& error) {
+TResult TExperiment_Journal::Open(const std::string& path) {
     Path_ = path;
     // Regular files only: a FIFO would wait for a writer, and a device would never end.
-    if (TJournal_File::Other_Than_Regular(path)) {
-        error = "journal " + path + " is not a regular file";
-        return false;
-    }
+    if (TJournal_File::Other_Than_Regular(path))
+        return Refused("journal " + path + " is not a regular file");
     In_.open(path, std::ios::binary);
     std::string line;
-    if (!In_ || !std::getline(In_, line)) {
-        error = "cannot read journal " + path;
-        return false;
-    }
-    if (line != Magic && line != Magic_1) {
-        error = path + " is not an experiment journal";
-        return false;
-    }
+    if (!In_ || !std::getline(In_, line)) return Refused("cannot read journal " + path);
+    if (line != Magic && line != Magic_1) return Refused(path + " is not an experiment journal");
     const bool first_version = line == Magic_1;
     Header_.clear();
     for (int i = 0; i < (first_version ? 4 : 5); ++i) {
-        if (!std::getline(In_, line) || In_.eof()) {
-            error = "journal " + path + " has a damaged header";
-            return false;
-        }
+        if (!std::getline(In_, line) || In_.eof())
+            return Refused("journal " + path + " has a damaged header");
         Header_.push_back(line);
     }
     if (first_version) Header_.push_back(Unknown_Settings);
     Whole_End_ = uint64_t(In_.tellg());
-    return true;
+    return {};
 }
 
-bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std::string&)>& each,
-                               std::string& error) {
+TResult TExperiment_Journal::Scan(const std::function<TResult(uint64_t, uint64_t)>& each) {
     In_.clear();
     In_.seekg(std::streamoff(Whole_End_));
     uint64_t offset = Whole_End_;
@@ -133,41 +130,39 @@ bool TExperiment_Journal::Scan(const std::function<bool(uint64_t, uint64_t, std:
         const bool torn = In_.eof(); // no newline: the write never finished
         const uint64_t run = torn ? 0 : TRun_Record::Run_Of(line);
         if (run == 0) {
-            if (!torn && In_.peek() != EOF) {
-                error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
-                return false;
-            }
+            if (!torn && In_.peek() != EOF)
+                return Refused("journal " + Path_ + " is damaged at byte " +
+                               std::to_string(offset));
             Last_Dropped_ = true;
             break; // a last record cut short by a crash
         }
-        if (!each(run, offset, error)) return false;
+        if (TResult taken = each(run, offset); !taken) return taken;
         Whole_End_ = offset = uint64_t(In_.tellg());
     }
     In_.clear();
-    return true;
+    return {};
 }
 
-bool TExperiment_Journal::Start_Appending(std::string& error) {
-    if (!File_.Truncate(Whole_End_, error)) return false;
+TResult TExperiment_Journal::Start_Appending() {
+    if (TResult cut = File_.Truncate(Whole_End_); !cut) return cut;
     File_.Start_Syncer();
-    return true;
+    return {};
 }
 
-bool TExperiment_Journal::Append(const std::string& line, std::string& error) {
-    return File_.Append(line, error);
+TResult TExperiment_Journal::Append(const std::string& line) {
+    return File_.Append(line);
 }
 
-bool TExperiment_Journal::Close(std::string& error) {
-    return File_.Close(error);
+TResult TExperiment_Journal::Close() {
+    return File_.Close();
 }
 
-bool TExperiment_Journal::Read(uint64_t offset, TRun_Record& record, std::string& error) {
+TResult TExperiment_Journal::Read(uint64_t offset, TRun_Record& record) {
     In_.clear();
     In_.seekg(std::streamoff(offset));
     std::string line;
-    if (!std::getline(In_, line) || !record.Decode(line)) {
-        error = "journal " + Path_ + " is damaged at byte " + std::to_string(offset);
-        return false;
-    }
-    return true;
+    if (!std::getline(In_, line) || !record.Decode(line))
+        return TResult::Fail(TFailure_Kind::Failed,
+                             "journal " + Path_ + " is damaged at byte " + std::to_string(offset));
+    return {};
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/experiment/experiment_record.h"
+#include "sim/failure.h"
 #include "sim/platform/journal_file.h"
 
 // The append-only record of an experiment's finished runs: a header naming the
@@ -21,35 +22,33 @@ class TExperiment_Journal {
 
     // Starts a new journal with these header lines; fails when the file exists, unless it holds
     // no more than the start of that header (a crash before the header was whole).
-    bool Create(const std::string& path, const std::vector<std::string>& header,
-                std::string& error);
+    TResult Create(const std::string& path, const std::vector<std::string>& header);
     // Whether path is a regular file holding no more than the start of a journal with this
     // header: no run was ever recorded there, and Create takes it over.
     static bool Holds_Only_Header_Start(const std::string& path,
                                         const std::vector<std::string>& header);
     // Holds an existing journal for writing, before Open reads it to be resumed: fails
     // while another process holds it, so that two processes never append the same runs.
-    bool Take(const std::string& path, std::string& error);
+    TResult Take(const std::string& path);
     // Opens an existing journal and reads its header.
-    bool Open(const std::string& path, std::string& error);
-    // Reads each whole record's run and offset (each returns false with error set to
-    // refuse the journal); a last record cut short by a crash is skipped.
-    bool Scan(const std::function<bool(uint64_t run, uint64_t offset, std::string& error)>& each,
-              std::string& error);
+    TResult Open(const std::string& path);
+    // Reads each whole record's run and offset (a failure of each refuses the journal); a last
+    // record cut short by a crash is skipped.
+    TResult Scan(const std::function<TResult(uint64_t run, uint64_t offset)>& each);
     // After Scan: whether it skipped a last record cut short or damaged.
     bool Last_Dropped() const { return Last_Dropped_; }
     // After Scan: cuts off a torn last record and takes more records.
-    bool Start_Appending(std::string& error);
+    TResult Start_Appending();
     // The header lines after the first: experiment, shard, outputs, runs and settings.
     const std::vector<std::string>& Header() const { return Header_; }
     // The settings line of a journal from before settings were recorded.
     static constexpr const char* Unknown_Settings = "settings ?";
     // Appends one record line.
-    bool Append(const std::string& line, std::string& error);
+    TResult Append(const std::string& line);
     // Syncs what was appended and closes the file for writing, which lets it go.
-    bool Close(std::string& error);
+    TResult Close();
     // Reads the record at offset.
-    bool Read(uint64_t offset, TRun_Record& record, std::string& error);
+    TResult Read(uint64_t offset, TRun_Record& record);
     // Whether path starts like a journal.
     static bool Looks_Like_Journal(const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 
 namespace {
 // The lines of a chart over the ticks: the mean of each combination, with its range.
@@ -36,36 +37,32 @@ TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths path
         Header_Keys_ += v.Key + ",";
 }
 
-bool TExperiment_Report::Open(std::string& error) {
+TResult TExperiment_Report::Open() {
     const std::string metrics = "," + Metric_Names(",");
-    if (!Paths_.Table.empty() &&
-        (!Table_.Open(Paths_.Table, error) ||
-         !Table_.Write("run,seed," + Header_Keys_ + "tick" + metrics + "\n")))
-        return Check(Table_, error);
-    if (!Paths_.Summary.empty() &&
-        (!Summary_.Open(Paths_.Summary, error) ||
-         !Summary_.Write("run,seed," + Header_Keys_ + "ticks_run,stopped_by" + metrics + "\n")))
-        return Check(Summary_, error);
-    if (!Paths_.Stats.empty()) {
-        std::string header = Header_Keys_ + "tick,runs";
-        for (const TMetric& metric : Metrics) {
-            const std::string m(metric.Name);
-            header += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
-        }
-        if (!Stats_.Open(Paths_.Stats, error) || !Stats_.Write(header + "\n"))
-            return Check(Stats_, error);
+    std::string stats = Header_Keys_ + "tick,runs";
+    for (const TMetric& metric : Metrics) {
+        const std::string m(metric.Name);
+        stats += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
+    }
+    for (auto [out, path, header] :
+         {std::tuple{&Table_, &Paths_.Table, "run,seed," + Header_Keys_ + "tick" + metrics},
+          std::tuple{&Summary_, &Paths_.Summary,
+                     "run,seed," + Header_Keys_ + "ticks_run,stopped_by" + metrics},
+          std::tuple{&Stats_, &Paths_.Stats, stats}}) {
+        if (path->empty()) continue;
+        if (TResult opened = out->Open(*path); !opened) return opened.As(TFailure_Kind::Failed);
+        if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) {
         const auto& vary = Plan_.Options().Experiment.Vary;
         const bool against_key = vary.size() == 1 && Plan_.Options().Experiment.Every == 0;
         Plot_ = std::make_unique<TExperiment_Plot>(against_key ? vary[0].Key : "tick");
     }
-    return true;
+    return {};
 }
 
-bool TExperiment_Report::Check(TOutput_File& out, std::string& error) {
-    if (error.empty()) error = "cannot write " + out.Path();
-    return false;
+TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
+    return TResult::Fail(TFailure_Kind::Failed, "cannot write " + out.Path());
 }
 
 void TExperiment_Report::Close_Combination() {
@@ -114,7 +111,7 @@ void TExperiment_Report::Close_Combination() {
     Final_ = TAccumulator{};
 }
 
-bool TExperiment_Report::Add(const TRun_Record& r, std::string& error) {
+TResult TExperiment_Report::Add(const TRun_Record& r) {
     const uint64_t combination = Plan_.Combination(r.Run);
     if (combination != Combination_) {
         Close_Combination();
@@ -144,22 +141,29 @@ bool TExperiment_Report::Add(const TRun_Record& r, std::string& error) {
         Summary_.Write(Line_);
     }
     for (TOutput_File* out : {&Table_, &Summary_})
-        if (out->Is_Open() && !out->Good()) return Check(*out, error);
-    return true;
+        if (out->Is_Open() && !out->Good()) return Unwritten(*out);
+    return {};
 }
 
-bool TExperiment_Report::Finish(std::string& error) {
+TResult TExperiment_Report::Finish() {
     Close_Combination();
     std::string png;
-    if (Plot_ && !Plot_->Render(png, error)) return false;
+    if (std::string error; Plot_ && !Plot_->Render(png, error))
+        return TResult::Fail(TFailure_Kind::Failed, error);
     TOutput_File plot;
-    if (Plot_ && (!plot.Open(Paths_.Plot, error) || !plot.Write(png))) return Check(plot, error);
+    if (Plot_) {
+        if (TResult opened = plot.Open(Paths_.Plot); !opened)
+            return opened.As(TFailure_Kind::Failed);
+        if (!plot.Write(png)) return Unwritten(plot);
+    }
     std::vector<TOutput_File*> used;
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
           std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot}})
         if (!path->empty()) used.push_back(out);
-    for (TOutput_File* out : used)
-        if (!out->Good() || !out->Finish(error)) return Check(*out, error);
-    return TOutput_File::Commit_All(used, error);
+    for (TOutput_File* out : used) {
+        if (!out->Good()) return Unwritten(*out);
+        if (TResult finished = out->Finish(); !finished) return finished;
+    }
+    return TOutput_File::Commit_All(used);
 }

@@ -9,6 +9,7 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
+#include "sim/failure.h"
 #include "sim/platform/output_file.h"
 
 // Builds an experiment's table, summary, statistics and chart from its runs, taken
@@ -34,15 +35,15 @@ class TExperiment_Report {
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
     // Opens every output and writes the headers.
-    bool Open(std::string& error);
+    TResult Open();
     // Adds the next run; runs come in increasing run order.
-    bool Add(const TRun_Record& record, std::string& error);
+    TResult Add(const TRun_Record& record);
     // Writes what is left and puts every output in place.
-    bool Finish(std::string& error);
+    TResult Finish();
 
   private:
     void Close_Combination();
-    bool Check(TOutput_File& out, std::string& error);
+    static TResult Unwritten(const TOutput_File& out);
 
     const TExperiment_Plan& Plan_;
     TPaths Paths_;

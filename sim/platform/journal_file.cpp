@@ -10,11 +10,16 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "sim/platform/fd_io.h"
 #include "sim/platform/output_file.h"
 
 namespace {
+TResult Failed(std::string message) {
+    return TResult::Fail(TFailure_Kind::Failed, std::move(message));
+}
+
 std::string Reason(int err) {
     return std::strerror(err);
 }
@@ -28,11 +33,10 @@ std::string In_Use(const std::string& path) {
 // Holds the journal for this process until fd is closed. flock, unlike fcntl locks,
 // belongs to the open file, so reading the journal through another descriptor keeps
 // it; on NFS, Linux turns it into a lock the server keeps for every client.
-bool Lock(int fd, const std::string& path, std::string& error) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    error =
-        errno == EWOULDBLOCK ? In_Use(path) : "cannot lock journal " + path + ": " + Reason(errno);
-    return false;
+TResult Lock(int fd, const std::string& path) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    return Failed(errno == EWOULDBLOCK ? In_Use(path)
+                                       : "cannot lock journal " + path + ": " + Reason(errno));
 }
 
 // Whether another process holds the journal at path. Without waiting: a FIFO would wait for a
@@ -47,75 +51,57 @@ bool Held_Elsewhere(const std::string& path) {
 } // namespace
 
 TJournal_File::~TJournal_File() {
-    std::string ignored;
-    Close(ignored);
+    (void)Close();
 }
 
-TJournal_File::TCreated TJournal_File::Create(const std::string& path, std::string& error) {
+TResult TJournal_File::Create(const std::string& path, bool& exists) {
     Path_ = path;
+    exists = false;
     Fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-    if (Fd_ >= 0) return Lock(Fd_, path, error) ? TCreated::Created : TCreated::Failed;
+    if (Fd_ >= 0) return Lock(Fd_, path);
     const int err = errno;
     // A file being written is no file left over, whatever it holds.
-    if (err == EEXIST && Held_Elsewhere(path)) {
-        error = In_Use(path);
-        return TCreated::Failed;
-    }
-    if (err == EEXIST) return TCreated::Exists;
-    error = "cannot write journal " + path + ": " + Reason(err);
-    return TCreated::Failed;
+    if (err == EEXIST && Held_Elsewhere(path)) return Failed(In_Use(path));
+    exists = err == EEXIST;
+    if (exists) return {};
+    return Failed("cannot write journal " + path + ": " + Reason(err));
 }
 
-bool TJournal_File::Take(const std::string& path, std::string& error) {
+TResult TJournal_File::Take(const std::string& path) {
     Path_ = path;
     // Without waiting: a FIFO would wait for a reader. Regular files only.
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "journal " + path + " is not a regular file";
-        return false;
-    }
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Failed("journal " + path + " is not a regular file");
     Fd_ = open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-    if (Fd_ < 0) {
-        error = "cannot write journal " + path + ": " + Reason(errno);
-        return false;
-    }
-    if (fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "journal " + path + " is not a regular file";
-        return false;
-    }
-    return Lock(Fd_, path, error);
+    if (Fd_ < 0) return Failed("cannot write journal " + path + ": " + Reason(errno));
+    if (fstat(Fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return Failed("journal " + path + " is not a regular file");
+    return Lock(Fd_, path);
 }
 
-bool TJournal_File::Truncate(uint64_t size, std::string& error) {
-    if (ftruncate(Fd_, off_t(size)) == 0) return true;
-    error = "cannot write journal " + Path_ + ": " + Reason(errno);
-    return false;
+TResult TJournal_File::Truncate(uint64_t size) {
+    if (ftruncate(Fd_, off_t(size)) == 0) return {};
+    return Failed("cannot write journal " + Path_ + ": " + Reason(errno));
 }
 
-bool TJournal_File::Write_Synced(const std::string& text, std::string& error) {
-    if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0) {
-        error = "cannot write journal " + Path_ + ": " + Reason(errno);
-        return false;
-    }
+TResult TJournal_File::Write_Synced(const std::string& text) {
+    if (!Write_All(Fd_, text.data(), text.size()) || fdatasync(Fd_) != 0)
+        return Failed("cannot write journal " + Path_ + ": " + Reason(errno));
     Sync_Folder(Path_);
-    return true;
+    return {};
 }
 
-bool TJournal_File::Append(const std::string& text, std::string& error) {
-    if (!Write_All(Fd_, text.data(), text.size())) {
-        error = "cannot write journal " + Path_ + ": " + Reason(errno);
-        return false;
-    }
+TResult TJournal_File::Append(const std::string& text) {
+    if (!Write_All(Fd_, text.data(), text.size()))
+        return Failed("cannot write journal " + Path_ + ": " + Reason(errno));
     {
         std::lock_guard lock(Mutex_);
         ++Written_;
-        if (Sync_Errno_) {
-            error = "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_);
-            return false;
-        }
+        if (Sync_Errno_) return Failed("cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_));
     }
     Wake_.notify_one();
-    return true;
+    return {};
 }
 
 void TJournal_File::Start_Syncer() {
@@ -144,7 +130,7 @@ void TJournal_File::Sync_Loop() {
     }
 }
 
-bool TJournal_File::Close(std::string& error) {
+TResult TJournal_File::Close() {
     if (Syncer_.joinable()) {
         {
             std::lock_guard lock(Mutex_);
@@ -159,10 +145,10 @@ bool TJournal_File::Close(std::string& error) {
         if (close(Fd_) != 0) ok = false;
         Fd_ = -1;
         if (!ok)
-            error =
-                "cannot sync journal " + Path_ + ": " + Reason(Sync_Errno_ ? Sync_Errno_ : errno);
+            return Failed("cannot sync journal " + Path_ + ": " +
+                          Reason(Sync_Errno_ ? Sync_Errno_ : errno));
     }
-    return ok;
+    return {};
 }
 
 bool TJournal_File::Other_Than_Regular(const std::string& path) {

@@ -6,35 +6,34 @@
 #include <string>
 #include <thread>
 
+#include "sim/failure.h"
+
 // A journal's file: held by one process at a time, with a lock taken when it is opened and let go
 // when it is closed; only ever appended to, each append written whole at once; synced to disk by
 // a thread of its own behind the appends, so that waiting for the disk never holds up the writer.
 class TJournal_File {
   public:
-    // What Create found at the path.
-    enum class TCreated { Created, Exists, Failed };
-
     TJournal_File() = default;
     TJournal_File(const TJournal_File&) = delete;
     TJournal_File& operator=(const TJournal_File&) = delete;
     // Syncs and closes, as Close does.
     ~TJournal_File();
 
-    // Creates the file at path and holds it; Exists, with no error, when a file that no other
-    // process holds is there already.
-    TCreated Create(const std::string& path, std::string& error);
+    // Creates the file at path and holds it; succeeds with exists set, holding nothing, when a
+    // file that no other process holds is there already.
+    TResult Create(const std::string& path, bool& exists);
     // Holds the existing regular file at path for appending; fails while another process holds it.
-    bool Take(const std::string& path, std::string& error);
+    TResult Take(const std::string& path);
     // Cuts the file after its first size bytes.
-    bool Truncate(uint64_t size, std::string& error);
+    TResult Truncate(uint64_t size);
     // Appends text and waits until it and the file's name are on disk.
-    bool Write_Synced(const std::string& text, std::string& error);
+    TResult Write_Synced(const std::string& text);
     // Starts the thread that syncs behind Append.
     void Start_Syncer();
     // Appends text whole; fails when the write or an earlier sync failed.
-    bool Append(const std::string& text, std::string& error);
+    TResult Append(const std::string& text);
     // Syncs what was appended and closes the file, which lets it go.
-    bool Close(std::string& error);
+    TResult Close();
 
     // Whether path opens as something other than a regular file (a FIFO's other end not awaited).
     static bool Other_Than_Regular(const std::string& path);

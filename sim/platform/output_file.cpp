@@ -15,8 +15,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+TResult Failed(std::string message) {
+    return TResult::Fail(TFailure_Kind::Failed, std::move(message));
+}
+
 mode_t New_File_Mode() {
     static const mode_t mode = [] {
         const mode_t mask = umask(0);
@@ -76,14 +81,15 @@ TOutput_File::~TOutput_File() {
     Discard();
 }
 
-bool TOutput_File::Open(const std::string& path, std::string& error) {
+TResult TOutput_File::Open(const std::string& path) {
     Discard();
     Error_Number = 0;
     Finished = false;
-    if (!Find_Output_Target(path, Target, error)) return false;
+    if (const TResult found = Find_Output_Target(path, Target); !found)
+        return found.As(TFailure_Kind::Failed);
     if (Target.Resolved == "-") {
         Stream_ = stdout;
-        return true;
+        return {};
     }
     if (Target.Direct) {
         // A FIFO opens only once it has a reader: waited for here, so that a stop ends the wait
@@ -96,26 +102,22 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
             fd = open(Target.Resolved.c_str(),
                       O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0));
             if (fd >= 0 || !fifo || errno != ENXIO) break;
-            if (Stop_Requested() && ++waits_after_stop > 15) {
-                error = "stopped while waiting for a reader of " + path;
-                return false;
-            }
+            if (Stop_Requested() && ++waits_after_stop > 15)
+                return TResult::Fail(TFailure_Kind::Stopped,
+                                     "stopped while waiting for a reader of " + path);
             usleep(50 * 1000);
         }
         if (fd >= 0 && fifo) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (fd < 0 || !(Stream_ = fdopen(fd, "wb"))) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            TResult failed = Failed("cannot write " + path + ": " + std::strerror(errno));
             if (fd >= 0) close(fd);
-            return false;
+            return failed;
         }
-        return true;
+        return {};
     }
     std::string name = Target.Resolved + ".tmp-XXXXXX";
     const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return Failed("cannot write " + path + ": " + std::strerror(errno));
     Temp_Path = name;
     mode_t mode = New_File_Mode();
     struct stat st;
@@ -125,13 +127,13 @@ bool TOutput_File::Open(const std::string& path, std::string& error) {
         if (geteuid() == 0 && fchown(fd, st.st_uid, st.st_gid) != 0) mode &= 0755;
     }
     if (fchmod(fd, mode) != 0 || !(Stream_ = fdopen(fd, "wb"))) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        TResult failed = Failed("cannot write " + path + ": " + std::strerror(errno));
         close(fd);
         unlink(Temp_Path.c_str());
         Temp_Path.clear();
-        return false;
+        return failed;
     }
-    return true;
+    return {};
 }
 
 void TOutput_File::Note_Failure() {
@@ -163,12 +165,9 @@ std::string TOutput_File::Reason() const {
     return std::strerror(Error_Number != 0 ? Error_Number : EIO);
 }
 
-bool TOutput_File::Finish(std::string& error) {
-    if (Finished) return true;
-    if (!Stream_) {
-        error = "cannot write " + Path() + ": not open";
-        return false;
-    }
+TResult TOutput_File::Finish() {
+    if (Finished) return {};
+    if (!Stream_) return Failed("cannot write " + Path() + ": not open");
     const std::string name = Target.Resolved == "-" ? "standard output" : Path();
     errno = 0;
     if (std::fflush(Stream_) != 0) Note_Failure();
@@ -180,44 +179,41 @@ bool TOutput_File::Finish(std::string& error) {
     }
     Stream_ = nullptr;
     if (Error_Number != 0) {
-        error = "cannot write " + name + ": " + Reason();
+        TResult failed = Failed("cannot write " + name + ": " + Reason());
         Discard();
-        return false;
+        return failed;
     }
     Finished = true;
-    return true;
+    return {};
 }
 
-bool TOutput_File::Commit(std::string& error) {
-    return Commit_All({this}, error);
+TResult TOutput_File::Commit() {
+    return Commit_All({this});
 }
 
-bool TOutput_File::Keep_Old_Content(std::string& error) {
+TResult TOutput_File::Keep_Old_Content() {
     struct stat st;
     if (Temp_Path.empty() || lstat(Target.Resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return true; // nothing there to lose: an undo removes the new file
+        return {}; // nothing there to lose: an undo removes the new file
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = Unused_Name_Beside(Target.Resolved);
         if (link(Target.Resolved.c_str(), name.c_str()) == 0 || Copy_File(Target.Resolved, name)) {
             Old_Path = name;
-            return true;
+            return {};
         }
         if (errno != EEXIST) break;
     }
-    error =
-        "cannot write " + Path() + ": cannot keep its old content aside: " + std::strerror(errno);
-    return false;
+    return Failed("cannot write " + Path() +
+                  ": cannot keep its old content aside: " + std::strerror(errno));
 }
 
-bool TOutput_File::Rename_Into_Place(std::string& error) {
-    if (Temp_Path.empty()) return true;
-    if (std::rename(Temp_Path.c_str(), Target.Resolved.c_str()) != 0) {
-        error = "cannot write " + Path() + ": " + std::strerror(errno);
-        return false;
-    }
+TResult TOutput_File::Rename_Into_Place() {
+    if (Temp_Path.empty()) return {};
+    if (std::rename(Temp_Path.c_str(), Target.Resolved.c_str()) != 0)
+        return Failed("cannot write " + Path() + ": " + std::strerror(errno));
     Temp_Path.clear();
     Renamed = true;
-    return true;
+    return {};
 }
 
 void TOutput_File::Undo_Rename() {
@@ -235,28 +231,28 @@ void TOutput_File::Drop_Old_Content() {
     Renamed = false;
 }
 
-bool TOutput_File::Commit_All(const std::vector<TOutput_File*>& outputs, std::string& error) {
-    auto give_up = [&] {
+TResult TOutput_File::Commit_All(const std::vector<TOutput_File*>& outputs) {
+    auto give_up = [&](TResult failed) {
         for (auto it = outputs.rbegin(); it != outputs.rend(); ++it)
             (*it)->Undo_Rename();
         for (TOutput_File* out : outputs) {
             out->Drop_Old_Content();
             out->Discard();
         }
-        return false;
+        return failed;
     };
     for (TOutput_File* out : outputs)
-        if (!out->Finish(error)) return give_up();
+        if (TResult finished = out->Finish(); !finished) return give_up(finished);
     for (TOutput_File* out : outputs)
-        if (!out->Keep_Old_Content(error)) return give_up();
+        if (TResult kept = out->Keep_Old_Content(); !kept) return give_up(kept);
     for (TOutput_File* out : outputs)
-        if (!out->Rename_Into_Place(error)) return give_up();
+        if (TResult renamed = out->Rename_Into_Place(); !renamed) return give_up(renamed);
     for (TOutput_File* out : outputs) {
         if (out->Renamed) Sync_Folder(out->Target.Resolved);
         out->Drop_Old_Content();
         out->Finished = false;
     }
-    return true;
+    return {};
 }
 
 void TOutput_File::Discard() {

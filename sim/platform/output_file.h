@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/failure.h"
 #include "sim/platform/output_target.h"
 
 // One output of a run. A regular file is written to a temporary file in the
@@ -19,9 +20,9 @@ class TOutput_File {
     // Discards the output unless it was committed.
     ~TOutput_File();
 
-    // Opens path for writing; on failure returns false with one line in error. A FIFO is
-    // waited for until it has a reader, or until a stop is asked for (Stop_Requested).
-    bool Open(const std::string& path, std::string& error);
+    // Opens path for writing. A FIFO is waited for until it has a reader, or until a stop is
+    // asked for (Stop_Requested), which ends as Stopped.
+    TResult Open(const std::string& path);
 
     // True between a successful Open and Commit or Discard.
     bool Is_Open() const { return Stream_ != nullptr; }
@@ -42,17 +43,17 @@ class TOutput_File {
     bool Good() const;
 
     // Flushes, syncs and closes, checking each step; the file is not yet in
-    // place. On failure the output is discarded and error says why.
-    bool Finish(std::string& error);
+    // place. On failure the output is discarded.
+    TResult Finish();
 
     // Finishes if needed, then renames the file into place.
-    bool Commit(std::string& error);
+    TResult Commit();
 
     // Puts several outputs in place together: each is finished first, and the old content of
     // each file replaced is kept aside (a hard link, or a copy where there are none) until all
     // are renamed. When one rename fails, those already done get their old content, or their
-    // absence, back. On failure every output is discarded and error names the one that failed.
-    static bool Commit_All(const std::vector<TOutput_File*>& outputs, std::string& error);
+    // absence, back. On failure every output is discarded and the line names the one that failed.
+    static TResult Commit_All(const std::vector<TOutput_File*>& outputs);
 
     // Closes and removes the temporary file; the path keeps what it had.
     void Discard();
@@ -60,8 +61,8 @@ class TOutput_File {
   private:
     void Note_Failure();
     std::string Reason() const;
-    bool Keep_Old_Content(std::string& error);
-    bool Rename_Into_Place(std::string& error);
+    TResult Keep_Old_Content();
+    TResult Rename_Into_Place();
     void Undo_Rename();
     void Drop_Old_Content();
 

@@ -9,8 +9,14 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+// A path that cannot be an output is refused before any run.
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
 std::string Key(const struct stat& st) {
     if (S_ISCHR(st.st_mode)) return ""; // /dev/null or a terminal: writes do not clobber
     return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
@@ -31,25 +37,23 @@ std::string Name_Of(const std::string& path) {
 
 // Follows symbolic links one hop at a time, so that a dangling link leads to
 // the file it would create.
-bool Follow_Links(const std::string& path, std::string& out, std::string& error) {
+TResult Follow_Links(const std::string& path, std::string& out) {
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             out = p;
-            return true;
+            return {};
         }
         char buffer[PATH_MAX];
         const ssize_t n = readlink(p.c_str(), buffer, sizeof buffer - 1);
         if (n < 0) {
-            error = "cannot follow link " + path + ": " + std::strerror(errno);
-            return false;
+            return Refused("cannot follow link " + path + ": " + std::strerror(errno));
         }
         const std::string target(buffer, static_cast<size_t>(n));
         p = target[0] == '/' ? target : Folder_Of(p) + "/" + target;
     }
-    error = "cannot follow link " + path + ": " + std::strerror(ELOOP);
-    return false;
+    return Refused("cannot follow link " + path + ": " + std::strerror(ELOOP));
 }
 } // namespace
 
@@ -73,7 +77,7 @@ std::string Standard_Output_Identity() {
     return Key(st);
 }
 
-bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::string& error) {
+TResult Find_Output_Target(const std::string& path, TOutput_Target& target) {
     target = TOutput_Target{};
     target.Path = path;
     if (path == "-") {
@@ -81,7 +85,7 @@ bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::st
         target.Identity = Standard_Output_Identity();
         if (target.Identity.empty()) target.Identity = "-";
         target.Exists = target.Direct = true;
-        return true;
+        return {};
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
@@ -92,11 +96,10 @@ bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::st
             // that an append or a pipe keeps working.
             target.Resolved = "-";
             target.Direct = true;
-            return true;
+            return {};
         }
         if (S_ISDIR(st.st_mode)) {
-            error = "cannot write " + path + ": it is a folder";
-            return false;
+            return Refused("cannot write " + path + ": it is a folder");
         }
         if (!S_ISREG(st.st_mode)) {
             // A device, FIFO or pipe (/dev/stdout) cannot be replaced by a rename; it is
@@ -104,51 +107,43 @@ bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::st
             target.Direct = true;
             target.Resolved = path;
             if (access(path.c_str(), W_OK) != 0) {
-                error = "cannot write " + path + ": " + std::strerror(errno);
-                return false;
+                return Refused("cannot write " + path + ": " + std::strerror(errno));
             }
-            return true;
+            return {};
         }
         char resolved[PATH_MAX];
         if (!realpath(path.c_str(), resolved)) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
+            return Refused("cannot write " + path + ": " + std::strerror(errno));
         }
         target.Resolved = resolved;
         // Its content is kept aside until every output is in place; what cannot be read could
         // not be put back, and is not written over.
         if (access(resolved, R_OK) != 0) {
-            error = "cannot write " + path + ": it exists and cannot be read";
-            return false;
+            return Refused("cannot write " + path + ": it exists and cannot be read");
         }
     } else if (errno == ENOENT) {
         // A new file, perhaps behind a dangling link, which then leads to it.
-        if (!Follow_Links(path, target.Resolved, error)) return false;
+        if (TResult followed = Follow_Links(path, target.Resolved); !followed) return followed;
     } else {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+        return Refused("cannot write " + path + ": " + std::strerror(errno));
     }
     const std::string name = Name_Of(target.Resolved);
     if (name.empty() || name == "." || name == "..") {
-        error = "cannot write " + path + ": it names a folder";
-        return false;
+        return Refused("cannot write " + path + ": it names a folder");
     }
     // A regular file is written beside its final place and renamed over it.
     const std::string folder = Folder_Of(target.Resolved);
     char canonical[PATH_MAX];
     if (!realpath(folder.c_str(), canonical)) {
-        error = "cannot write " + path + ": folder " + folder + ": " + std::strerror(errno);
-        return false;
+        return Refused("cannot write " + path + ": folder " + folder + ": " + std::strerror(errno));
     }
     struct stat folder_st;
     if (stat(canonical, &folder_st) != 0 || !S_ISDIR(folder_st.st_mode)) {
-        error = "cannot write " + path + ": " + folder + " is not a folder";
-        return false;
+        return Refused("cannot write " + path + ": " + folder + " is not a folder");
     }
     if (access(canonical, W_OK | X_OK) != 0) {
-        error = "cannot write " + path + ": folder " + folder + ": " + std::strerror(errno);
-        return false;
+        return Refused("cannot write " + path + ": folder " + folder + ": " + std::strerror(errno));
     }
     if (!target.Exists) target.Identity = std::string(canonical) + "/" + Name_Of(target.Resolved);
-    return true;
+    return {};
 }

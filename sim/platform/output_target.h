@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "sim/failure.h"
+
 // Where an output path leads, worked out before a run so that a bad path is
 // refused before any tick is spent.
 struct TOutput_Target {
@@ -13,8 +15,8 @@ struct TOutput_Target {
 
 // Resolves path as an output: a regular file (new, or existing and readable, in
 // a folder that exists and can be written) or an existing non-regular file that
-// can be written. On failure returns false with one line in error.
-bool Find_Output_Target(const std::string& path, TOutput_Target& target, std::string& error);
+// can be written; refused with one line.
+TResult Find_Output_Target(const std::string& path, TOutput_Target& target);
 
 // The identity of an existing file of any kind (device and inode), or empty
 // when path cannot be examined. Standard output is "-".

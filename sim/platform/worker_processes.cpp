@@ -87,7 +87,10 @@ bool TWorker_Processes::Spawn(TWorker& w, const TJob& job) {
         std::string result;
         while (Read_All(to[0], &run, sizeof run)) {
             result.clear();
-            const TResult_Head head{run, job(run, result), result.size()};
+            // Only the line crosses to the pool: a failed run is one the experiment counts.
+            const TResult ran = job(run, result);
+            if (!ran) result = ran.Message();
+            const TResult_Head head{run, bool(ran), result.size()};
             if (!Write_All(from[1], &head, sizeof head) ||
                 !Write_All(from[1], result.data(), result.size()))
                 _exit(1);

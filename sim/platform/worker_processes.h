@@ -13,9 +13,8 @@
 // for the whole experiment so a run costs one message each way.
 class TWorker_Processes {
   public:
-    // What a worker does with run r: true with the run's record in result, or false with why
-    // the run failed.
-    using TJob = std::function<bool(uint64_t run, std::string& result)>;
+    // What a worker does with run r: success with the run's record in record, or why it failed.
+    using TJob = std::function<TResult(uint64_t run, std::string& record)>;
     // What the pool does with a finished run, given whether it succeeded and the job's result;
     // a failure ends the runs.
     using TDone = std::function<TResult(uint64_t run, bool ok, const std::string& result)>;

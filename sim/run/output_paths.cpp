@@ -17,8 +17,7 @@ std::string Describe(const TNamed_Output& o) {
 std::string Identity_Of(const std::string& path) {
     std::string identity = File_Identity(path);
     TOutput_Target target;
-    std::string ignored;
-    if (identity.empty() && Find_Output_Target(path, target, ignored)) identity = target.Identity;
+    if (identity.empty() && Find_Output_Target(path, target)) identity = target.Identity;
     return identity;
 }
 } // namespace
@@ -59,8 +58,8 @@ TResult Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std:
     for (const TNamed_Output& o : outputs) {
         if (o.Path.empty()) continue;
         TOutput_Target target;
-        if (std::string error; !Find_Output_Target(o.Path, target, error))
-            return refused(o.Option + ": " + error);
+        if (const TResult found = Find_Output_Target(o.Path, target); !found)
+            return refused(o.Option + ": " + found.Message());
         to_stdout |= target.Resolved == "-";
         if (std::string same = clash(o, target.Identity); !same.empty()) return refused(same);
     }

@@ -87,27 +87,24 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
     Rand_Seed = 0;
     Load_Settings(options);
 
-    std::string error;
-    const auto failed = [&] { return TResult::Fail(TFailure_Kind::Failed, error); };
     // A stop while an output FIFO waits for its reader ends the run before its first tick.
-    const auto not_opened = [&] {
-        return TResult::Fail(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed,
-                             error);
+    const auto not_opened = [](const TResult& opened) {
+        return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
     };
-    if (!options.Trace_Path.empty() && !Trace.Open(options.Trace_Path, error)) return not_opened();
+    if (!options.Trace_Path.empty())
+        if (const TResult opened = Trace.Open(options.Trace_Path); !opened)
+            return not_opened(opened);
     if (!options.Csv_Path.empty()) {
-        if (!Csv.Open(options.Csv_Path, error)) return not_opened();
+        if (const TResult opened = Csv.Open(options.Csv_Path); !opened) return not_opened(opened);
         Csv.Write("tick," + Metric_Names(",") + "\n");
     }
     TTrace_Writer writer(Trace);
-    // A failed write ends the run at once rather than after the last tick.
-    auto outputs_good = [&] {
+    // A failed write ends the run at once rather than after the last tick; finishing the output
+    // says why.
+    auto outputs_good = [&]() -> TResult {
         for (TOutput_File* out : {&Trace, &Csv})
-            if (out->Is_Open() && !out->Good()) {
-                out->Finish(error);
-                return false;
-            }
-        return true;
+            if (out->Is_Open() && !out->Good()) return out->Finish();
+        return {};
     };
     const bool keep_history = !options.Plot_Path.empty();
 
@@ -128,7 +125,7 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
     };
     Last = Current_Figures(0);
     if (keep_history) History.Add(Last);
-    if (!outputs_good()) return failed();
+    if (TResult good = outputs_good(); !good) return good;
 
     const bool progress = Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
                           !Is_Standard_Output(options.Csv_Path) &&
@@ -144,7 +141,7 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
         Tick_Colony(!Draws_Tick || Draws_Tick(t));
         if (Trace.Is_Open()) writer.Write_Tick(t);
         record(t);
-        if (!outputs_good()) return failed();
+        if (TResult good = outputs_good(); !good) return good;
         if (options.Check_Invariants && t % options.Check_Every == 0) {
             const std::string broken = Check_World_Invariants();
             if (!broken.empty())
@@ -167,7 +164,8 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
     }
     if (reported) std::printf("\r%60s\r", "");
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (Trace.Is_Open() && !Trace.Finish(error)) return failed();
-    if (Csv.Is_Open() && !Csv.Finish(error)) return failed();
+    for (TOutput_File* out : {&Trace, &Csv})
+        if (out->Is_Open())
+            if (TResult finished = out->Finish(); !finished) return finished;
     return {};
 }

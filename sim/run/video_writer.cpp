@@ -47,7 +47,7 @@ TResult TVideo_Writer::Open(const std::string& path, int width, int height, doub
     std::string error;
     const auto refused = [&] { return TResult::Fail(TFailure_Kind::Usage, error); };
     TOutput_Target target;
-    if (!Find_Output_Target(path, target, error)) return refused();
+    if (const TResult found = Find_Output_Target(path, target); !found) return found;
     if (target.Direct) {
         error = "cannot write " + path + ": --video writes a regular file";
         return refused();
@@ -56,7 +56,7 @@ TResult TVideo_Writer::Open(const std::string& path, int width, int height, doub
         error = std::string(Package_Note) + ": ffmpeg is not on PATH";
         return refused();
     }
-    if (!Out.Open(path, error)) return refused();
+    if (const TResult opened = Out.Open(path); !opened) return opened.As(TFailure_Kind::Usage);
     Width = width;
     Height = height;
     Frame_Size(path, width, height, scale, Frame_Width, Frame_Height);
@@ -239,7 +239,7 @@ TResult TVideo_Writer::Finish() {
         Out.Discard();
         return failed();
     }
-    if (!Out.Finish(error)) return failed();
+    if (const TResult finished = Out.Finish(); !finished) return finished;
     Finished = true;
     return {};
 }
