@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
 #include "sim/platform/stop_signals.h"
+#include "sim/run/metrics.h"
 #include "sim/run/output_paths.h"
 #include "sim/run/sim_output.h"
 #include "sim/run/sim_runner.h"
@@ -59,6 +61,28 @@ TResult Standard_Output_Written() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
     return Failed(std::string("cannot write standard output: ") +
                   std::strerror(errno ? errno : EIO));
+}
+
+// A run's outcome in the summary, after its seed; named as in every other table.
+constexpr int32_t TTick_Figures::*Summary_Fields[] = {
+    &TTick_Figures::Live_Ants, &TTick_Figures::Hill_Woods, &TTick_Figures::Hill_Size};
+
+std::string_view Name_Of(int32_t TTick_Figures::*field) {
+    return Metrics[Metric_Index(field)].Name;
+}
+
+std::string Summary_Header() {
+    std::string line = "seed";
+    for (const auto field : Summary_Fields)
+        (line += ',') += Name_Of(field);
+    return line + '\n';
+}
+
+std::string Summary_Row(uint64_t seed, const TTick_Figures& f) {
+    std::string line = std::to_string(seed);
+    for (const auto field : Summary_Fields)
+        (line += ',') += std::to_string(f.*field);
+    return line + '\n';
 }
 
 TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& bytes) {
@@ -125,7 +149,7 @@ TResult Run_Single(const TSim_Options& options) {
     if (!options.Summary_Path.empty()) {
         if (const TResult opened = summary.Open(options.Summary_Path); !opened)
             return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
-        summary.Write("seed,living_ants,hill_woods,hill_size\n");
+        summary.Write(Summary_Header());
     }
     for (uint64_t k = 0; k < options.Runs; ++k) {
         std::optional<uint64_t> seed = options.Seed;
@@ -136,16 +160,17 @@ TResult Run_Single(const TSim_Options& options) {
         const TTick_Figures& f = runner.Last;
         // A summary row stands for a whole run; an interrupted one has none.
         if (summary.Is_Open() && !runner.Interrupted &&
-            !summary.Print("%llu,%d,%d,%d\n", static_cast<unsigned long long>(seed.value_or(0)),
-                           f.Live_Ants, f.Hill_Woods, f.Hill_Size))
+            !summary.Write(Summary_Row(seed.value_or(0), f)))
             return summary.Finish().As(TFailure_Kind::Failed); // a failure, with its reason
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
+        const std::string_view woods = Name_Of(&TTick_Figures::Hill_Woods),
+                               size = Name_Of(&TTick_Figures::Hill_Size);
         std::fprintf(summary_out,
-                     "ticks=%llu live=%d ants=%d hill_woods=%d hill_size=%d seconds=%.6f "
+                     "ticks=%llu live=%d ants=%d %.*s=%d %.*s=%d seconds=%.6f "
                      "ticks_per_second=%.1f%s\n",
                      static_cast<unsigned long long>(f.Tick), f.Live_Ants, f.Ant_Count,
-                     f.Hill_Woods, f.Hill_Size, runner.Seconds, rate,
-                     runner.Interrupted ? " interrupted=1" : "");
+                     int(woods.size()), woods.data(), f.Hill_Woods, int(size.size()), size.data(),
+                     f.Hill_Size, runner.Seconds, rate, runner.Interrupted ? " interrupted=1" : "");
         if (runner.Interrupted) break;
     }
     // Every output is complete before any is put in place.
