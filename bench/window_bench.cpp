@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/fanim.h"
+#include "ui/speeds.h"
 
 namespace {
 double Cpu_Seconds() {
@@ -52,12 +53,7 @@ int main(int argc, char** argv) {
     form.Start1Click();
     std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s\n", "speed", "interval", "ticks/s",
                 "nominal", "late ms", "p90 ms", "cpu %", "rss MB");
-    const struct {
-        const char* Name;
-        int Interval;
-    } speeds[] = {
-        {"Very Slow", 100}, {"Slow", 80}, {"Normal", 50}, {"Fast", 30}, {"Very Fast", 10}};
-    for (const auto& s : speeds) {
+    for (const TSpeed& s : Speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure.
         QElapsedTimer settle;
@@ -85,9 +81,9 @@ int main(int argc, char** argv) {
         const auto at = [&](double q) {
             return late.empty() ? 0.0 : late[size_t(q * (late.size() - 1))];
         };
-        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f\n", s.Name, s.Interval, rate,
-                    1000.0 / s.Interval, at(0.5), at(0.9), 100.0 * (Cpu_Seconds() - cpu) / wall,
-                    Resident_Kb() / 1024.0);
+        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f\n", s.Caption, s.Interval,
+                    rate, 1000.0 / s.Interval, at(0.5), at(0.9),
+                    100.0 * (Cpu_Seconds() - cpu) / wall, Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;
