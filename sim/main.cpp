@@ -66,6 +66,13 @@ TResult Standard_Output_Written() {
 // A run's outcome in the summary, after its seed; named as in every other table.
 constexpr int32_t TTick_Figures::*Summary_Fields[] = {
     &TTick_Figures::Live_Ants, &TTick_Figures::Hill_Woods, &TTick_Figures::Hill_Size};
+static_assert(
+    [] {
+        for (const auto field : Summary_Fields)
+            if (Metric_Index(field) == Metric_Count) return false;
+        return true;
+    }(),
+    "every summary column is a metric, so that it has a name");
 
 std::string_view Name_Of(int32_t TTick_Figures::*field) {
     return Metrics[Metric_Index(field)].Name;
