@@ -43,7 +43,7 @@ void TExperiment_Plot::Add_Point(const std::string& label, size_t colour, const 
     Series_.push_back({label, colour, false, {point}});
 }
 
-bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
+TResult TExperiment_Plot::Render(std::string& png) const {
     Ensure_Application();
     const int width = 1100, height = 600;
     const QRect plot(80, 60, 700, height - 130);
@@ -123,10 +123,8 @@ bool TExperiment_Plot::Render(std::string& png, std::string& error) const {
     }
     p.end();
     const QByteArray bytes = Png_Bytes(image);
-    if (bytes.isEmpty()) {
-        error = "cannot encode the chart as PNG";
-        return false;
-    }
+    if (bytes.isEmpty())
+        return TResult::Fail(TFailure_Kind::Failed, "cannot encode the chart as PNG");
     png.assign(bytes.constData(), size_t(bytes.size()));
-    return true;
+    return {};
 }

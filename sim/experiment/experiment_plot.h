@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/failure.h"
+
 // The chart of an experiment: for each series its mean as a line over a shaded
 // band from minimum to maximum, with a legend.
 class TExperiment_Plot {
@@ -22,8 +24,8 @@ class TExperiment_Plot {
                     std::vector<TPoint> points);
     // Adds a point to the series of that label, starting it when new.
     void Add_Point(const std::string& label, size_t colour, const TPoint& point);
-    // The chart as PNG bytes.
-    bool Render(std::string& png, std::string& error) const;
+    // Sets png to the chart as PNG bytes; fails (Failed) when it cannot be encoded.
+    TResult Render(std::string& png) const;
 
   private:
     struct TSeries {

@@ -147,11 +147,10 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
 
 TResult TExperiment_Report::Finish() {
     Close_Combination();
-    std::string png;
-    if (std::string error; Plot_ && !Plot_->Render(png, error))
-        return TResult::Fail(TFailure_Kind::Failed, error);
     TOutput_File plot;
     if (Plot_) {
+        std::string png;
+        if (TResult rendered = Plot_->Render(png); !rendered) return rendered;
         if (TResult opened = plot.Open(Paths_.Plot); !opened)
             return opened.As(TFailure_Kind::Failed);
         if (!plot.Write(png)) return Unwritten(plot);

@@ -26,17 +26,17 @@ TChild_Process::~TChild_Process() {
     Finish();
 }
 
-bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& error) {
+TResult TChild_Process::Start(const std::vector<std::string>& argv) {
+    const auto refused = [](int code) {
+        return TResult::Fail(TFailure_Kind::Usage, std::strerror(code));
+    };
     int in[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (pipe2(in, O_CLOEXEC) != 0) return refused(errno);
     if (pipe2(err, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
+        const int code = errno;
         close(in[0]);
         close(in[1]);
-        return false;
+        return refused(code);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -64,10 +64,9 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
     close(in[0]);
     close(err[1]);
     if (failed != 0) {
-        error = std::strerror(failed);
         close(in[1]);
         close(err[0]);
-        return false;
+        return refused(failed);
     }
 #ifdef F_SETPIPE_SZ
     // Linux: room for a whole frame, so that one write rarely waits for the reader.
@@ -85,7 +84,7 @@ bool TChild_Process::Start(const std::vector<std::string>& argv, std::string& er
     Input = in[1];
     Errors = err[0];
     Error_Reader = std::thread([this] { Read_Errors(); });
-    return true;
+    return {};
 }
 
 void TChild_Process::Read_Errors() {

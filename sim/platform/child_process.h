@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/failure.h"
+
 // A helper program fed through a pipe on its standard input, with the last
 // line it wrote on standard error kept for the message when it fails. It runs
 // in its own process group, so that an interrupt from the terminal reaches
@@ -20,9 +22,9 @@ class TChild_Process {
     // Ends the helper if it still runs and waits for it.
     ~TChild_Process();
 
-    // Starts argv[0], found on PATH; its standard output goes nowhere. On
-    // failure returns false with the reason in error.
-    bool Start(const std::vector<std::string>& argv, std::string& error);
+    // Starts argv[0], found on PATH; its standard output goes nowhere. Refused (Usage, with
+    // the system's reason) when it cannot be started: no run has begun then.
+    TResult Start(const std::vector<std::string>& argv);
 
     // Asked while the helper's input is full or while waiting for its exit;
     // false gives up: Lend returns false, Finish ends the helper. Unset: waits.

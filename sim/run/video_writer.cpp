@@ -84,15 +84,14 @@ TResult TVideo_Writer::Open(const std::string& path, int width, int height, doub
     }
     // The temporary name has no extension, hence the explicit formats above.
     argv.insert(argv.end(), {"-y", "file:" + Out.Temp_File()});
-    std::string reason;
     Gave_Up = false;
     Stop_Seen = Output_Changed = 0;
     Ffmpeg.Keep_Waiting = [this] {
         if (!Gave_Up && Stalled()) Gave_Up = true;
         return !Gave_Up;
     };
-    if (!Ffmpeg.Start(argv, reason)) {
-        error = std::string(Package_Note) + ": cannot run ffmpeg: " + reason;
+    if (const TResult started = Ffmpeg.Start(argv); !started) {
+        error = std::string(Package_Note) + ": cannot run ffmpeg: " + started.Message();
         Out.Discard();
         return refused();
     }
