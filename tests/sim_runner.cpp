@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/cli/sim_options.h"
+#include "sim/run/metrics.h"
 #include "sim/run/sim_runner.h"
 #include "tests/read_file.h"
 #include "world/invariants.h"
@@ -296,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            {"--seed", "1", "--vary", k + "=1,2", "--summary",
                                             "s.csv"}};
                                    }},
-                      Listing_Case{"metrics", "--list-metrics", Experiment_Metric_Names().size(),
+                      Listing_Case{"metrics", "--list-metrics", Metric_Count,
                                    [](const std::string& m) {
                                        return std::vector<std::vector<std::string>>{
                                            {"--seed", "1", "--until", m + ">=0", "--summary",

@@ -125,7 +125,7 @@ TResult Parse_Until(std::string text, TExperiment_Until& until) {
         return Refused("option --until: unknown metric '" + name + "' (one of " +
                        Metric_Names(", ") + ")");
     }
-    until.Metric = int(*metric);
+    until.Metric = *metric;
     size_t m = n;
     while (m < text.size() && std::string("<>=!").find(text[m]) != std::string::npos)
         ++m;
@@ -145,16 +145,6 @@ TResult Parse_Until(std::string text, TExperiment_Until& until) {
     return {};
 }
 } // namespace
-
-const std::vector<std::string>& Experiment_Metric_Names() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> all;
-        for (const TMetric& m : Metrics)
-            all.emplace_back(m.Name);
-        return all;
-    }();
-    return names;
-}
 
 bool Until_Met(const TExperiment_Until& until, int64_t v) {
     if (until.Op == "<") return v < until.Value;

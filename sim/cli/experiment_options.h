@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ struct TExperiment_Vary {
 
 // A condition on one metric that ends a run early.
 struct TExperiment_Until {
-    int Metric = 0; // index into Experiment_Metric_Names()
-    std::string Op; // one of < <= = >= >
+    size_t Metric = 0; // index into Metrics
+    std::string Op;    // one of < <= = >= >
     int64_t Value = 0;
 };
 
@@ -43,9 +44,6 @@ struct TExperiment_Options {
     // Whether any experiment option was given.
     bool Active() const;
 };
-
-// The metric names, in the order of the CSV columns.
-const std::vector<std::string>& Experiment_Metric_Names();
 
 // The options only experiments take, in the order --help lists them.
 std::vector<TSim_Option> Experiment_Option_Table();

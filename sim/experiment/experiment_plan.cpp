@@ -1,5 +1,7 @@
 #include "sim/experiment/experiment_plan.h"
 
+#include "sim/run/metrics.h"
+
 TExperiment_Plan::TExperiment_Plan(const TSim_Options& options) : Options_(options) {
     Repetitions_ = options.Experiment.Repetitions.value_or(options.Runs);
     for (const TExperiment_Vary& v : options.Experiment.Vary)
@@ -48,8 +50,8 @@ std::vector<std::string> TExperiment_Plan::Experiment_Tokens() const {
         t.insert(t.end(), {"--vary", v.Canonical});
     t.insert(t.end(), {"--repetitions", std::to_string(Repetitions_)});
     if (e.Until)
-        t.insert(t.end(), {"--until", Experiment_Metric_Names()[size_t(e.Until->Metric)] +
-                                          e.Until->Op + std::to_string(e.Until->Value)});
+        t.insert(t.end(), {"--until", std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
+                                          std::to_string(e.Until->Value)});
     if (e.Every) t.insert(t.end(), {"--every", std::to_string(e.Every)});
     if (Options_.Check_Invariants)
         t.insert(t.end(),
