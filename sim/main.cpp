@@ -14,7 +14,7 @@
 #include "graphics/offscreen_app.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/output_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"

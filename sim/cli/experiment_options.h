@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 struct TSim_Options;
 struct TSim_Option;

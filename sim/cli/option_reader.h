@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // Reads the value one option of the runner's command line was given, checked as written; the
 // first value refused keeps the one line that says why, "option --NAME ...".

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
-#include "sim/failure.h"
+#include "world/result.h"
 
 // Command line of the headless runner.
 struct TSim_Options {

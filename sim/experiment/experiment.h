@@ -9,7 +9,7 @@
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_journal.h"
 #include "sim/experiment/experiment_plan.h"
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/run/sim_runner.h"
 
 // An experiment of the headless runner: the runs of a grid of settings times

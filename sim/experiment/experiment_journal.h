@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/experiment/experiment_record.h"
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/journal_file.h"
 
 // The append-only record of an experiment's finished runs: a header naming the

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // The chart of an experiment: for each series its mean as a line over a shaded
 // band from minimum to maximum, with a legend.

@@ -9,7 +9,7 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/output_file.h"
 
 // Builds an experiment's table, summary, statistics and chart from its runs, taken

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // A helper program fed through a pipe on its standard input, with the last
 // line it wrote on standard error kept for the message when it fails. It runs

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // Reads the whole of a readable stream into memory: a regular file, a pipe, a
 // FIFO, /dev/stdin. A folder, a file that cannot be read, or one larger than

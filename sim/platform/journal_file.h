@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // A journal's file: held by one process at a time, with a lock taken when it is opened and let go
 // when it is closed; only ever appended to, each append written whole at once; synced to disk by

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/output_target.h"
 
 // One output of a run. A regular file is written to a temporary file in the

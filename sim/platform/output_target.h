@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // Where an output path leads, worked out before a run so that a bad path is
 // refused before any tick is spent.

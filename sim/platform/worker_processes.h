@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // A pool of worker processes that each run one run at a time. The simulation keeps
 // its state in process-wide globals, so concurrent runs need processes of their own;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 
 // An output of a run and the option that asked for it.
 struct TNamed_Output {

@@ -9,7 +9,7 @@
 
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/plot_history.h"
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/output_file.h"
 #include "sim/run/tick_figures.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/failure.h"
+#include "world/result.h"
 #include "sim/platform/child_process.h"
 #include "sim/platform/output_file.h"
 

@@ -2,14 +2,15 @@
 #include <string>
 #include <utility>
 
-// Why a step of the runner did not succeed. Only main turns it into an exit status.
+// Why a step did not succeed. Only the programs' main functions turn it into an exit status
+// or an error box.
 enum class TFailure_Kind {
-    Usage,   // the command line or an input it names was refused before any run
+    Usage,   // the command line or an input it names was refused before any work
     Failed,  // a run, an output or the system failed
     Stopped, // the user or the system asked the process to stop
 };
 
-// What a step of the runner gives back: success, or the kind of failure with the one
+// What a step gives back: success, or the kind of failure with the one
 // line that says what failed (empty when there is nothing more to say).
 class [[nodiscard]] TResult {
   public:
