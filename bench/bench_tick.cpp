@@ -38,9 +38,8 @@ struct TBench_World {
         TRun_Owner::TParts parts{&World, nullptr, nullptr, {}, std::move(clock)};
         if (drawing) {
             // Timing the no-draw path under a drawing name would be a wrong figure.
-            std::string error;
-            if (!Sprites.Load_Catalogue(&error)) {
-                std::fprintf(stderr, "velbor_bench: %s\n", error.c_str());
+            if (const TResult loaded = Sprites.Load_Catalogue(); !loaded) {
+                std::fprintf(stderr, "velbor_bench: %s\n", loaded.Message().c_str());
                 std::abort();
             }
             Draw.Set_Bounds(Field_Width, Field_Height);

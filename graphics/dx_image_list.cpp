@@ -6,7 +6,7 @@
 
 TDXImageList* DXImageList1 = nullptr;
 
-bool TDXImageList::Load_Catalogue(std::string* error) {
+TResult TDXImageList::Load_Catalogue() {
     Items.clear();
     for (const TSprite_Entry& entry : Sprite_Catalogue) {
         const QString path = QStringLiteral(":/graphics/sprites/%1.bmp").arg(entry.Name);
@@ -15,10 +15,10 @@ bool TDXImageList::Load_Catalogue(std::string* error) {
         item.Picture = QImage(path);
         if (item.Picture.isNull() || item.Picture.width() != entry.Width ||
             item.Picture.height() != entry.Height) {
-            if (error)
-                *error = "sprite picture missing or of the wrong size: " + path.toStdString();
             Items.clear();
-            return false;
+            return TResult::Fail(TFailure_Kind::Failed,
+                                 "sprite picture missing or of the wrong size: " +
+                                     path.toStdString());
         }
         item.PatternWidth = entry.Pattern_Width;
         item.PatternHeight = entry.Pattern_Height;
@@ -28,5 +28,5 @@ bool TDXImageList::Load_Catalogue(std::string* error) {
         item.Prepare();
         Items.push_back(std::move(item));
     }
-    return true;
+    return {};
 }

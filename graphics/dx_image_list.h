@@ -3,15 +3,16 @@
 #include <vector>
 
 #include "graphics/picture_collection_item.h"
+#include "world/result.h"
 
 // The sprite list.
 class TDXImageList {
   public:
     std::vector<TPictureCollectionItem> Items;
 
-    // Loads the sprites built into the program; false (and an empty list)
-    // when a picture is missing or does not match its catalogue entry.
-    bool Load_Catalogue(std::string* error = nullptr);
+    // Loads the sprites built into the program; fails (and leaves the list empty) when a
+    // picture is missing or does not match its catalogue entry.
+    TResult Load_Catalogue();
 };
 
 // The one sprite list the simulation draws from; null draws nothing.

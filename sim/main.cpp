@@ -14,7 +14,6 @@
 #include "graphics/offscreen_app.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
-#include "world/result.h"
 #include "sim/platform/output_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -24,6 +23,7 @@
 #include "sim/run/sim_output.h"
 #include "sim/run/sim_runner.h"
 #include "sim/run/video_writer.h"
+#include "world/result.h"
 #include "world/velbor.h"
 
 namespace {
@@ -126,7 +126,7 @@ TResult Run_Single(const TSim_Options& options) {
         Offscreen_Gui_App("velbor-sim");
     }
     if (!options.No_Draw) {
-        if (std::string error; !sprites.Load_Catalogue(&error)) return Failed(error);
+        if (TResult loaded = sprites.Load_Catalogue(); !loaded) return loaded;
         draw.Set_Bounds(Field_Width, Field_Height);
         drawing = {&draw, &sprites};
     }

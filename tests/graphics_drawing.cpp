@@ -19,8 +19,8 @@ uint32_t Rgb(uint32_t pixel) {
 TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
     Ensure_Gui_App();
     TDXImageList list;
-    std::string error;
-    ASSERT_TRUE(list.Load_Catalogue(&error)) << error;
+    const TResult loaded = list.Load_Catalogue();
+    ASSERT_TRUE(loaded) << loaded.Message();
     ASSERT_EQ(list.Items.size(), 14u);
     for (size_t i = 0; i < Sprite_Catalogue.size(); ++i) {
         const TSprite_Entry& e = Sprite_Catalogue[i];
@@ -244,7 +244,7 @@ class Worker_Drawing : public World_Fixture {
     void SetUp() override {
         World_Fixture::SetUp();
         Ensure_Gui_App();
-        ASSERT_TRUE(Sprites.Load_Catalogue());
+        ASSERT_TRUE(Sprites.Load_Catalogue()) << "sprites";
         Draw.Set_Bounds(800, 640);
         DXDraw1 = &Draw;
         DXImageList1 = &Sprites;

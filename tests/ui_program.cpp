@@ -73,10 +73,9 @@ class Program_Test : public QObject {
 
     void sprite_failure_shows_the_reason_and_exits_1() {
         const auto saved = TVelborForm::Sprite_Loader;
-        TVelborForm::Sprite_Loader = [](TDXImageList& list, std::string* error) {
+        TVelborForm::Sprite_Loader = [](TDXImageList& list) {
             list.Items.clear();
-            *error = "no picture for ant";
-            return false;
+            return TResult::Fail(TFailure_Kind::Failed, "no picture for ant");
         };
         TBox_Watch watch;
         const int status = Run_Program(Ini().toStdString());

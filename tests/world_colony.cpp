@@ -116,7 +116,7 @@ TEST_F(World_Fixture, ExtremeSettingsRoundTripThroughAStart) {
     for (int t = 0; t < 20; ++t)
         ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(Check_World_Invariants(), "");
-    Hill->Save_Settings();
+    ASSERT_TRUE(Hill->Save_Settings());
     std::stringstream saved;
     saved << std::ifstream(path).rdbuf();
     EXPECT_EQ(saved.str(),

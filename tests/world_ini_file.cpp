@@ -215,10 +215,10 @@ TEST_F(IniFileTest, FreshFileIsExactlyTheWrittenKeys) {
     std::string expected = "[Options]\n";
     for (int i = 1; i <= 7; ++i) {
         const std::string n = std::to_string(i);
-        ini.WriteString("Options", "k" + n, "v" + n);
+        ASSERT_TRUE(ini.WriteString("Options", "k" + n, "v" + n));
         expected += "k" + n + "=v" + n + "\n";
     }
-    ini.UpdateFile();
+    ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(Bytes(Path("new.ini")), expected);
     EXPECT_EQ(ini.Text(), expected);
     EXPECT_EQ(Entries(), std::vector<std::string>{"new.ini"}) << "temporary file left behind";
@@ -268,8 +268,8 @@ TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
     for (const Case& c : cases) {
         const std::string path = Put("save.ini", c.before);
         TIniFile ini(path);
-        ini.WriteString(c.section, c.key, c.value);
-        ini.UpdateFile();
+        ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
+        ASSERT_TRUE(ini.UpdateFile());
         EXPECT_EQ(Bytes(path), c.after) << c.what;
     }
 }
@@ -279,9 +279,9 @@ TEST_F(IniFileTest, IntegersRoundTripThroughTheFile) {
     const std::string path = Put("round.ini", "[Options]\nnum_eggs=3\n");
     for (int32_t v : values) {
         TIniFile ini(path);
-        ini.WriteInteger("Options", "num_eggs", v);
-        ini.WriteInteger("Options", "roz_velbor", v);
-        ini.UpdateFile();
+        ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", v));
+        ASSERT_TRUE(ini.WriteInteger("Options", "roz_velbor", v));
+        ASSERT_TRUE(ini.UpdateFile());
         const TIniFile back(path);
         EXPECT_EQ(back.ReadInteger("Options", "num_eggs", v ^ 1), v);
         EXPECT_EQ(back.ReadInteger("Options", "roz_velbor", v ^ 1), v);
@@ -300,7 +300,7 @@ TEST_F(IniFileTest, RejectsTextThatWouldNotReadBack) {
     };
     TIniFile ini = TIniFile::FromText("t.ini", "[s]\nk=old\n");
     for (const Case& c : cases)
-        EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument)
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value))
             << c.section << '/' << c.key << '/' << c.value;
     EXPECT_EQ(ini.Text(), "[s]\nk=old\n");
 }
@@ -314,13 +314,10 @@ TEST_F(IniFileTest, UnwritablePathThrowsWithFullName) {
     };
     for (const std::string& path : paths) {
         TIniFile ini(path);
-        ini.WriteInteger("Options", "num_eggs", 1);
-        try {
-            ini.UpdateFile();
-            ADD_FAILURE() << "no error for " << path;
-        } catch (const EIniFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-        }
+        ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 1));
+        const TResult r = ini.UpdateFile();
+        ASSERT_FALSE(r) << "no error for " << path;
+        EXPECT_EQ(r.Message(), "Unable to write to " + path);
     }
     EXPECT_EQ(Entries(), std::vector<std::string>{"plain_file"}) << "temporary file left behind";
 }
@@ -345,8 +342,8 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
             fs::permissions(c.target, c.perms);
             TIniFile ini(path);
             EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 3) << c.what;
-            ini.WriteInteger("Options", "num_eggs", 4);
-            EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
+            ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
+            EXPECT_FALSE(ini.UpdateFile()) << c.what;
             fs::permissions(c.target, saved);
             EXPECT_EQ(Bytes(path), old) << c.what;
             EXPECT_EQ(Entries(), std::vector<std::string>{"locked.ini"}) << c.what;
@@ -414,12 +411,9 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
             for (const TSetting_Key& k : Setting_Keys())
                 EXPECT_EQ(hill.*k.Field, k.Default) << c.what << ' ' << k.Key;
             hill.Num_Eggs = 9;
-            try {
-                hill.Save_Settings();
-                ADD_FAILURE() << "saved over " << c.what;
-            } catch (const EIniFileError& e) {
-                EXPECT_EQ(std::string(e.what()), "Unable to write to " + path.string()) << c.what;
-            }
+            const TResult r = hill.Save_Settings();
+            EXPECT_FALSE(r) << "saved over " << c.what;
+            EXPECT_EQ(r.Message(), "Unable to write to " + path.string()) << c.what;
         };
         if (c.ordinary_user)
             Run_Unprivileged(check);
@@ -466,10 +460,10 @@ TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
         TIniFile ini(path);
         EXPECT_FALSE(ini.Unreadable()) << c.what;
         EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), c.reads) << c.what;
-        ini.WriteInteger("Options", "num_eggs", 4);
-        ini.WriteInteger("Options", "num_tolvek", 9);
-        EXPECT_THROW(ini.WriteString("Other", "y", "\xFF"), std::invalid_argument) << c.what;
-        ini.UpdateFile();
+        ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
+        ASSERT_TRUE(ini.WriteInteger("Options", "num_tolvek", 9));
+        EXPECT_FALSE(ini.WriteString("Other", "y", "\xFF")) << c.what;
+        ASSERT_TRUE(ini.UpdateFile());
         EXPECT_TRUE(Bytes(path) == Utf16(c.after, c.big_endian, c.mark)) << c.what;
         EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_tolvek", -1), 9) << c.what;
     }
@@ -521,12 +515,13 @@ TEST_F(IniFileTest, SaveWritesThroughSymbolicLinks) {
         if (c.target_before) Put(c.target, *c.target_before);
         TIniFile ini(Path("option.ini"));
         EXPECT_FALSE(ini.Unreadable()) << c.what;
-        ini.WriteInteger("Options", "num_eggs", 4);
+        ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
         if (c.target_after) {
-            EXPECT_NO_THROW(ini.UpdateFile()) << c.what;
+            const TResult r = ini.UpdateFile();
+            EXPECT_TRUE(r) << c.what << ": " << r.Message();
             EXPECT_EQ(Bytes(Path(c.target)), *c.target_after) << c.what;
         } else {
-            EXPECT_THROW(ini.UpdateFile(), EIniFileError) << c.what;
+            EXPECT_FALSE(ini.UpdateFile()) << c.what;
             EXPECT_FALSE(fs::exists(fs::symlink_status(Path(c.target)))) << c.what;
         }
         for (const auto& [name, to] : c.links)
@@ -557,14 +552,14 @@ TEST_F(IniFileTest, SuccessfulSaveRemovesStaleTemporariesOnly) {
 
     Put("option.ini", "\xFE\xFF\0"s); // unreadable: that save fails and removes nothing
     TIniFile bad(Path("option.ini"));
-    bad.WriteInteger("Options", "num_eggs", 1);
-    EXPECT_THROW(bad.UpdateFile(), EIniFileError);
+    ASSERT_TRUE(bad.WriteInteger("Options", "num_eggs", 1));
+    EXPECT_FALSE(bad.UpdateFile());
     fs::remove(Path("option.ini"));
     EXPECT_EQ(Entries(), all);
 
     TIniFile good(Path("option.ini"));
-    good.WriteInteger("Options", "num_eggs", 1);
-    good.UpdateFile();
+    ASSERT_TRUE(good.WriteInteger("Options", "num_eggs", 1));
+    ASSERT_TRUE(good.UpdateFile());
     std::vector<std::string> expected = {"option.ini", "option.ini.tmp-dir123",
                                          "option.ini.tmp-lnk123"};
     for (const Case& c : cases)
@@ -601,14 +596,11 @@ TEST_F(IniFileSizeLimitTest, FailedWriteLeavesOldFileIntact) {
     const std::string old = "; keep me\n[Options]\nnum_eggs=3\n";
     const std::string path = Put("game.ini", old);
     TIniFile ini(path);
-    ini.WriteString("Options", "notes", std::string(64 * 1024, 'n'));
+    ASSERT_TRUE(ini.WriteString("Options", "notes", std::string(64 * 1024, 'n')));
     Limit(4096);
-    try {
-        ini.UpdateFile();
-        ADD_FAILURE() << "write past the size limit did not fail";
-    } catch (const EIniFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
-    }
+    const TResult r = ini.UpdateFile();
+    ASSERT_FALSE(r) << "write past the size limit did not fail";
+    EXPECT_EQ(r.Message(), "Unable to write to " + path);
     Unlimit();
     EXPECT_EQ(Bytes(path), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"game.ini"}) << "temporary file left behind";
@@ -634,8 +626,8 @@ TEST_F(IniFileTest, RandomBytesLoadAndSurviveASave) {
     TIniFile ini(path);
     ASSERT_EQ(ini.Text(), whole);
     EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 77), 77);
-    ini.WriteInteger("Options", "num_eggs", 5);
-    ini.UpdateFile();
+    ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 5));
+    ASSERT_TRUE(ini.UpdateFile());
 
     const std::string saved = Bytes(path);
     ASSERT_GT(saved.size(), whole.size());
@@ -661,9 +653,9 @@ TEST_F(IniFileTest, GarbageInsideTheSectionStaysInPlace) {
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 7);
     EXPECT_EQ(ini.ReadInteger("Options", "num_tolvek", 99), 99);
-    ini.WriteInteger("Options", "num_eggs", 8);
-    ini.WriteInteger("Options", "num_tolvek", 5);
-    ini.UpdateFile();
+    ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 8));
+    ASSERT_TRUE(ini.WriteInteger("Options", "num_tolvek", 5));
+    ASSERT_TRUE(ini.UpdateFile());
     EXPECT_TRUE(Bytes(path) == head + "num_eggs=8\nnum_tolvek=5\n" + g2 + big + g3);
 }
 

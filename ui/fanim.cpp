@@ -22,8 +22,9 @@
 
 TVelborForm* VelborForm = nullptr;
 
-std::function<bool(TDXImageList&, std::string*)> TVelborForm::Sprite_Loader =
-    [](TDXImageList& list, std::string* error) { return list.Load_Catalogue(error); };
+std::function<TResult(TDXImageList&)> TVelborForm::Sprite_Loader = [](TDXImageList& list) {
+    return list.Load_Catalogue();
+};
 
 namespace {
 // Shows a dialog modeless; one already open just comes to the front.
@@ -60,8 +61,9 @@ TVelborForm::TVelborForm(const std::string& settings_file, bool create_folder, Q
     setWindowTitle(QString::fromLatin1(Application_Title));
     setFont(TDialog_Form::Base_Font());
 
-    if (!Sprite_Loader(DXImageList1, &Sprite_Failure) && Sprite_Failure.empty())
-        Sprite_Failure = "the sprite list could not be loaded";
+    if (const TResult loaded = Sprite_Loader(DXImageList1); !loaded)
+        Sprite_Failure =
+            loaded.Message().empty() ? "the sprite list could not be loaded" : loaded.Message();
     DXDraw1_Widget = new TDXDraw_Widget(DXDraw1, this);
     DXDraw1_Widget->On_Mouse_Down = [this](Qt::MouseButton b, int x, int y) {
         DXDraw1MouseDown(b, x, y);
@@ -165,14 +167,12 @@ bool TVelborForm::FormDestroy() {
     Destroyed = true;
     DXTimer1.Set_Enabled(false);
     Run_State.reset();
-    try {
-        if (Create_Settings_Folder)
-            QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
-        World->Save_Settings();
-    } catch (const EIniFileError& e) {
+    if (Create_Settings_Folder)
+        QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
+    if (const TResult saved = World->Save_Settings(); !saved) {
         Settings_Saved = false;
         QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
-                              QString::fromStdString(e.what()) + QLatin1Char('.'));
+                              QString::fromStdString(saved.Message()) + QLatin1Char('.'));
     }
     return Settings_Saved;
 }

@@ -82,7 +82,7 @@ class TVelborForm : public QMainWindow {
     const std::string& Sprite_Error() const { return Sprite_Failure; }
 
     // Loads each new window's sprite list; tests put a failing loader in its place.
-    static std::function<bool(TDXImageList&, std::string*)> Sprite_Loader;
+    static std::function<TResult(TDXImageList&)> Sprite_Loader;
 
     // Saves the settings and releases the run, once; the destructor calls it too. False when
     // the settings could not be saved (after the error box).

@@ -60,19 +60,15 @@ TParsed Parse_Line(std::string_view text) {
     return {TKind::Key, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
 }
 
-[[noreturn]] void Fail_Write(const std::string& file_name) {
-    throw EIniFileError("Unable to write to " + file_name);
-}
-
-void Check_Names(std::string_view section, std::string_view key, std::string_view value) {
+bool Names_Read_Back(std::string_view section, std::string_view key, std::string_view value) {
     const auto has_line_break = [](std::string_view s) {
         return s.find_first_of("\r\n") != std::string_view::npos;
     };
     const std::string_view k = Trim(key);
-    if (has_line_break(section) || has_line_break(key) || has_line_break(value) ||
-        section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-        (!k.empty() && (k.front() == ';' || k.front() == '[')))
-        throw std::invalid_argument("Invalid INI section, key or value");
+    return !(has_line_break(section) || has_line_break(key) || has_line_break(value) ||
+             section.find(']') != std::string_view::npos ||
+             key.find('=') != std::string_view::npos ||
+             (!k.empty() && (k.front() == ';' || k.front() == '[')));
 }
 
 // A lone LF straight after a lone CR would merge with it into one CRLF; so would a lone CR
@@ -219,15 +215,17 @@ std::optional<int32_t> Profile_To_Int(std::string_view text) {
     return Str_To_Int(text);
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
-    WriteString(section, key, std::to_string(value));
+TResult TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
+    return WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Check_Names(section, key, value);
+TResult TIniFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    if (!Names_Read_Back(section, key, value))
+        return TResult::Fail(TFailure_Kind::Usage, "Invalid INI section, key or value");
     if (encoding_ != TText_Encoding::Eight_Bit &&
         !(Is_Utf8(section) && Is_Utf8(key) && Is_Utf8(value)))
-        throw std::invalid_argument("Text for a UTF-16 INI file is not UTF-8");
+        return TResult::Fail(TFailure_Kind::Usage, "Text for a UTF-16 INI file is not UTF-8");
     const TLocation loc = Locate(section, key);
     const size_t offset = text_.size() - Body().size();
     const std::string_view eol = NewLineEnd();
@@ -236,7 +234,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     if (loc.key_line) {
         text_.replace(offset + loc.key_line->begin, loc.key_line->text_end - loc.key_line->begin,
                       key_line);
-        return;
+        return {};
     }
     if (loc.section_found) {
         const TLine& after = loc.last_key_line;
@@ -246,7 +244,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         insert += key_line;
         insert += at < text_.size() ? End_Before(eol, text_[at]) : eol;
         text_.insert(at, insert);
-        return;
+        return {};
     }
     std::string tail;
     if (!Body().empty()) {
@@ -258,9 +256,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     tail += key_line;
     tail += eol;
     text_ += tail;
+    return {};
 }
 
-void TIniFile::UpdateFile() {
+TResult TIniFile::UpdateFile() {
     // Never write over content that was not read: it would be lost.
-    if (unreadable_ || !Replace_Whole_File(file_name_, Text())) Fail_Write(file_name_);
+    if (unreadable_ || !Replace_Whole_File(file_name_, Text()))
+        return TResult::Fail(TFailure_Kind::Failed, "Unable to write to " + file_name_);
+    return {};
 }

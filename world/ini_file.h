@@ -2,16 +2,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "world/result.h"
 #include "world/text_encoding.h"
-
-class EIniFileError : public std::runtime_error {
-    using runtime_error::runtime_error;
-};
 
 // Reads and writes an INI file the way the Windows profile-string functions do.
 // The file is kept as raw bytes (UTF-16 as UTF-8) so that lines we never touch are saved
@@ -32,15 +28,15 @@ class TIniFile {
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
 
-    // In memory only. Throw std::invalid_argument for names or values that could not be
-    // read back as written (line breaks, '=' in a key, ']' in a section, text that is not
-    // UTF-8 in a UTF-16 file).
-    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // In memory only. Refuses names or values that could not be read back as written (line
+    // breaks, '=' in a key, ']' in a section, text that is not UTF-8 in a UTF-16 file).
+    TResult WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    // As WriteInteger, for text.
+    TResult WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Replaces the file atomically (the target of a symbolic link, which stays a link);
-    // throws EIniFileError("Unable to write to " + FileName()), also for an unreadable file.
-    void UpdateFile();
+    // Replaces the file atomically (the target of a symbolic link, which stays a link); fails
+    // with "Unable to write to " + FileName(), also for an unreadable file.
+    TResult UpdateFile();
 
     // The bytes UpdateFile writes.
     std::string Text() const { return Encode_Text(encoding_, text_); }

@@ -53,11 +53,11 @@ void TAnt_Hill::Load_Settings(const TIniFile& ini) {
         this->*k.Field = Read_Setting(ini, k);
 }
 
-void TAnt_Hill::Save_Settings() {
+TResult TAnt_Hill::Save_Settings() {
     TIniFile ini(Settings_File);
     for (const TSetting_Key& k : Keys)
-        ini.WriteInteger(Section, k.Key, this->*k.Field);
-    ini.UpdateFile();
+        if (TResult r = ini.WriteInteger(Section, k.Key, this->*k.Field); !r) return r;
+    return ini.UpdateFile();
 }
 
 bool Parse_Setting(std::string_view text, const TSetting_Key*& key, int32_t& value,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "world/result.h"
+
 // Field geometry in pixels, and the grid of 32-pixel cells over it.
 inline constexpr int32_t Field_Width = 800;
 inline constexpr int32_t Field_Height = 640;
@@ -114,8 +116,9 @@ class TAnt_Hill {
     void Load_Settings();
     // Reads the seven start settings from a settings file already in memory.
     void Load_Settings(const TIniFile& ini);
-    // Writes the seven start settings to the settings file, keeping its other contents.
-    void Save_Settings();
+    // Writes the seven start settings to the settings file, keeping its other contents; fails
+    // with "Unable to write to" and the file's path.
+    TResult Save_Settings();
 
     // Sets the running values from the settings (clamped) and generates a new field.
     void Reset();
