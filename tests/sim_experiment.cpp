@@ -22,9 +22,12 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_report.h"
 #include "tests/read_file.h"
+#include "tests/sim_process.h"
 
 namespace {
 namespace fs = std::filesystem;
+using sim_process::Run_In;
+using sim_process::Words;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -52,15 +55,6 @@ std::string Fresh_Folder(const std::string& name) {
     return dir;
 }
 
-// Runs the real program in dir; returns its exit status.
-int Sim(const std::string& dir, const std::string& args, std::string* err = nullptr) {
-    const std::string cmd = "cd " + dir + " && " + VELBOR_SIM_PATH + " " + args + " >" + dir +
-                            "out.txt 2>" + dir + "err.txt";
-    const int status = std::system(cmd.c_str());
-    if (err) *err = Slurp(dir + "err.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The files an experiment writes, read back.
 std::string Outputs(const std::string& dir, const std::string& stem) {
     std::string all;
@@ -82,10 +76,10 @@ const std::string Experiment = "--seed 41 --ticks 300 --set num_vetvicek=40 "
 TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
     const std::string dir = Fresh_Folder("numbering");
     std::string err;
-    ASSERT_EQ(Sim(dir,
-                  "--seed 100 --ticks 2 --vary NUM_TOLVEK=7,9 --vary num_eggs=5:-2:1 "
-                  "--repetitions 2 --jobs 2 --summary s.csv",
-                  &err),
+    ASSERT_EQ(Run_In(dir,
+                     "--seed 100 --ticks 2 --vary NUM_TOLVEK=7,9 --vary num_eggs=5:-2:1 "
+                     "--repetitions 2 --jobs 2 --summary s.csv",
+                     &err),
               0)
         << err;
     const std::vector<std::string> rows = Lines(Slurp(dir + "s.csv"));
@@ -101,7 +95,7 @@ TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
         EXPECT_NE(rows[r + 1].find(",2,ticks,"), std::string::npos) << rows[r + 1];
     }
     // --runs with an experiment option is that many repetitions of nothing varied.
-    ASSERT_EQ(Sim(dir, "--seed 7 --ticks 1 --runs 3 --jobs 1 --table t.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, "--seed 7 --ticks 1 --runs 3 --jobs 1 --table t.csv", &err), 0) << err;
     const std::vector<std::string> table = Lines(Slurp(dir + "t.csv"));
     ASSERT_EQ(table.size(), 4u);
     EXPECT_EQ(table[0].rfind("run,seed,tick,living_ants,", 0), 0u) << table[0];
@@ -112,8 +106,8 @@ TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
 TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
     const std::string dir = Fresh_Folder("jobs");
     std::string err;
-    ASSERT_EQ(Sim(dir, Experiment + " --jobs 1" + Output_Options("one"), &err), 0) << err;
-    ASSERT_EQ(Sim(dir, Experiment + " --jobs 2" + Output_Options("two"), &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, Experiment + " --jobs 1" + Output_Options("one"), &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, Experiment + " --jobs 2" + Output_Options("two"), &err), 0) << err;
     const std::string one = Outputs(dir, "one");
     EXPECT_EQ(one, Outputs(dir, "two"));
     EXPECT_FALSE(fs::exists(dir + "one_table.csv.journal")); // a finished experiment drops it
@@ -133,7 +127,7 @@ TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
         const std::string alone =
             "--seed " + c[1] + " --set num_vetvicek=40 --set num_tolvek=" + c[2] +
             " --set num_eggs=" + c[3] + " --ticks " + c[4] + " --csv alone.csv";
-        ASSERT_EQ(Sim(dir, alone, &err), 0) << err;
+        ASSERT_EQ(Run_In(dir, alone, &err), 0) << err;
         const std::vector<std::string> csv = Lines(Slurp(dir + "alone.csv"));
         std::string last_row = c[4];
         for (size_t m = 6; m < c.size(); ++m)
@@ -155,11 +149,11 @@ TEST_P(Experiment_Until, ARunStopsAtTheFirstTickThatMeetsTheCondition) {
     const Until_Case& c = GetParam();
     const std::string dir = Fresh_Folder(std::string("until_") + c.name);
     std::string err;
-    ASSERT_EQ(Sim(dir,
-                  std::string("--seed 9 --ticks 250 --runs 4 --every 1 --table t.csv "
-                              "--summary s.csv --until '") +
-                      c.condition + "'",
-                  &err),
+    ASSERT_EQ(Run_In(dir,
+                     std::string("--seed 9 --ticks 250 --runs 4 --every 1 --table t.csv "
+                                 "--summary s.csv --until '") +
+                         c.condition + "'",
+                     &err),
               0)
         << err;
     const std::vector<std::string> table = Lines(Slurp(dir + "t.csv"));
@@ -201,36 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
         Until_Case{"three_words", "hill_woods' '>' '70", 2, [](long v) { return v > 70; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Starts an experiment in dir without waiting for it; its standard error goes to start_err.txt.
 pid_t Start_Sim(const std::string& dir, const std::vector<std::string>& args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<char*> argv = {const_cast<char*>(VELBOR_SIM_PATH)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("start_err.txt", "w", stderr);
-        execv(VELBOR_SIM_PATH, argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-std::vector<std::string> Split_Args(const std::string& text) {
-    std::vector<std::string> args;
-    std::istringstream in(text);
-    for (std::string a; in >> a;)
-        args.push_back(a);
-    return args;
+    return sim_process::Start(args, dir, "/dev/null", dir + "start_err.txt");
 }
 
 // Waits until a running experiment's journal holds at least runs finished runs (after its
 // header of six lines), or a minute has passed.
 void Wait_For_Runs(const std::string& journal, size_t runs) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Lines(Slurp(journal)).size() < 6 + runs && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sim_process::Wait_Until([&] { return Lines(Slurp(journal)).size() >= 6 + runs; });
 }
 
 TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
@@ -238,9 +211,9 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     const std::string experiment = "--seed 5 --ticks 3000 --vary num_tolvek=10,40 "
                                    "--repetitions 8 --every 500 --jobs 2";
     std::string err;
-    ASSERT_EQ(Sim(dir, experiment + Output_Options("whole"), &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, experiment + Output_Options("whole"), &err), 0) << err;
 
-    const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("cut")));
+    const pid_t pid = Start_Sim(dir, Words(experiment + Output_Options("cut")));
     ASSERT_GT(pid, 0);
     const std::string journal = dir + "cut_table.csv.journal";
     Wait_For_Runs(journal, 3); // then interrupt
@@ -258,16 +231,15 @@ TEST(Experiment, StoppedBySigintThenResumedWritesWhatAnUninterruptedOneWrites) {
     // A crash in the middle of a write leaves a torn last line; resuming drops it.
     std::ofstream(journal, std::ios::app) << "17 3000 ticks 0,10,10,50";
     // Without --resume, or with another command line, the journal is not touched.
-    EXPECT_EQ(Sim(dir, experiment + Output_Options("cut"), &err), 2);
+    EXPECT_EQ(Run_In(dir, experiment + Output_Options("cut"), &err), 2);
     EXPECT_NE(err.find("--resume"), std::string::npos) << err;
-    EXPECT_EQ(Sim(dir, experiment + " --every 250 --resume" + Output_Options("cut"), &err), 2);
+    EXPECT_EQ(Run_In(dir, experiment + " --every 250 --resume" + Output_Options("cut"), &err), 2);
     EXPECT_NE(err.find("'--every 250'"), std::string::npos) << err;
     EXPECT_NE(err.find("'--every 500'"), std::string::npos) << err;
 
-    ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("cut"), &err), 0) << err;
-    EXPECT_NE(Slurp(dir + "out.txt").find("runs=16 ran=" + std::to_string(16 - kept)),
-              std::string::npos)
-        << Slurp(dir + "out.txt");
+    std::string out;
+    ASSERT_EQ(Run_In(dir, experiment + " --resume" + Output_Options("cut"), &err, &out), 0) << err;
+    EXPECT_NE(out.find("runs=16 ran=" + std::to_string(16 - kept)), std::string::npos) << out;
     EXPECT_EQ(Outputs(dir, "cut"), Outputs(dir, "whole"));
 }
 
@@ -285,9 +257,9 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
     const std::string dir = Fresh_Folder("worker_dies");
     const std::string experiment = "--seed 8 --ticks 4000 --runs 12 --every 1000 --jobs 2";
     std::string err;
-    ASSERT_EQ(Sim(dir, experiment + Output_Options("whole"), &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, experiment + Output_Options("whole"), &err), 0) << err;
 
-    const pid_t pid = Start_Sim(dir, Split_Args(experiment + Output_Options("hurt")));
+    const pid_t pid = Start_Sim(dir, Words(experiment + Output_Options("hurt")));
     ASSERT_GT(pid, 0);
     const std::string journal = dir + "hurt_table.csv.journal";
     Wait_For_Runs(journal, 2);
@@ -310,7 +282,7 @@ TEST(Experiment, ARunWhoseWorkerDiesFailsAloneAndResumeRedoesIt) {
     EXPECT_GE(kept, 12u - 2u);
     EXPECT_LT(kept, 12u);
 
-    ASSERT_EQ(Sim(dir, experiment + " --resume" + Output_Options("hurt"), &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, experiment + " --resume" + Output_Options("hurt"), &err), 0) << err;
     EXPECT_EQ(Outputs(dir, "hurt"), Outputs(dir, "whole"));
 }
 
@@ -327,20 +299,17 @@ bool Runs(pid_t pid) {
 TEST(Experiment, WorkersEndWhenTheirCoordinatorIsKilled) {
     const std::string dir = Fresh_Folder("coordinator_killed");
     const pid_t pid = Start_Sim(
-        dir, Split_Args("--seed 1 --ticks 100000000 --repetitions 4 --jobs 2 --summary s.csv"));
+        dir, Words("--seed 1 --ticks 100000000 --repetitions 4 --jobs 2 --summary s.csv"));
     ASSERT_GT(pid, 0);
     std::vector<pid_t> workers;
-    for (int i = 0; i < 500 && workers.size() < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        workers = Children(pid);
-    }
+    sim_process::Wait_Until([&] { return (workers = Children(pid)).size() >= 2; },
+                            std::chrono::seconds(5));
     ASSERT_EQ(workers.size(), 2u);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     for (pid_t w : workers) {
-        for (int i = 0; i < 200 && Runs(w); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim_process::Wait_Until([&] { return !Runs(w); }, std::chrono::seconds(2));
         EXPECT_FALSE(Runs(w)) << "worker " << w << " outlived its coordinator";
         if (Runs(w)) kill(w, SIGKILL);
     }
@@ -349,18 +318,19 @@ TEST(Experiment, WorkersEndWhenTheirCoordinatorIsKilled) {
 TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
     const std::string dir = Fresh_Folder("shards");
     std::string err;
-    ASSERT_EQ(Sim(dir, Experiment + Output_Options("whole") + " --plot whole.png", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, Experiment + Output_Options("whole") + " --plot whole.png", &err), 0)
+        << err;
     for (int i = 1; i <= 3; ++i)
-        ASSERT_EQ(Sim(dir,
-                      Experiment + " --shard " + std::to_string(i) + "/3 --table part" +
-                          std::to_string(i) + ".csv",
-                      &err),
+        ASSERT_EQ(Run_In(dir,
+                         Experiment + " --shard " + std::to_string(i) + "/3 --table part" +
+                             std::to_string(i) + ".csv",
+                         &err),
                   0)
             << err;
-    ASSERT_EQ(Sim(dir,
-                  "--merge part3.csv part1.csv.journal part2.csv" + Output_Options("merged") +
-                      " --plot merged.png",
-                  &err),
+    ASSERT_EQ(Run_In(dir,
+                     "--merge part3.csv part1.csv.journal part2.csv" + Output_Options("merged") +
+                         " --plot merged.png",
+                     &err),
               0)
         << err;
     EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
@@ -374,7 +344,8 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
         const char* parts;
         const char* says;
     };
-    ASSERT_EQ(Sim(dir, Experiment + " --ticks 299 --shard 3/3 --table other3.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, Experiment + " --ticks 299 --shard 3/3 --table other3.csv", &err), 0)
+        << err;
     // Shard 3 stopped after its first finished run.
     const std::vector<std::string> journal = Lines(Slurp(dir + "part3.csv.journal"));
     ASSERT_GT(journal.size(), 6u);
@@ -398,13 +369,14 @@ TEST(Experiment, ThreeShardsMergeIntoTheUnsplitExperiment) {
                                      "is the part's journal"},
                              Refused{"part1.csv part2.csv part3.csv.journal --stats part2.csv",
                                      "is the part part2.csv"}}) {
-        EXPECT_EQ(Sim(dir, std::string("--merge ") + r.parts + " --table refused.csv", &err), 2)
+        EXPECT_EQ(Run_In(dir, std::string("--merge ") + r.parts + " --table refused.csv", &err), 2)
             << r.parts;
         EXPECT_NE(err.find(r.says), std::string::npos) << r.parts << ": " << err;
         EXPECT_FALSE(fs::exists(dir + "refused.csv"));
     }
     // The refused merges left the parts whole.
-    ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv --table again.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, "--merge part1.csv part2.csv part3.csv --table again.csv", &err), 0)
+        << err;
     EXPECT_EQ(Slurp(dir + "again.csv"), Slurp(dir + "whole_table.csv"));
 }
 
@@ -415,19 +387,19 @@ TEST(Experiment, ResumeAndMergeRefuseAChangedSettingsFile) {
     const std::string shard = "--ini set.ini --seed 1 --ticks 30 --repetitions 4 --shard ";
     std::string err;
     std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=70\n";
-    ASSERT_EQ(Sim(dir, shard + "1/2 --table p1.csv", &err), 0) << err;
-    ASSERT_EQ(Sim(dir, shard + "2/2 --table p2.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, shard + "1/2 --table p1.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, shard + "2/2 --table p2.csv", &err), 0) << err;
     const std::string journal = Slurp(dir + "p1.csv.journal");
 
     std::ofstream(dir + "set.ini") << "[Options]\nnum_vetvicek=300\n";
-    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 2);
+    EXPECT_EQ(Run_In(dir, shard + "1/2 --table p1.csv --resume", &err), 2);
     EXPECT_NE(err.find("settings file set.ini gives num_vetvicek=300 where the journal has "
                        "num_vetvicek=70"),
               std::string::npos)
         << err;
     EXPECT_EQ(Slurp(dir + "p1.csv.journal"), journal);
-    ASSERT_EQ(Sim(dir, shard + "2/2 --table q2.csv", &err), 0) << err;
-    EXPECT_EQ(Sim(dir, "--merge p1.csv q2.csv --table all.csv", &err), 2);
+    ASSERT_EQ(Run_In(dir, shard + "2/2 --table q2.csv", &err), 0) << err;
+    EXPECT_EQ(Run_In(dir, "--merge p1.csv q2.csv --table all.csv", &err), 2);
     EXPECT_NE(err.find("part q2.csv.journal ran with other settings: num_vetvicek=300 where part "
                        "p1.csv.journal has num_vetvicek=70"),
               std::string::npos)
@@ -435,8 +407,8 @@ TEST(Experiment, ResumeAndMergeRefuseAChangedSettingsFile) {
     EXPECT_FALSE(fs::exists(dir + "all.csv"));
 
     std::ofstream(dir + "set.ini") << "; the same values\n[Options]\nnum_vetvicek=70\n";
-    EXPECT_EQ(Sim(dir, shard + "1/2 --table p1.csv --resume", &err), 0) << err;
-    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 0) << err;
+    EXPECT_EQ(Run_In(dir, shard + "1/2 --table p1.csv --resume", &err), 0) << err;
+    EXPECT_EQ(Run_In(dir, "--merge p1.csv p2.csv --table all.csv", &err), 0) << err;
 }
 
 // A journal of the first format recorded no settings: without a settings file its runs took
@@ -447,7 +419,7 @@ TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
     std::ofstream(dir + "set.ini") << "[Options]\n";
     for (const std::string ini : {"", "--ini set.ini "}) {
         const std::string shard = ini + "--seed 1 --ticks 30 --repetitions 4 --shard 1/2";
-        ASSERT_EQ(Sim(dir, shard + " --table p1.csv", &err), 0) << err;
+        ASSERT_EQ(Run_In(dir, shard + " --table p1.csv", &err), 0) << err;
         std::vector<std::string> lines = Lines(Slurp(dir + "p1.csv.journal"));
         ASSERT_EQ(lines[0], "velbor-sim experiment journal 2");
         ASSERT_EQ(lines[5].rfind("settings ", 0), 0u) << lines[5];
@@ -458,9 +430,9 @@ TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
             old += l + "\n";
         std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << old;
         if (ini.empty()) {
-            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 0) << err;
+            EXPECT_EQ(Run_In(dir, shard + " --table p1.csv --resume", &err), 0) << err;
         } else {
-            EXPECT_EQ(Sim(dir, shard + " --table p1.csv --resume", &err), 2);
+            EXPECT_EQ(Run_In(dir, shard + " --table p1.csv --resume", &err), 2);
             EXPECT_NE(err.find("did not record the settings file's values"), std::string::npos)
                 << err;
         }
@@ -473,16 +445,16 @@ TEST(Experiment, AMergeNamesThePartThatEndsInADamagedRecord) {
     const std::string dir = Fresh_Folder("damaged_part");
     std::string err;
     for (const char* shard : {"1", "2"})
-        ASSERT_EQ(Sim(dir,
-                      std::string("--seed 1000 --ticks 30 --repetitions 6 --shard ") + shard +
-                          "/2 --table p" + shard + ".csv",
-                      &err),
+        ASSERT_EQ(Run_In(dir,
+                         std::string("--seed 1000 --ticks 30 --repetitions 6 --shard ") + shard +
+                             "/2 --table p" + shard + ".csv",
+                         &err),
                   0)
             << err;
     std::string journal = Slurp(dir + "p1.csv.journal");
     journal[journal.size() - 5] ^= 1;
     std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << journal;
-    EXPECT_EQ(Sim(dir, "--merge p1.csv p2.csv --table all.csv", &err), 2);
+    EXPECT_EQ(Run_In(dir, "--merge p1.csv p2.csv --table all.csv", &err), 2);
     EXPECT_NE(err.find(") is in none of the parts"), std::string::npos) << err;
     EXPECT_NE(err.find("; p1.csv.journal ends in a record cut short or damaged"), std::string::npos)
         << err;
@@ -501,7 +473,7 @@ TEST_P(Journal_Held, RefusesASecondWriterAndLeavesTheJournalAlone) {
     const std::string dir = Fresh_Folder(std::string("held_") + GetParam().name);
     const std::string shard = "--seed 3 --ticks 50 --runs 6 --jobs 1 --shard 2/2 --table part2.csv";
     std::string err;
-    ASSERT_EQ(Sim(dir, shard, &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, shard, &err), 0) << err;
     const std::string journal = dir + "part2.csv.journal";
     std::ofstream(journal, std::ios::app) << "17 50 ticks 0,10";
     const std::string before = Slurp(journal);
@@ -511,7 +483,7 @@ TEST_P(Journal_Held, RefusesASecondWriterAndLeavesTheJournalAlone) {
     const int held = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(Sim(dir, shard + GetParam().option, &err), 2);
+    EXPECT_EQ(Run_In(dir, shard + GetParam().option, &err), 2);
     EXPECT_NE(err.find("journal part2.csv.journal is being written by another process"),
               std::string::npos)
         << err;
@@ -520,7 +492,7 @@ TEST_P(Journal_Held, RefusesASecondWriterAndLeavesTheJournalAlone) {
     close(held);
 
     // Once it is let go, --resume finishes the shard as usual.
-    ASSERT_EQ(Sim(dir, shard + " --resume", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, shard + " --resume", &err), 0) << err;
     EXPECT_EQ(Slurp(dir + "part2.csv"), expected_part);
 }
 
@@ -530,15 +502,21 @@ INSTANTIATE_TEST_SUITE_P(Table, Journal_Held,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Experiment, GnuParallelRunsTheShards) {
-    if (std::system("command -v parallel >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
     const std::string dir = Fresh_Folder("parallel");
+    const auto parallel = [&](std::vector<std::string> args) {
+        return sim_process::Wait(
+            sim_process::Start_Program("parallel", args, dir, "/dev/null", dir + "parallel.err"));
+    };
+    if (parallel({"--version"}) == 127)
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/setup.sh installs it)";
     std::string err;
-    ASSERT_EQ(Sim(dir, Experiment + Output_Options("whole"), &err), 0) << err;
-    const std::string cmd = "cd " + dir + " && parallel -q " + VELBOR_SIM_PATH + " " + Experiment +
-                            " --shard {}/3 --table part{}.csv ::: 1 2 3 >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    ASSERT_EQ(Sim(dir, "--merge part1.csv part2.csv part3.csv" + Output_Options("merged"), &err), 0)
+    ASSERT_EQ(Run_In(dir, Experiment + Output_Options("whole"), &err), 0) << err;
+    std::vector<std::string> args = {"-q", VELBOR_SIM_PATH};
+    for (const std::string& w : Words(Experiment + " --shard {}/3 --table part{}.csv ::: 1 2 3"))
+        args.push_back(w);
+    ASSERT_EQ(parallel(args), 0) << Slurp(dir + "parallel.err");
+    ASSERT_EQ(Run_In(dir, "--merge part1.csv part2.csv part3.csv" + Output_Options("merged"), &err),
+              0)
         << err;
     EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
 }
@@ -559,9 +537,9 @@ TEST_P(Experiment_Left_Journal, IsTakenOverOrRefusedTheSameWayWithAndWithoutResu
     const std::string dir = Fresh_Folder(std::string("left_") + c.name);
     const std::string experiment = "--seed 1 --ticks 5 --repetitions 2 --jobs 1";
     std::string err;
-    ASSERT_EQ(Sim(dir, experiment + " --table whole.csv", &err), 0) << err;
+    ASSERT_EQ(Run_In(dir, experiment + " --table whole.csv", &err), 0) << err;
     { std::ofstream(dir + "t.csv.journal", std::ios::binary) << c.content; }
-    EXPECT_EQ(Sim(dir, experiment + " --table t.csv" + (c.resume ? " --resume" : ""), &err),
+    EXPECT_EQ(Run_In(dir, experiment + " --table t.csv" + (c.resume ? " --resume" : ""), &err),
               c.status)
         << err;
     if (c.status == 0) {
@@ -597,13 +575,11 @@ TEST_P(Experiment_Refused, WithOneLineAndExitTwoBeforeAnythingRuns) {
     const Bad_Experiment& c = GetParam();
     const std::string dir = Fresh_Folder(std::string("refused_") + c.name);
     std::string err;
-    EXPECT_EQ(Sim(dir, c.args, &err), 2);
+    EXPECT_EQ(Run_In(dir, c.args, &err), 2);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "out.txt" || name == "err.txt") << "wrote " << name;
-    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        ADD_FAILURE() << "wrote " << entry.path().filename().string();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,13 +1,20 @@
 #pragma once
-// Runs the built velbor-sim in a child process, as a user would from a shell.
+// Runs the built velbor-sim in a child process, as a user would: the one way the tests start
+// the program, wait for it and read what it wrote.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/nobody.h"
 #include "tests/read_file.h"
@@ -21,9 +28,94 @@ struct Result {
     std::string out, err;
 };
 
-// Runs `shell_prefix velbor-sim args` through the shell with stdout and stderr
-// captured unless args redirect them. With as_nobody the shell runs as the
-// unprivileged user 65534, so that permission cases are real under root.
+// The words of a command line as a user types them: split at spaces, with 'single quotes'
+// keeping spaces and operators such as '>=' inside one word. No shell ever sees them.
+inline std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false, quoted = false;
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted = !quoted;
+            in_word = true;
+        } else if (c == ' ' && !quoted) {
+            if (in_word) words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) words.push_back(word);
+    return words;
+}
+
+// Starts program (found on PATH when it has no slash) with args in dir (the current folder when
+// empty), its standard output and error going to the named files; with as_nobody as the
+// unprivileged user 65534, so that permission cases are real under root. Returns the pid.
+inline pid_t Start_Program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir, const std::string& out_path,
+                           const std::string& err_path, bool as_nobody = false) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (as_nobody && !Become_Nobody()) _exit(126);
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(program.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Starts velbor-sim as Start_Program does.
+inline pid_t Start(const std::vector<std::string>& args, const std::string& dir,
+                   const std::string& out_path, const std::string& err_path,
+                   bool as_nobody = false) {
+    return Start_Program(VELBOR_SIM_PATH, args, dir, out_path, err_path, as_nobody);
+}
+
+// Waits for a started child; its exit status, or -1 when it did not exit.
+inline int Wait(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs velbor-sim with args in dir (the current folder when empty) and waits for it.
+inline Result Run(const std::vector<std::string>& args, const std::string& dir = "",
+                  bool as_nobody = false) {
+    static int calls = 0;
+    const std::string stem =
+        ::testing::TempDir() + "simr_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
+    Result r;
+    r.status = Wait(Start(args, dir, stem + ".out", stem + ".err", as_nobody));
+    r.out = Slurp(stem + ".out");
+    r.err = Slurp(stem + ".err");
+    unlink((stem + ".out").c_str());
+    unlink((stem + ".err").c_str());
+    return r;
+}
+
+// Runs velbor-sim with the words of args in dir; its exit status, with standard error in *err
+// when asked for.
+inline int Run_In(const std::string& dir, const std::string& args, std::string* err = nullptr,
+                  std::string* out = nullptr) {
+    const Result r = Run(Words(args), dir);
+    if (err) *err = r.err;
+    if (out) *out = r.out;
+    return r.status;
+}
+
+// Runs `shell_prefix velbor-sim args` through the shell, for the cases that are about what the
+// shell arranges around the program: redirections to full or closed files, pipes, limits.
+// With as_nobody the shell runs as the unprivileged user 65534.
 inline Result Run_Sim(const std::string& args, bool as_nobody = false,
                       const std::string& shell_prefix = "", const char* shell = "/bin/sh") {
     static int calls = 0;
@@ -38,10 +130,8 @@ inline Result Run_Sim(const std::string& args, bool as_nobody = false,
         execl(shell, shell, "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
     Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.status = Wait(pid);
     r.out = Slurp(stem + ".out");
     r.err = Slurp(stem + ".err");
     unlink((stem + ".out").c_str());
@@ -49,16 +139,31 @@ inline Result Run_Sim(const std::string& args, bool as_nobody = false,
     return r;
 }
 
-// Waits up to ten seconds until a name in folder starting with prefix holds at
-// least one byte: the program is running and writing.
-inline bool Wait_For_Output(const std::string& folder, const std::string& prefix) {
-    for (int i = 0; i < 1000; ++i) {
-        const std::string cmd =
-            "find '" + folder + "' -maxdepth 1 -name '" + prefix + "*' -size +0 | grep -q .";
-        if (std::system(cmd.c_str()) == 0) return true;
-        usleep(10 * 1000);
+// Waits until ready() holds or limit has passed; whether it holds. A running program says
+// nothing of its progress, so what it has written is looked at every few milliseconds.
+inline bool Wait_Until(const std::function<bool()>& ready,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
+    return true;
+}
+
+// Waits up to ten seconds until a name in folder starting with prefix holds at least one byte:
+// the program is running and writing.
+inline bool Wait_For_Output(const std::string& folder, const std::string& prefix) {
+    return Wait_Until(
+        [&] {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                if (e.path().filename().string().starts_with(prefix) && e.is_regular_file(ec) &&
+                    e.file_size(ec) > 0 && !ec)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(10));
 }
 
 // A fresh folder for one test, removed afterwards.
@@ -67,18 +172,31 @@ class Folder : public ::testing::Test {
     void SetUp() override {
         Dir = ::testing::TempDir() + "simf_" + std::to_string(getpid()) + "_" +
               std::to_string(++Count);
-        ASSERT_EQ(std::system(("rm -rf '" + Dir + "' && mkdir -p '" + Dir + "'").c_str()), 0);
+        std::filesystem::remove_all(Dir);
+        ASSERT_TRUE(std::filesystem::create_directories(Dir)) << Dir;
     }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
 
-    // Every name below Dir with its size or link target, one a line, sorted.
+    // Every name below Dir with its size and, for a link, its target, one a line, sorted.
     std::string Listing() const {
+        namespace fs = std::filesystem;
+        std::vector<std::string> lines;
+        for (const auto& e : fs::recursive_directory_iterator(Dir)) {
+            struct stat st {};
+            lstat(e.path().c_str(), &st);
+            std::error_code ec;
+            const std::string target =
+                S_ISLNK(st.st_mode) ? fs::read_symlink(e.path(), ec).string() : "";
+            lines.push_back("./" + fs::relative(e.path(), Dir).string() + " " +
+                            std::to_string(st.st_size) + " " + target);
+        }
+        std::sort(lines.begin(), lines.end());
         std::string out;
-        FILE* p = popen(
-            ("cd '" + Dir + "' && find . -mindepth 1 -printf '%p %s %l\\n' | sort").c_str(), "r");
-        for (int ch; (ch = fgetc(p)) != EOF;)
-            out += static_cast<char>(ch);
-        pclose(p);
+        for (const std::string& l : lines)
+            out += l + "\n";
         return out;
     }
 

@@ -14,6 +14,7 @@
 #include "sim/run/metrics.h"
 #include "sim/run/sim_runner.h"
 #include "tests/read_file.h"
+#include "tests/sim_process.h"
 #include "world/invariants.h"
 #include "world/settings_keys.h"
 
@@ -164,25 +165,13 @@ TEST(Sim_Arguments, PathsKeepTheirBytes) {
     }
 }
 
-// Runs the real program; returns its exit status.
-int Run_Sim(const std::string& args, std::string* err = nullptr, std::string* out = nullptr) {
-    // Tests run in parallel processes: each call gets files of its own.
-    static int calls = 0;
-    const std::string stem =
-        ::testing::TempDir() + "sim_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
-    const std::string cmd =
-        std::string(VELBOR_SIM_PATH) + " " + args + " >" + stem + ".out 2>" + stem + ".err";
-    const int status = std::system(cmd.c_str());
-    if (err) *err = Slurp(stem + ".err");
-    if (out) *out = Slurp(stem + ".out");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using sim_process::Run_In;
 
 TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
     for (const char* args :
          {"--ticks -1", "--what", "--seed", "--set x=1", "--ini /nonexistent/option.ini"}) {
         std::string err;
-        EXPECT_EQ(Run_Sim(args, &err), 2) << args;
+        EXPECT_EQ(Run_In("", args, &err), 2) << args;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
     }
 }
@@ -190,12 +179,13 @@ TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
 TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
     const std::string dir = ::testing::TempDir();
     std::string out;
-    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --no-draw --trace " + dir + "a.txt", nullptr, &out), 0);
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + dir + "a.txt", nullptr, &out),
+              0);
     EXPECT_EQ(out.rfind("ticks=300 live=", 0), 0u) << out;
     EXPECT_NE(out.find(" ticks_per_second="), std::string::npos);
-    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --no-draw --trace " + dir + "b.txt"), 0);
-    ASSERT_EQ(Run_Sim("--seed 7 --ticks 300 --trace " + dir + "c.txt"), 0);
-    ASSERT_EQ(Run_Sim("--seed 8 --ticks 300 --no-draw --trace " + dir + "d.txt"), 0);
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + dir + "b.txt"), 0);
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --trace " + dir + "c.txt"), 0);
+    ASSERT_EQ(Run_In("", "--seed 8 --ticks 300 --no-draw --trace " + dir + "d.txt"), 0);
     const std::string a = Slurp(dir + "a.txt");
     EXPECT_GT(a.size(), 10000u);
     EXPECT_EQ(a, Slurp(dir + "b.txt"));
@@ -205,8 +195,8 @@ TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
 
 TEST(Sim_Program, TraceLayout) {
     const std::string dir = ::testing::TempDir();
-    ASSERT_EQ(Run_Sim("--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"),
-              0);
+    ASSERT_EQ(
+        Run_In("", "--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"), 0);
     std::istringstream in(Slurp(dir + "t.txt"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
@@ -232,7 +222,7 @@ TEST(Sim_Program, TraceLayout) {
 
 TEST(Sim_Program, ExperimentOutputs) {
     const std::string dir = ::testing::TempDir();
-    ASSERT_EQ(Run_Sim("--seed 5 --ticks 40 --csv " + dir + "r.csv --png " + dir + "f.png"), 0);
+    ASSERT_EQ(Run_In("", "--seed 5 --ticks 40 --csv " + dir + "r.csv --png " + dir + "f.png"), 0);
     std::istringstream csv(Slurp(dir + "r.csv"));
     std::string header, row;
     std::getline(csv, header);
@@ -243,7 +233,7 @@ TEST(Sim_Program, ExperimentOutputs) {
         ++rows;
     EXPECT_EQ(rows, 40);
     EXPECT_GT(Slurp(dir + "f.png").size(), 1000u);
-    ASSERT_EQ(Run_Sim("--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
+    ASSERT_EQ(Run_In("", "--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
     std::istringstream summary(Slurp(dir + "s.csv"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(summary, l);)
@@ -268,7 +258,7 @@ class Sim_Listing : public ::testing::TestWithParam<Listing_Case> {};
 
 TEST_P(Sim_Listing, EveryListedNameIsTaken) {
     std::string out, err;
-    ASSERT_EQ(Run_Sim(GetParam().option, &err, &out), 0) << err;
+    ASSERT_EQ(Run_In("", GetParam().option, &err, &out), 0) << err;
     EXPECT_EQ(err, "");
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back(), '\n');

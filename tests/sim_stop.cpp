@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/sim_process.h"
+
 namespace {
 // True once the process has a handler for the signal (Linux: /proc).
 bool Catches(pid_t pid, int signal_number) {
@@ -28,13 +30,11 @@ bool Catches(pid_t pid, int signal_number) {
 
 // Waits up to five seconds for the child to end; its wait status, or -1 while it runs.
 int Wait_Ended(pid_t pid) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int status = 0;
-    while (std::chrono::steady_clock::now() < give_up) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    return sim_process::Wait_Until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                   std::chrono::seconds(5))
+               ? status
+               : -1;
 }
 
 struct Two_Signals {
@@ -62,8 +62,8 @@ TEST_P(Sim_Second_Signal, EndsAStuckRunAtOnce) {
     }
     ASSERT_GT(pid, 0);
     close(pipe_fds[1]);
-    for (int i = 0; i < 500 && !Catches(pid, GetParam().first); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sim_process::Wait_Until([&] { return Catches(pid, GetParam().first); },
+                            std::chrono::seconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the pipe fills at once
     kill(pid, GetParam().first);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -98,16 +98,12 @@ struct Fifo_Case {
     const char* says;
 };
 
-class Sim_Fifo : public ::testing::TestWithParam<Fifo_Case> {
+class Sim_Fifo : public sim_process::Folder, public ::testing::WithParamInterface<Fifo_Case> {
   protected:
-    void SetUp() override {
-        Dir = ::testing::TempDir() + "fifo_" + std::to_string(getpid()) + "_" +
-              std::to_string(++Count);
-        ASSERT_EQ(std::system(("rm -rf '" + Dir + "' && mkdir -p '" + Dir + "'").c_str()), 0);
+    void TearDown() override {
+        std::remove((Dir + ".err").c_str());
+        Folder::TearDown();
     }
-    void TearDown() override { std::system(("rm -rf '" + Dir + "' '" + Dir + ".err'").c_str()); }
-    std::string Dir;
-    static inline int Count = 0;
 };
 
 TEST_P(Sim_Fifo, EndsOnAStopOrIsRefused) {
@@ -118,27 +114,10 @@ TEST_P(Sim_Fifo, EndsOnAStopOrIsRefused) {
     for (size_t at; (at = text.find("{D}")) != std::string::npos;)
         text.replace(at, 3, Dir);
     ASSERT_EQ(mkfifo((Dir + "/" + c.name).c_str(), 0600), 0);
-    std::vector<std::string> words{"velbor-sim"};
-    std::istringstream in(text);
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int err = open((Dir + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (std::string& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(VELBOR_SIM_PATH, argv.data());
-        _exit(127);
-    }
+    const pid_t pid = sim_process::Start(sim_process::Words(text), "", "/dev/null", Dir + ".err");
     ASSERT_GT(pid, 0);
     if (c.stop) {
-        for (int i = 0; i < 500 && !Catches(pid, SIGTERM); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim_process::Wait_Until([&] { return Catches(pid, SIGTERM); }, std::chrono::seconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         kill(pid, SIGTERM);
     }
