@@ -13,9 +13,9 @@
 namespace {
 // Help, version and mistakes are answered here, with no display needed. Returns the exit
 // status when the program ends here.
-std::optional<int> Answer(const TWindow_Options& options, bool parsed, const std::string& error) {
+std::optional<int> Answer(const TWindow_Options& options, const TResult& parsed) {
     if (!parsed) {
-        std::fprintf(stderr, "velbor: %s\n", error.c_str());
+        std::fprintf(stderr, "velbor: %s\n", parsed.Message().c_str());
         return 2;
     }
     if (options.Help) {
@@ -36,26 +36,25 @@ std::optional<int> Answer(const TWindow_Options& options, bool parsed, const std
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Velbor"));
     TWindow_Options options;
-    std::string error;
+    TResult parsed;
     {
         QCoreApplication core(argc, argv);
         const QStringList args = Program_Arguments(argc, argv);
-        const bool parsed = Parse_Window_Options(args, options, error);
+        parsed = Parse_Window_Options(args, options);
         // Qt's own options (-platform, -style, ...) have one dash; the application object
         // takes them, so such a command line is read again after it.
         const bool qt_options = std::any_of(args.begin(), args.end(), [](const QString& a) {
             return a.startsWith(QLatin1Char('-')) && !a.startsWith(QLatin1String("--"));
         });
         if (parsed || !qt_options || !options.Unknown_Options)
-            if (const std::optional<int> status = Answer(options, parsed, error)) return *status;
+            if (const std::optional<int> status = Answer(options, parsed)) return *status;
     }
     QApplication app(argc, argv);
-    if (!error.empty()) {
+    if (!parsed) {
         options = {};
-        error.clear();
         // The application object took its own options out of argv.
-        const bool parsed = Parse_Window_Options(Program_Arguments(argc, argv), options, error);
-        if (const std::optional<int> status = Answer(options, parsed, error)) return *status;
+        parsed = Parse_Window_Options(Program_Arguments(argc, argv), options);
+        if (const std::optional<int> status = Answer(options, parsed)) return *status;
     }
     if (!options.Ini_Path.empty()) return Run_Program(options.Ini_Path, options);
     const TSettings_Location location = Settings_Location();

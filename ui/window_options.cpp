@@ -35,29 +35,31 @@ QList<QCommandLineOption> Window_Option_List() {
     };
 }
 
+// A command line refused with the line that says why.
+TResult Refused(std::string why) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(why));
+}
+
 } // namespace
 
-bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error) {
+TResult Parse_Window_Options(const QStringList& args, TWindow_Options& out) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions(Window_Option_List());
     if (!parser.parse(QStringList{QStringLiteral("velbor")} + args)) {
-        error = parser.errorText().simplified().toStdString();
         out.Unknown_Options = !parser.unknownOptionNames().isEmpty();
-        return false;
+        return Refused(parser.errorText().simplified().toStdString());
     }
     if (!parser.positionalArguments().isEmpty()) {
-        error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
-        return false;
+        return Refused("unexpected argument '" +
+                       parser.positionalArguments().first().toStdString() + "'");
     }
     // An option's value is never another option: "--ini --start" is a mistake.
     for (const char* name : {"seed", "ini", "set", "speed"})
         for (const QString& v : parser.values(QString::fromLatin1(name)))
-            if (v.startsWith(QLatin1String("--"))) {
-                error = std::string("option --") + name + " needs a value, not the option " +
-                        v.toStdString();
-                return false;
-            }
+            if (v.startsWith(QLatin1String("--")))
+                return Refused(std::string("option --") + name + " needs a value, not the option " +
+                               v.toStdString());
     out.Help = parser.isSet(QStringLiteral("help"));
     out.Version = parser.isSet(QStringLiteral("version"));
     out.List_Keys = parser.isSet(QStringLiteral("list-keys"));
@@ -65,24 +67,21 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
     if (parser.isSet(QStringLiteral("seed"))) {
         const std::string text = parser.value(QStringLiteral("seed")).toStdString();
         uint64_t seed = 0;
-        if (!Parse_Unsigned(text, seed)) {
-            error = "option --seed takes a whole number from 0 to 18446744073709551615, not '" +
-                    text + "'";
-            return false;
-        }
+        if (!Parse_Unsigned(text, seed))
+            return Refused("option --seed takes a whole number from 0 to 18446744073709551615, "
+                           "not '" +
+                           text + "'");
         out.Seed = seed;
     }
     if (parser.isSet(QStringLiteral("ini"))) {
         out.Ini_Path = Argument_Bytes(parser.value(QStringLiteral("ini")));
-        if (out.Ini_Path.empty()) {
-            error = "option --ini needs a non-empty path";
-            return false;
-        }
+        if (out.Ini_Path.empty()) return Refused("option --ini needs a non-empty path");
     }
     for (const QString& item : parser.values(QStringLiteral("set"))) {
         const TSetting_Key* k = nullptr;
         int32_t v = 0;
-        if (!Parse_Setting(item.toStdString(), k, v, error)) return false;
+        if (std::string error; !Parse_Setting(item.toStdString(), k, v, error))
+            return Refused(error);
         out.Sets.emplace_back(k->Key, v);
     }
     if (parser.isSet(QStringLiteral("speed"))) {
@@ -90,13 +89,11 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
         out.Speed = -1;
         for (int i = 0; i < Speed_Count; ++i)
             if (name == QLatin1String(Speeds[i].Option)) out.Speed = i;
-        if (out.Speed < 0) {
-            error = "option --speed takes " + Speed_Option_Names() + ", not '" +
-                    name.toStdString() + "'";
-            return false;
-        }
+        if (out.Speed < 0)
+            return Refused("option --speed takes " + Speed_Option_Names() + ", not '" +
+                           name.toStdString() + "'");
     }
-    return true;
+    return {};
 }
 
 std::string Window_Help(const std::string& settings_file) {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "world/result.h"
+
 // Command line of the window program.
 struct TWindow_Options {
     std::optional<uint64_t> Seed;
@@ -20,9 +22,9 @@ struct TWindow_Options {
     bool Unknown_Options = false;
 };
 
-// Parses the arguments after the program name, as Program_Arguments gives them; on a malformed
-// one returns false with one line saying what is wrong.
-bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::string& error);
+// Parses the arguments after the program name, as Program_Arguments gives them; a malformed one
+// is refused with one line saying what is wrong.
+TResult Parse_Window_Options(const QStringList& args, TWindow_Options& out);
 
 // The arguments after the program name, with the bytes of each kept (Argument_Text) where the
 // system gives bytes; on Windows, the wide arguments Qt took.
