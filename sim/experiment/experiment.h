@@ -9,8 +9,8 @@
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_journal.h"
 #include "sim/experiment/experiment_plan.h"
-#include "world/result.h"
 #include "sim/run/sim_runner.h"
+#include "world/result.h"
 
 // An experiment of the headless runner: the runs of a grid of settings times
 // repetitions on worker processes, journalled as they finish, then the outputs

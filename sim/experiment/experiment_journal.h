@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim/experiment/experiment_record.h"
-#include "world/result.h"
 #include "sim/platform/journal_file.h"
+#include "world/result.h"
 
 // The append-only record of an experiment's finished runs: a header naming the
 // experiment, then one checksummed line per run in the order the runs finished.

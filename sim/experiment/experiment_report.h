@@ -9,8 +9,8 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
-#include "world/result.h"
 #include "sim/platform/output_file.h"
+#include "world/result.h"
 
 // Builds an experiment's table, summary, statistics and chart from its runs, taken
 // in run order. Statistics are kept only for the combination being read, so memory

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "world/result.h"
 #include "sim/platform/output_target.h"
+#include "world/result.h"
 
 // One output of a run. A regular file is written to a temporary file in the
 // same folder and renamed over its path only by Commit, so a failed run leaves

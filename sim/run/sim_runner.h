@@ -9,9 +9,9 @@
 
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/plot_history.h"
-#include "world/result.h"
 #include "sim/platform/output_file.h"
 #include "sim/run/tick_figures.h"
+#include "world/result.h"
 
 class TDXDraw;
 class TDXImageList;

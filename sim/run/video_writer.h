@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "world/result.h"
 #include "sim/platform/child_process.h"
 #include "sim/platform/output_file.h"
+#include "world/result.h"
 
 // An animation of the field, written by ffmpeg from raw RGB frames fed through
 // a pipe. ffmpeg writes the output's temporary file, which Finish lets be put in
