@@ -200,6 +200,15 @@ TEST_F(Survival_Output, ResumedWritesWhatAnUninterruptedOneWrites) {
     EXPECT_EQ(Slurp(Dir + "/c_km.csv"), Slurp(Dir + "/w_km.csv"));
 }
 
+// A folder the user may not write into is refused before any run, for real: as user nobody.
+TEST_F(Survival_Output, InAFolderNotWritableIsRefused) {
+    const sim_process::Result r = sim_process::Run_Sim(
+        In("--seed 1 --ticks 20 --runs 2 --until living_ants=0 --survival {D}/km.csv"), true);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--survival: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), "");
+}
+
 struct Refused_Case {
     const char* name;
     const char* args;
