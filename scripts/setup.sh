@@ -7,7 +7,7 @@ VELBOR_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running the programs needs (./run.sh): the compiler and Qt, help2man
 # for the manual pages, and fonts for the text drawn into pictures and charts.
 VELBOR_PACKAGES=(
-    cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
+    cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev
     help2man
     libmpfr-dev
     fontconfig fonts-dejavu-core

@@ -125,7 +125,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/runs"
 touch "$work/my.ini" "$work/a.csv" "$work/b.csv" "$work/field.png" "$work/run.gif" \
-    "$work/run.mp4" "$work/notes.txt"
+    "$work/run.mp4" "$work/notes.txt" "$work/chart.svg"
 cd "$work" || exit 1
 check_table <<'EOF'
 SIM --ini |my.ini runs
@@ -133,7 +133,8 @@ WINDOW --ini |my.ini runs
 SIM --csv |a.csv b.csv runs
 SIM --summary a|a.csv
 SIM --png |field.png runs
-SIM --plot |field.png runs
+SIM --plot |chart.svg field.png runs
+SIM --band m|minmax
 SIM --video |run.gif run.mp4 runs
 SIM --trace n|notes.txt
 SIM --merge a.csv |a.csv b.csv runs

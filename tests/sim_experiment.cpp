@@ -653,7 +653,8 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
     const std::string dir = Fresh_Folder("report");
     TSim_Options options;
     const TResult parsed =
-        Parse_Sim_Options({"--seed", "50", "--vary", "num_eggs=3,6", "--repetitions", "3",
+        Parse_Sim_Options({"--seed", "50", "--ticks", "10", "--every", "10", "--until",
+                           "living_ants>=9", "--vary", "num_eggs=3,6", "--repetitions", "3",
                            "--stats", dir + "st.csv", "--summary", dir + "s.csv"},
                           options);
     ASSERT_TRUE(parsed) << parsed.Message();
@@ -684,7 +685,8 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
     ASSERT_TRUE(finished) << finished.Message();
 
     const std::vector<std::string> stats = Lines(Slurp(dir + "st.csv"));
-    ASSERT_EQ(stats.size(), 6u);
+    // Run 4 stopped at tick 4: no row of its own, carried at its last state to tick 10.
+    ASSERT_EQ(stats.size(), 5u);
     EXPECT_EQ(stats[0].rfind("num_eggs,tick,runs,living_ants_mean,living_ants_sd,living_ants_min,"
                              "living_ants_max,ants_in_array_mean,",
                              0),
@@ -692,15 +694,18 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
     const std::string zeros = ",0.000000,0.000000,0,0";
     auto expect_row = [&](const std::string& line, const std::string& head,
                           const std::string& living, const std::string& woods,
-                          const std::string& nothing) {
-        EXPECT_EQ(line,
-                  head + living + living + woods + nothing + nothing + nothing + nothing + nothing);
+                          const std::string& nothing, const std::string& running) {
+        EXPECT_EQ(line, head + living + living + woods + nothing + nothing + nothing + nothing +
+                            nothing + running);
     };
-    expect_row(stats[1], "3,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros);
-    expect_row(stats[2], "3,10,3", ",2.333333,1.527525,1,4", ",23.333333,15.275252,10,40", zeros);
-    expect_row(stats[3], "6,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros);
-    expect_row(stats[4], "6,4,1", ",9.000000,,9,9", ",51.000000,,51,51", ",0.000000,,0,0");
-    expect_row(stats[5], "6,10,2", ",7.000000,1.414214,6,8", ",80.000000,14.142136,70,90", zeros);
+    expect_row(stats[1], "3,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
+               ",3");
+    expect_row(stats[2], "3,10,3", ",2.333333,1.527525,1,4", ",23.333333,15.275252,10,40", zeros,
+               ",3");
+    expect_row(stats[3], "6,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
+               ",3");
+    expect_row(stats[4], "6,10,3", ",7.666667,1.527525,6,9", ",70.333333,19.502137,51,90", zeros,
+               ",2");
 
     const std::vector<std::string> summary = Lines(Slurp(dir + "s.csv"));
     ASSERT_EQ(summary.size(), 7u);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
+#include "sim/run/chart_format.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
@@ -114,6 +116,28 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     return {};
 }
 
+// "WxH" or "WxH@SCALE" within the limits --help gives.
+bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& scale) {
+    const size_t at = text.find('@'), x = text.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || (at != std::string::npos && at < x) ||
+        !Parse_Count(text.substr(0, x), w) ||
+        !Parse_Count(text.substr(x + 1, at == std::string::npos ? at : at - x - 1), h))
+        return false;
+    scale = 1;
+    if (at != std::string::npos) {
+        const std::string s = text.substr(at + 1);
+        char* end = nullptr;
+        scale = std::strtod(s.c_str(), &end);
+        if (s.empty() || *end != '\0' || !(scale >= 1 && scale <= 4)) return false;
+    }
+    if (w < 320 || w > 8000 || h < 320 || h > 8000 || double(w * h) * scale * scale > 40e6)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
 TResult Parse_Until(std::string text, TExperiment_Until& until) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     size_t n = 0;
@@ -156,7 +180,8 @@ bool Until_Met(const TExperiment_Until& until, int64_t v) {
 
 bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
-           !Stats_Path.empty() || Resume || Shard_Given || Merge;
+           !Stats_Path.empty() || Resume || Shard_Given || Merge || Stats_Long ||
+           !Survival_Path.empty();
 }
 
 std::vector<TSim_Option> Experiment_Option_Table() {
@@ -229,7 +254,107 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                      return read.Refuse("option --merge needs the parts to merge");
                  return true;
              }),
+        // How the statistics, survival and chart are written.
+        with("stats-format", "wide|long",
+             "--stats with one column per metric and statistic (wide, the default) or one row "
+             "per metric (long)",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 if (v != "wide" && v != "long")
+                     return read.Refuse("option --stats-format takes wide or long, not '" + v +
+                                        "'");
+                 o.Experiment.Stats_Long = v == "long";
+                 return true;
+             }),
+        with("survival", "PATH",
+             "writes the Kaplan-Meier estimate of the --until condition per combination",
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Survival_Path); }),
+        with("plot-metrics", "LIST",
+             "the experiment chart's panels, e.g. living_ants,hill_woods,hill_size (the default)",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 std::vector<size_t>& chosen = o.Experiment.Plot_Metrics;
+                 chosen.clear();
+                 size_t from = 0;
+                 for (;;) {
+                     const size_t comma = v.find(',', from);
+                     const std::string name = Lower(v.substr(from, comma - from));
+                     const std::optional<size_t> metric = Find_Metric(name);
+                     if (!metric)
+                         return read.Refuse("option --plot-metrics: unknown metric '" + name +
+                                            "' (one of " + Metric_Names(", ") + ")");
+                     if (std::find(chosen.begin(), chosen.end(), *metric) != chosen.end())
+                         return read.Refuse("option --plot-metrics: " + name + " is named twice");
+                     chosen.push_back(*metric);
+                     if (comma == std::string::npos) return true;
+                     from = comma + 1;
+                 }
+             }),
+        with("band", "sd|ci|minmax",
+             "the experiment chart's band: mean +- one standard deviation (sd, the default), "
+             "95 % confidence interval of the mean (ci) or minimum to maximum",
+             [](TRead& read, TSim_Options& o) {
+                 if (!read.Value(o.Experiment.Band)) return false;
+                 const std::string& b = o.Experiment.Band;
+                 if (b != "sd" && b != "ci" && b != "minmax")
+                     return read.Refuse("option --band takes sd, ci or minmax, not '" + b + "'");
+                 return true;
+             }),
+        with("plot-size", "WxH[@SCALE]",
+             "the experiment chart's size, 1600x900 by default; @SCALE (up to 4) multiplies "
+             "a PNG's pixels for a higher DPI",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 TExperiment_Options& e = o.Experiment;
+                 if (!Parse_Plot_Size(v, e.Plot_Width, e.Plot_Height, e.Plot_Scale))
+                     return read.Refuse("option --plot-size takes WxH or WxH@SCALE, W and H from "
+                                        "320 to 8000, SCALE from 1 to 4, at most 40 million "
+                                        "pixels, not '" +
+                                        v + "'");
+                 e.Plot_Size = v;
+                 return true;
+             }),
     };
+}
+
+std::vector<std::string> Report_Option_Tokens(const TExperiment_Options& e) {
+    std::vector<std::string> t;
+    if (e.Stats_Long) t.insert(t.end(), {"--stats-format", "long"});
+    if (!e.Survival_Path.empty()) t.insert(t.end(), {"--survival", e.Survival_Path});
+    if (!e.Plot_Metrics.empty()) {
+        std::string names;
+        for (size_t m : e.Plot_Metrics)
+            names += (names.empty() ? "" : ",") + std::string(Metrics[m].Name);
+        t.insert(t.end(), {"--plot-metrics", names});
+    }
+    if (!e.Band.empty() && e.Band != "sd") t.insert(t.end(), {"--band", e.Band});
+    if (!e.Plot_Size.empty()) t.insert(t.end(), {"--plot-size", e.Plot_Size});
+    return t;
+}
+
+TResult Check_Report_Options(const TSim_Options& o) {
+    const TExperiment_Options& e = o.Experiment;
+    const bool experiment = e.Active();
+    if (!o.Plot_Path.empty()) {
+        const std::optional<TChart_Format> format = Chart_Format_Of(o.Plot_Path);
+        if (!format)
+            return Refused("option --plot writes a .png, .svg or .pdf file, not '" + o.Plot_Path +
+                           "'");
+        if (!experiment && *format != TChart_Format::Png)
+            return Refused("option --plot: a single run's chart is a PNG; .svg and .pdf are for "
+                           "an experiment's chart");
+    }
+    const bool chart_options = !e.Plot_Metrics.empty() || !e.Band.empty() || !e.Plot_Size.empty();
+    if (chart_options && (o.Plot_Path.empty() || !experiment))
+        return Refused("options --plot-metrics, --band and --plot-size shape an experiment's "
+                       "--plot");
+    if (e.Stats_Long && e.Stats_Path.empty()) return Refused("option --stats-format needs --stats");
+    if (!e.Survival_Path.empty() && !e.Until && !e.Merge)
+        return Refused("option --survival needs --until: it estimates when the condition is met");
+    return {};
 }
 
 TResult Check_Experiment_Options(const TSim_Options& o) {
@@ -238,8 +363,9 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
         return Refused("--trace, --csv and --png belong to a single run, not to an experiment");
 
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
-        o.Plot_Path.empty())
-        return Refused("an experiment needs at least one of --table, --summary, --stats, --plot");
+        o.Plot_Path.empty() && e.Survival_Path.empty())
+        return Refused(
+            "an experiment needs at least one of --table, --summary, --stats, --plot, --survival");
 
     if (e.Merge) {
         if (!e.Vary.empty() || e.Repetitions || e.Until || e.Every || e.Shard_Given || e.Resume ||

@@ -40,6 +40,14 @@ struct TExperiment_Options {
     bool Shard_Given = false;
     std::vector<std::string> Merge_Parts;
     bool Merge = false;
+    // How the statistics, survival and chart are written; none changes a run.
+    bool Stats_Long = false; // --stats-format long
+    std::string Survival_Path;
+    std::vector<size_t> Plot_Metrics; // into Metrics; empty: living ants, hill woods, hill size
+    std::string Band;                 // sd (also when empty), ci or minmax
+    std::string Plot_Size;            // WxH or WxH@SCALE; empty: 1600x900
+    int Plot_Width = 1600, Plot_Height = 900;
+    double Plot_Scale = 1;
 
     // Whether any experiment option was given.
     bool Active() const;
@@ -50,6 +58,13 @@ std::vector<TSim_Option> Experiment_Option_Table();
 
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);
+
+// The options of the statistics, survival and chart as tokens, in one canonical order.
+std::vector<std::string> Report_Option_Tokens(const TExperiment_Options& e);
+
+// Checks the options of the statistics, survival and chart against the others, for a single
+// run and an experiment alike.
+TResult Check_Report_Options(const TSim_Options& options);
 
 // Whether value v meets the condition.
 bool Until_Met(const TExperiment_Until& until, int64_t v);

@@ -156,6 +156,7 @@ TResult Check_Together(const TSim_Options& out, bool check_every, bool video_opt
     if (!out.Video_Path.empty() && out.Ticks < out.Video_Every)
         return refused("option --video: " + std::to_string(out.Ticks) +
                        " ticks hold no frame every " + std::to_string(out.Video_Every) + " ticks");
+    if (TResult report = Check_Report_Options(out); !report) return report;
     if (out.Experiment.Active()) return Check_Experiment_Options(out);
     if (out.Runs > 1 && !out.Seed)
         return refused("option --runs needs --seed S (run k uses seed S + k)");

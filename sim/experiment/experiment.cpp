@@ -1,5 +1,6 @@
 #include "sim/experiment/experiment.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -160,7 +161,8 @@ TResult TExperiment::Check_Outputs() const {
     const std::vector<TNamed_Output> outputs = {{"--table", Options_.Experiment.Table_Path},
                                                 {"--summary", Options_.Summary_Path},
                                                 {"--stats", Options_.Experiment.Stats_Path},
-                                                {"--plot", Options_.Plot_Path}};
+                                                {"--plot", Options_.Plot_Path},
+                                                {"--survival", Options_.Experiment.Survival_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
         if (o.Path == "-" || Is_Standard_Output(o.Path))
@@ -186,7 +188,8 @@ std::string TExperiment::Journal_Path() const {
     const std::string& first = !e.Table_Path.empty()            ? e.Table_Path
                                : !Options_.Summary_Path.empty() ? Options_.Summary_Path
                                : !e.Stats_Path.empty()          ? e.Stats_Path
-                                                                : Options_.Plot_Path;
+                               : !Options_.Plot_Path.empty()    ? Options_.Plot_Path
+                                                                : e.Survival_Path;
     return first + ".journal";
 }
 
@@ -361,7 +364,8 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
 TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
                            const std::vector<std::optional<TPlace>>& where, TParts& parts) {
     TExperiment_Report report(plan, {outputs.Experiment.Table_Path, outputs.Summary_Path,
-                                     outputs.Experiment.Stats_Path, outputs.Plot_Path});
+                                     outputs.Experiment.Stats_Path, outputs.Plot_Path,
+                                     outputs.Experiment.Survival_Path});
     if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
     for (const std::optional<TPlace>& place : where) {
@@ -383,6 +387,11 @@ TResult TExperiment::Run_Merge() {
                                        std::pair{"--stats", Options_.Experiment.Stats_Path},
                                        std::pair{"--plot", Options_.Plot_Path}})
         if (!path.empty()) args.insert(args.end(), {option, path});
+    for (const std::string& token : Report_Option_Tokens(Options_.Experiment))
+        args.push_back(token);
+    if (!Options_.Experiment.Survival_Path.empty() &&
+        std::find(args.begin(), args.end(), "--until") == args.end())
+        return Refused("option --survival: the merged experiment has no --until");
     TSim_Options options;
     if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
         return Refused("--merge: part " + names[0] +

@@ -73,5 +73,7 @@ std::vector<std::string> TExperiment_Plan::Output_Tokens() const {
     add("--summary", Options_.Summary_Path);
     add("--stats", Options_.Experiment.Stats_Path);
     add("--plot", Options_.Plot_Path);
+    for (std::string& option : Report_Option_Tokens(Options_.Experiment))
+        t.push_back(std::move(option));
     return t;
 }

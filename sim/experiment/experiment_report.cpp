@@ -1,64 +1,157 @@
 #include "sim/experiment/experiment_report.h"
 
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <tuple>
 
 namespace {
-// The lines of a chart over the ticks: the mean of each combination, with its range.
-constexpr size_t Living = Metric_Index(&TTick_Figures::Live_Ants);
-constexpr size_t Woods = Metric_Index(&TTick_Figures::Hill_Woods);
+// Student's t at 97.5 % for df degrees of freedom: the table to 30, then close to it.
+double T_975(uint64_t df) {
+    static const double table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
+                                   2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
+                                   2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+                                   2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
+    return df <= std::size(table) ? table[df - 1] : 1.959964 + 2.4 / double(df);
+}
+
+// Metric m at x on a chart: its mean with the band chosen.
+TExperiment_Plot::TPoint Point(const TTick_Statistics::TAccumulator& a, double x, size_t m,
+                               const std::string& band) {
+    const double mean = a.Mean[m];
+    if (band == "minmax") return {x, mean, double(a.Min[m]), double(a.Max[m])};
+    double half = a.Deviation(m);
+    if (band == "ci" && a.Count > 1) half *= T_975(a.Count - 1) / std::sqrt(double(a.Count));
+    return {x, mean, mean - half, mean + half};
+}
+
+// "key 1, 2, 5" or "key 0, 10, ..., 90 (10 levels)".
+std::string Levels(const TExperiment_Vary& v) {
+    const auto& values = v.Values;
+    std::string text = v.Key + " ";
+    if (values.size() <= 6) {
+        for (size_t i = 0; i < values.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(values[i]);
+        return text;
+    }
+    return text + std::to_string(values[0]) + ", " + std::to_string(values[1]) + ", ..., " +
+           std::to_string(values.back()) + " (" + std::to_string(values.size()) + " levels)";
+}
+
+// What the chart shows: what was varied, how often, how long.
+std::string Chart_Title(const TExperiment_Plan& plan) {
+    const TSim_Options& o = plan.Options();
+    const TExperiment_Options& e = o.Experiment;
+    std::string title;
+    for (const TExperiment_Vary& v : e.Vary)
+        title += (title.empty() ? "" : "; ") + Levels(v);
+    const uint64_t repetitions = e.Repetitions.value_or(o.Runs);
+    title += (title.empty() ? std::to_string(repetitions) + " runs"
+                            : ": " + std::to_string(repetitions) + " runs each") +
+             ", " + std::to_string(o.Ticks) + " ticks";
+    if (e.Until)
+        title += ", until " + std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
+                 std::to_string(e.Until->Value);
+    return title;
+}
+
+std::string Band_Text(const std::string& band) {
+    if (band == "ci") return "95 % confidence interval of the mean";
+    if (band == "minmax") return "minimum to maximum";
+    return "mean \u00b1 one standard deviation";
+}
 } // namespace
 
-void TExperiment_Report::TAccumulator::Add(const TTick_Figures& f) {
-    ++Count;
-    for (size_t m = 0; m < Metric_Count; ++m) {
-        const int32_t v = Metric(f, m);
-        const double delta = v - Mean[m];
-        Mean[m] += delta / double(Count);
-        M2[m] += delta * (v - Mean[m]);
-        if (Count == 1 || v < Min[m]) Min[m] = v;
-        if (Count == 1 || v > Max[m]) Max[m] = v;
-    }
-}
-
-double TExperiment_Report::TAccumulator::Deviation(size_t m) const {
-    return Count > 1 ? std::sqrt(M2[m] / double(Count - 1)) : 0.0;
-}
-
-TExperiment_Plot::TPoint TExperiment_Report::TAccumulator::Point(double x, size_t m) const {
-    return {x, Mean[m], double(Min[m]), double(Max[m])};
-}
-
 TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
-    : Plan_(plan), Paths_(std::move(paths)) {
+    : Plan_(plan), Paths_(std::move(paths)),
+      Ticks_(plan.Options().Ticks, plan.Options().Experiment.Every) {
     for (const TExperiment_Vary& v : plan.Options().Experiment.Vary)
         Header_Keys_ += v.Key + ",";
 }
 
 TResult TExperiment_Report::Open() {
     const std::string metrics = "," + Metric_Names(",");
-    std::string stats = Header_Keys_ + "tick,runs";
-    for (const TMetric& metric : Metrics) {
-        const std::string m(metric.Name);
-        stats += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
+    const TExperiment_Options& e = Plan_.Options().Experiment;
+    std::string stats = Header_Keys_ + "tick";
+    if (e.Stats_Long) {
+        stats += ",metric,runs,mean,sd,min,max";
+    } else {
+        stats += ",runs";
+        for (const TMetric& metric : Metrics) {
+            const std::string m(metric.Name);
+            stats += "," + m + "_mean," + m + "_sd," + m + "_min," + m + "_max";
+        }
     }
+    if (e.Until) stats += ",running";
     for (auto [out, path, header] :
          {std::tuple{&Table_, &Paths_.Table, "run,seed," + Header_Keys_ + "tick" + metrics},
           std::tuple{&Summary_, &Paths_.Summary,
                      "run,seed," + Header_Keys_ + "ticks_run,stopped_by" + metrics},
-          std::tuple{&Stats_, &Paths_.Stats, stats}}) {
+          std::tuple{&Stats_, &Paths_.Stats, stats},
+          std::tuple{&Survival_, &Paths_.Survival,
+                     Header_Keys_ + "tick,at_risk,events,survival,lower,upper"}}) {
         if (path->empty()) continue;
         if (TResult opened = out->Open(*path); !opened) return opened.As(TFailure_Kind::Failed);
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
-    if (!Paths_.Plot.empty()) {
-        const auto& vary = Plan_.Options().Experiment.Vary;
-        const bool against_key = vary.size() == 1 && Plan_.Options().Experiment.Every == 0;
-        Plot_ = std::make_unique<TExperiment_Plot>(against_key ? vary[0].Key : "tick");
-    }
+    if (!Paths_.Plot.empty()) Open_Plot();
     return {};
+}
+
+// The chart's panels: the metrics chosen, over the ticks, or the final values against the one
+// key varied when only the last tick is measured; and the survival when it is written.
+void TExperiment_Report::Open_Plot() {
+    const TExperiment_Options& e = Plan_.Options().Experiment;
+    Against_Key_ = e.Vary.size() == 1 && e.Every == 0;
+    const std::string band = "band: " + Band_Text(e.Band);
+    Plot_ = std::make_unique<TExperiment_Plot>(
+        Chart_Title(Plan_),
+        Against_Key_ ? "final values: line: mean, " + band : "line: mean, " + band,
+        TExperiment_Plot::TSize{e.Plot_Width, e.Plot_Height, e.Plot_Scale});
+    Plot_Metrics_ = e.Plot_Metrics;
+    if (Plot_Metrics_.empty())
+        Plot_Metrics_ = {Metric_Index(&TTick_Figures::Live_Ants),
+                         Metric_Index(&TTick_Figures::Hill_Woods),
+                         Metric_Index(&TTick_Figures::Hill_Size)};
+    for (size_t m : Plot_Metrics_)
+        Plot_->Add_Panel(std::string(Metrics[m].Label) + " (" + std::string(Metrics[m].Unit) + ")",
+                         std::string(Metrics[m].Unit), Against_Key_ ? e.Vary[0].Key : "tick",
+                         false);
+    if (Against_Key_) Plot_->Add_Legend("mean of the runs", TExperiment_Plot::All_Runs);
+    if (!Paths_.Survival.empty() && e.Until)
+        Survival_Panel_ = Plot_->Add_Panel(
+            "runs not yet at " + std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
+                std::to_string(e.Until->Value) + ": Kaplan-Meier, 95 % band (fraction)",
+            "fraction", "tick", true, 1.0);
+}
+
+// Adds the open combination to the chart: a series in each panel, a legend entry.
+void TExperiment_Report::Add_To_Plot() {
+    const TExperiment_Options& e = Plan_.Options().Experiment;
+    const std::vector<int32_t> values = Plan_.Values(Combination_);
+    const size_t colour = size_t(Combination_);
+    for (size_t panel = 0; panel < Plot_Metrics_.size(); ++panel) {
+        const size_t m = Plot_Metrics_[panel];
+        if (Against_Key_) {
+            Plot_->Add_Point(panel, TExperiment_Plot::All_Runs,
+                             Point(Ticks_.Final(), double(values[0]), m, e.Band));
+            continue;
+        }
+        std::vector<TExperiment_Plot::TPoint> points;
+        for (const auto& [tick, t] : Ticks_.Ticks())
+            points.push_back(Point(t.All, double(tick), m, e.Band));
+        Plot_->Add_Series(panel, colour, std::move(points));
+    }
+    if (Survival_Panel_) {
+        std::vector<TExperiment_Plot::TPoint> points;
+        for (const TSurvival::TRow& r : Ended_.Rows())
+            points.push_back({double(r.Tick), r.Survival, r.Lower, r.Upper});
+        Plot_->Add_Series(*Survival_Panel_, colour, std::move(points));
+    }
+    if (Against_Key_ && !Survival_Panel_) return;
+    std::string label;
+    for (size_t k = 0; k < values.size(); ++k)
+        label += (k ? " " : "") + e.Vary[k].Key + "=" + std::to_string(values[k]);
+    Plot_->Add_Legend(label.empty() ? "all runs" : label, colour);
 }
 
 TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
@@ -67,48 +160,37 @@ TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
 
 void TExperiment_Report::Close_Combination() {
     if (Combination_ == UINT64_MAX) return;
-    char cell[96];
-    std::vector<TExperiment_Plot::TPoint> living, woods;
-    for (const auto& [tick, a] : Ticks_) {
-        if (Stats_.Is_Open()) {
-            Line_ = Cells_ + std::to_string(tick) + "," + std::to_string(a.Count);
+    if (Stats_.Is_Open()) Write_Stats();
+    if (Survival_.Is_Open()) {
+        Line_.clear();
+        Ended_.Append_Lines(Line_, Cells_);
+        Survival_.Write(Line_);
+    }
+    if (Plot_) Add_To_Plot();
+    Ticks_.Clear();
+    Ended_.Clear();
+}
+
+void TExperiment_Report::Write_Stats() {
+    const TExperiment_Options& e = Plan_.Options().Experiment;
+    for (const auto& [tick, t] : Ticks_.Ticks()) {
+        const std::string head = Cells_ + std::to_string(tick) + ",";
+        const std::string runs = std::to_string(t.All.Count);
+        const std::string running = e.Until ? "," + std::to_string(t.Running) + "\n" : "\n";
+        if (e.Stats_Long) {
+            // One row per metric, as plotting libraries take them without a reshape.
             for (size_t m = 0; m < Metric_Count; ++m) {
-                if (a.Count > 1)
-                    std::snprintf(cell, sizeof cell, ",%.6f,%.6f,%" PRId32 ",%" PRId32, a.Mean[m],
-                                  a.Deviation(m), a.Min[m], a.Max[m]);
-                else
-                    std::snprintf(cell, sizeof cell, ",%.6f,,%" PRId32 ",%" PRId32, a.Mean[m],
-                                  a.Min[m], a.Max[m]);
-                Line_ += cell;
+                Line_ = head + std::string(Metrics[m].Name) + "," + runs;
+                t.All.Append_Cells(Line_, m);
+                Stats_.Write(Line_ + running);
             }
-            Stats_.Write(Line_ + "\n");
+            continue;
         }
-        if (Plot_) {
-            living.push_back(a.Point(double(tick), Living));
-            woods.push_back(a.Point(double(tick), Woods));
-        }
+        Line_ = head + runs;
+        for (size_t m = 0; m < Metric_Count; ++m)
+            t.All.Append_Cells(Line_, m);
+        Stats_.Write(Line_ + running);
     }
-    if (Plot_) {
-        const std::vector<int32_t> values = Plan_.Values(Combination_);
-        std::string label;
-        const auto& vary = Plan_.Options().Experiment.Vary;
-        for (size_t k = 0; k < values.size(); ++k)
-            label += (k ? " " : "") + vary[k].Key + "=" + std::to_string(values[k]);
-        if (Plot_->Against_Key()) {
-            for (size_t m = 0; m < Metric_Count; ++m)
-                Plot_->Add_Point(std::string(Metrics[m].Name), m,
-                                 Final_.Point(double(values[0]), m));
-        } else {
-            const size_t colour = size_t(Combination_);
-            const std::string prefix = label.empty() ? "" : label + ": ";
-            Plot_->Add_Series(prefix + std::string(Metrics[Living].Chart_Label), colour, false,
-                              living);
-            Plot_->Add_Series(prefix + std::string(Metrics[Woods].Chart_Label), colour, true,
-                              woods);
-        }
-    }
-    Ticks_.clear();
-    Final_ = TAccumulator{};
 }
 
 TResult TExperiment_Report::Add(const TRun_Record& r) {
@@ -132,9 +214,9 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
             metrics(f);
             Table_.Write(Line_);
         }
-        Ticks_[f.Tick].Add(f);
     }
-    Final_.Add(r.Rows.back());
+    Ticks_.Add(r);
+    Ended_.Add(r.Ticks_Run, r.By_Until);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
@@ -150,7 +232,10 @@ TResult TExperiment_Report::Finish() {
     TOutput_File plot;
     if (Plot_) {
         std::string png;
-        if (TResult rendered = Plot_->Render(png); !rendered) return rendered;
+        if (TResult rendered =
+                Plot_->Render(Chart_Format_Of(Paths_.Plot).value_or(TChart_Format::Png), png);
+            !rendered)
+            return rendered;
         if (TResult opened = plot.Open(Paths_.Plot); !opened)
             return opened.As(TFailure_Kind::Failed);
         if (!plot.Write(png)) return Unwritten(plot);
@@ -158,7 +243,8 @@ TResult TExperiment_Report::Finish() {
     std::vector<TOutput_File*> used;
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
-          std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot}})
+          std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot},
+          std::pair{&Survival_, &Paths_.Survival}})
         if (!path->empty()) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);

@@ -1,14 +1,15 @@
 #pragma once
-#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
+#include "sim/experiment/survival.h"
+#include "sim/experiment/tick_statistics.h"
 #include "sim/platform/output_file.h"
 #include "world/result.h"
 
@@ -20,18 +21,8 @@ class TExperiment_Report {
     // The output paths; empty ones are not written.
     struct TPaths {
         std::string Table, Summary, Stats, Plot;
+        std::string Survival = {};
     };
-    // Running mean, spread, minimum and maximum of each metric (Welford's method).
-    struct TAccumulator {
-        uint64_t Count = 0;
-        std::array<double, Metric_Count> Mean{}, M2{};
-        std::array<int32_t, Metric_Count> Min{}, Max{};
-        void Add(const TTick_Figures& f);
-        double Deviation(size_t m) const;
-        // Metric m at x on a chart: its mean with its range.
-        TExperiment_Plot::TPoint Point(double x, size_t m) const;
-    };
-
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
     // Opens every output and writes the headers.
@@ -41,18 +32,27 @@ class TExperiment_Report {
     // Writes what is left and puts every output in place.
     TResult Finish();
 
+    // The chart being built, if any: a seam for tests.
+    const TExperiment_Plot* Plot() const { return Plot_.get(); }
+
   private:
+    void Open_Plot();
+    void Add_To_Plot();
     void Close_Combination();
+    void Write_Stats();
     static TResult Unwritten(const TOutput_File& out);
 
     const TExperiment_Plan& Plan_;
     TPaths Paths_;
-    TOutput_File Table_, Summary_, Stats_;
+    TOutput_File Table_, Summary_, Stats_, Survival_;
     std::string Header_Keys_; // "k1,k2," or ""
     uint64_t Combination_ = UINT64_MAX;
     std::string Cells_; // the varied values of the open combination, "v1,v2," or ""
-    std::map<uint64_t, TAccumulator> Ticks_;
-    TAccumulator Final_;
+    TTick_Statistics Ticks_;
+    TSurvival Ended_;
     std::string Line_;
     std::unique_ptr<TExperiment_Plot> Plot_;
+    std::vector<size_t> Plot_Metrics_; // the metric of each panel
+    bool Against_Key_ = false;         // final values against the one key varied
+    std::optional<size_t> Survival_Panel_;
 };

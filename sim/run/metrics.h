@@ -19,19 +19,30 @@ struct TMetric {
     int32_t TTick_Figures::*Field;
     std::string_view Chart_Label; // its line on a run's chart; empty when not charted
     TChart_Colour Chart_Colour;
+    std::string_view Label, Unit; // its panel of an experiment's chart: "<label> (<unit>)"
 };
 
 // The metrics in the order of every table's columns, journal line and chart legend.
 // A new metric is a line here, its field in TTick_Figures and its copy in Current_Figures.
 inline constexpr TMetric Metrics[] = {
-    {"living_ants", &TTick_Figures::Live_Ants, "living ants", {200, 40, 40}},
-    {"ants_in_array", &TTick_Figures::Ant_Count, {}, {}},
-    {"hill_woods", &TTick_Figures::Hill_Woods, "hill woods", {30, 110, 30}},
-    {"hill_size", &TTick_Figures::Hill_Size, {}, {}},
-    {"woods_carried", &TTick_Figures::Woods_Carried, {}, {}},
-    {"woods_lying", &TTick_Figures::Woods_Lying, "lying woods", {40, 80, 200}},
-    {"eggs_lying", &TTick_Figures::Eggs_Lying, {}, {}},
-    {"eggs_carried", &TTick_Figures::Eggs_Carried, {}, {}},
+    {"living_ants", &TTick_Figures::Live_Ants, "living ants", {200, 40, 40}, "living ants", "ants"},
+    {"ants_in_array", &TTick_Figures::Ant_Count, {}, {}, "workers, living or dead", "ants"},
+    {"hill_woods",
+     &TTick_Figures::Hill_Woods,
+     "hill woods",
+     {30, 110, 30},
+     "woods in the hill",
+     "woods"},
+    {"hill_size", &TTick_Figures::Hill_Size, {}, {}, "hill diameter", "pixels"},
+    {"woods_carried", &TTick_Figures::Woods_Carried, {}, {}, "woods carried", "woods"},
+    {"woods_lying",
+     &TTick_Figures::Woods_Lying,
+     "lying woods",
+     {40, 80, 200},
+     "woods lying",
+     "woods"},
+    {"eggs_lying", &TTick_Figures::Eggs_Lying, {}, {}, "eggs lying", "eggs"},
+    {"eggs_carried", &TTick_Figures::Eggs_Carried, {}, {}, "eggs carried", "eggs"},
 };
 
 inline constexpr size_t Metric_Count = std::size(Metrics);
