@@ -21,6 +21,7 @@
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_report.h"
+#include "tests/csv_lines.h"
 #include "tests/read_file.h"
 #include "tests/sim_process.h"
 
@@ -28,23 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using sim_process::Run_In;
 using sim_process::Words;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string c; std::getline(in, c, ',');)
-        cells.push_back(c);
-    if (!line.empty() && line.back() == ',') cells.push_back("");
-    return cells;
-}
 
 // A fresh folder of the test's own; tests run in parallel processes.
 std::string Fresh_Folder(const std::string& name) {
