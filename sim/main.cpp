@@ -12,9 +12,9 @@
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/offscreen_app.h"
+#include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
-#include "world/result.h"
 #include "sim/platform/output_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -24,6 +24,7 @@
 #include "sim/run/sim_output.h"
 #include "sim/run/sim_runner.h"
 #include "sim/run/video_writer.h"
+#include "world/result.h"
 #include "world/velbor.h"
 
 namespace {
@@ -117,6 +118,8 @@ TResult Run_Single(const TSim_Options& options) {
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
+    for (const std::string& note : Setting_Notes(options, runner.File_Settings()))
+        std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
     // Drawing needs a GUI application for fonts; it never needs a display.
     TDXDraw draw;
     TDXImageList sprites;

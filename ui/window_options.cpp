@@ -82,7 +82,10 @@ bool Parse_Window_Options(const QStringList& args, TWindow_Options& out, std::st
     for (const QString& item : parser.values(QStringLiteral("set"))) {
         const TSetting_Key* k = nullptr;
         int32_t v = 0;
-        if (!Parse_Setting(item.toStdString(), k, v, error)) return false;
+        if (const TResult parsed = Parse_Setting(item.toStdString(), k, v); !parsed) {
+            error = parsed.Message();
+            return false;
+        }
         out.Sets.emplace_back(k->Key, v);
     }
     if (parser.isSet(QStringLiteral("speed"))) {

@@ -44,7 +44,7 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     const std::string key = text.substr(0, eq), values_text = text.substr(eq + 1);
     const TSetting_Key* k = Find_Setting_Key(key);
     if (!k) {
-        return Refused("option --vary: unknown settings key '" + key + "'");
+        return Refused("option --vary: " + Unknown_Setting_Text(key));
     }
     vary.Key = k->Key;
     auto number = [&](const std::string& v, int32_t& out) {

@@ -18,6 +18,12 @@ struct TExperiment_Vary {
     std::string Canonical;
 };
 
+// Combinations given one by one rather than as a grid: --design's rows, --sample's points.
+struct TExperiment_Design {
+    std::vector<std::string> Keys;          // settings keys, each once, as in the settings file
+    std::vector<std::vector<int32_t>> Rows; // one value per key in each
+};
+
 // A condition on one metric that ends a run early.
 struct TExperiment_Until {
     size_t Metric = 0; // index into Metrics
@@ -40,6 +46,10 @@ struct TExperiment_Options {
     bool Shard_Given = false;
     std::vector<std::string> Merge_Parts;
     bool Merge = false;
+    bool Same_Seeds = false;    // every combination runs the seeds S .. S + R - 1
+    std::string Design_Path;    // --design's file
+    uint64_t Sample_Points = 0; // --sample lhs:N; 0 without
+    TExperiment_Design Design;  // the combinations of --design, --sample or --design-rows
 
     // Whether any experiment option was given.
     bool Active() const;
