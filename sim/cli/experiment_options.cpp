@@ -156,7 +156,8 @@ bool Until_Met(const TExperiment_Until& until, int64_t v) {
 
 bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
-           !Stats_Path.empty() || Resume || Shard_Given || Merge;
+           !Stats_Path.empty() || Resume || Shard_Given || Merge || Same_Seeds ||
+           !Design_Path.empty() || Sample_Points || !Design.Keys.empty();
 }
 
 std::vector<TSim_Option> Experiment_Option_Table() {
@@ -229,6 +230,9 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                      return read.Refuse("option --merge needs the parts to merge");
                  return true;
              }),
+        with("same-seeds", nullptr,
+             "gives every combination the seeds S .. S+R-1: repetition r uses S + r - 1",
+             [](TRead&, TSim_Options& o) { return o.Experiment.Same_Seeds = true; }),
     };
 }
 
@@ -243,7 +247,8 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
 
     if (e.Merge) {
         if (!e.Vary.empty() || e.Repetitions || e.Until || e.Every || e.Shard_Given || e.Resume ||
-            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty())
+            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty() || e.Same_Seeds ||
+            !e.Design.Keys.empty() || !e.Design_Path.empty())
             return Refused(
                 "--merge takes only the parts and the outputs; the parts hold the experiment");
 
@@ -258,16 +263,18 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
             if (key == v.Key)
                 return Refused("settings key " + key + " is both varied and fixed by --set");
 
-    uint64_t runs = e.Repetitions.value_or(o.Runs);
+    const uint64_t repetitions = e.Repetitions.value_or(o.Runs);
+    uint64_t runs = repetitions;
     for (const TExperiment_Vary& v : e.Vary) {
         runs *= v.Values.size();
         if (runs > Max_Runs) break;
     }
     if (runs > Max_Runs) return Refused("the experiment has more than 1000000 runs");
 
-    if (*o.Seed > UINT64_MAX - (runs - 1))
-        return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " + std::to_string(runs) +
-                       " runs would pass 18446744073709551615");
+    const uint64_t seeds = e.Same_Seeds ? repetitions : runs;
+    if (*o.Seed > UINT64_MAX - (seeds - 1))
+        return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " +
+                       std::to_string(seeds) + " runs would pass 18446744073709551615");
 
     return {};
 }

@@ -19,7 +19,7 @@ const char* Sim_Usage() {
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
-           "[--resume] [--shard I/N]\n"
+           "[--resume] [--shard I/N] [--same-seeds]\n"
            "       velbor-sim --merge PARTS... [--table PATH] [--summary PATH] [--stats PATH] "
            "[--plot PATH]";
 }

@@ -49,6 +49,7 @@ std::vector<std::string> TExperiment_Plan::Experiment_Tokens() const {
     for (const TExperiment_Vary& v : e.Vary)
         t.insert(t.end(), {"--vary", v.Canonical});
     t.insert(t.end(), {"--repetitions", std::to_string(Repetitions_)});
+    if (e.Same_Seeds) t.push_back("--same-seeds");
     if (e.Until)
         t.insert(t.end(), {"--until", std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
                                           std::to_string(e.Until->Value)});

@@ -5,7 +5,8 @@
 
 #include "sim/cli/sim_options.h"
 
-// The runs of an experiment: combination-major, then repetition, run r with seed S + r - 1.
+// The runs of an experiment: combination-major, then repetition, run r with seed S + r - 1 (with
+// --same-seeds, repetition r of every combination with seed S + r - 1).
 class TExperiment_Plan {
   public:
     explicit TExperiment_Plan(const TSim_Options& options);
@@ -13,7 +14,10 @@ class TExperiment_Plan {
     // Number of runs of the whole experiment.
     uint64_t Runs() const { return Combinations_ * Repetitions_; }
     // Seed of run r (1-based).
-    uint64_t Seed(uint64_t run) const { return *Options_.Seed + (run - 1); }
+    uint64_t Seed(uint64_t run) const {
+        return *Options_.Seed +
+               (Options_.Experiment.Same_Seeds ? (run - 1) % Repetitions_ : run - 1);
+    }
     // Combination (0-based) of run r.
     uint64_t Combination(uint64_t run) const { return (run - 1) / Repetitions_; }
     // The varied values of a combination, in the order of the --vary options.
