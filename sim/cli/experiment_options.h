@@ -14,8 +14,9 @@ struct TSim_Option;
 // the way the command line gave them, written back in one canonical form.
 struct TExperiment_Vary {
     std::string Key;
-    std::vector<int32_t> Values;
+    std::vector<int32_t> Values; // for a range, its two ends
     std::string Canonical;
+    bool Range = false; // KEY=LOW..HIGH, the range --sample draws from
 };
 
 // Combinations given one by one rather than as a grid: --design's rows, --sample's points.
@@ -57,6 +58,10 @@ struct TExperiment_Options {
 
 // The options only experiments take, in the order --help lists them.
 std::vector<TSim_Option> Experiment_Option_Table();
+
+// Reads --design's file or draws --sample's points, once every option is read; refused with one
+// line when they do not go together or the file cannot be read as a design.
+TResult Complete_Design(TSim_Options& options);
 
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);

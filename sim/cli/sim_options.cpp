@@ -19,7 +19,8 @@ const char* Sim_Usage() {
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
-           "[--resume] [--shard I/N] [--same-seeds]\n"
+           "[--resume] [--shard I/N] [--same-seeds] [--design FILE.csv | --sample lhs:N "
+           "--vary KEY=LOW..HIGH...]\n"
            "       velbor-sim --merge PARTS... [--table PATH] [--summary PATH] [--stats PATH] "
            "[--plot PATH]";
 }
@@ -237,5 +238,6 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
             rest.clear();
         }
     }
+    if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
 }

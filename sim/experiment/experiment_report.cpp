@@ -33,8 +33,8 @@ TExperiment_Plot::TPoint TExperiment_Report::TAccumulator::Point(double x, size_
 
 TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
     : Plan_(plan), Paths_(std::move(paths)) {
-    for (const TExperiment_Vary& v : plan.Options().Experiment.Vary)
-        Header_Keys_ += v.Key + ",";
+    for (const std::string& key : plan.Keys())
+        Header_Keys_ += key + ",";
 }
 
 TResult TExperiment_Report::Open() {
@@ -54,9 +54,10 @@ TResult TExperiment_Report::Open() {
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) {
-        const auto& vary = Plan_.Options().Experiment.Vary;
-        const bool against_key = vary.size() == 1 && Plan_.Options().Experiment.Every == 0;
-        Plot_ = std::make_unique<TExperiment_Plot>(against_key ? vary[0].Key : "tick");
+        const auto& keys = Plan_.Keys();
+        const bool against_key =
+            Plan_.Is_Grid() && keys.size() == 1 && Plan_.Options().Experiment.Every == 0;
+        Plot_ = std::make_unique<TExperiment_Plot>(against_key ? keys[0] : "tick");
     }
     return {};
 }
@@ -91,9 +92,8 @@ void TExperiment_Report::Close_Combination() {
     if (Plot_) {
         const std::vector<int32_t> values = Plan_.Values(Combination_);
         std::string label;
-        const auto& vary = Plan_.Options().Experiment.Vary;
         for (size_t k = 0; k < values.size(); ++k)
-            label += (k ? " " : "") + vary[k].Key + "=" + std::to_string(values[k]);
+            label += (k ? " " : "") + Plan_.Keys()[k] + "=" + std::to_string(values[k]);
         if (Plot_->Against_Key()) {
             for (size_t m = 0; m < Metric_Count; ++m)
                 Plot_->Add_Point(std::string(Metrics[m].Name), m,
