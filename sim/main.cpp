@@ -12,6 +12,7 @@
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/offscreen_app.h"
+#include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
 #include "sim/platform/output_file.h"
@@ -117,6 +118,8 @@ TResult Run_Single(const TSim_Options& options) {
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
+    for (const std::string& note : Setting_Notes(options, runner.File_Settings()))
+        std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
     // Drawing needs a GUI application for fonts; it never needs a display.
     TDXDraw draw;
     TDXImageList sprites;

@@ -72,7 +72,7 @@ check_table() {
 check_table <<'EOF'
 SIM --se|--seed --set
 SIM --vid|--video --video-every --video-scale
-SIM --list|--list-keys --list-metrics
+SIM --list|--list-keys --list-metrics --list-settings
 SIM --set num_t|num_tolvek=
 SIM --set=num_vet|num_vet_v_velbor= num_vetvicek=
 SIM --vary positon|positon_ant_hill_x= positon_ant_hill_y=

@@ -80,8 +80,7 @@ TResult Parse_Window_Options(const QStringList& args, TWindow_Options& out) {
     for (const QString& item : parser.values(QStringLiteral("set"))) {
         const TSetting_Key* k = nullptr;
         int32_t v = 0;
-        if (std::string error; !Parse_Setting(item.toStdString(), k, v, error))
-            return Refused(error);
+        if (const TResult parsed = Parse_Setting(item.toStdString(), k, v); !parsed) return parsed;
         out.Sets.emplace_back(k->Key, v);
     }
     if (parser.isSet(QStringLiteral("speed"))) {

@@ -6,6 +6,9 @@
 
 #include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/design_file.h"
+#include "sim/experiment/latin_hypercube.h"
+#include "sim/platform/input_file.h"
 #include "sim/run/chart_format.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
@@ -46,7 +49,7 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     const std::string key = text.substr(0, eq), values_text = text.substr(eq + 1);
     const TSetting_Key* k = Find_Setting_Key(key);
     if (!k) {
-        return Refused("option --vary: unknown settings key '" + key + "'");
+        return Refused("option --vary: " + Unknown_Setting_Text(key));
     }
     vary.Key = k->Key;
     auto number = [&](const std::string& v, int32_t& out) {
@@ -57,6 +60,19 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
         out = *n;
         return TResult();
     };
+    if (const size_t dots = values_text.find(".."); dots != std::string::npos) {
+        int32_t low = 0, high = 0;
+        TResult read = number(values_text.substr(0, dots), low);
+        if (read) read = number(values_text.substr(dots + 2), high);
+        if (!read) return read;
+        if (low > high)
+            return Refused("option --vary: the range of " + vary.Key + " runs from " +
+                           std::to_string(low) + " down to " + std::to_string(high));
+        vary.Values = {low, high};
+        vary.Range = true;
+        vary.Canonical = vary.Key + "=" + std::to_string(low) + ".." + std::to_string(high);
+        return {};
+    }
     if (values_text.find(':') != std::string::npos) {
         std::vector<std::string> parts;
         size_t from = 0;
@@ -181,7 +197,8 @@ bool Until_Met(const TExperiment_Until& until, int64_t v) {
 bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
            !Stats_Path.empty() || Resume || Shard_Given || Merge || Stats_Long ||
-           !Survival_Path.empty();
+           !Survival_Path.empty() || Same_Seeds || !Design_Path.empty() || Sample_Points ||
+           !Design.Keys.empty();
 }
 
 std::vector<TSim_Option> Experiment_Option_Table() {
@@ -191,7 +208,8 @@ std::vector<TSim_Option> Experiment_Option_Table() {
         return TSim_Option{{name}, value_name, text, read, TOption_Reader::TWording::Short};
     };
     return {
-        with("vary", "KEY=LIST", "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST",
+        with("vary", "KEY=LIST",
+             "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST; KEY=LOW..HIGH for --sample",
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  TExperiment_Vary vary;
@@ -317,6 +335,36 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                  e.Plot_Size = v;
                  return true;
              }),
+        with("same-seeds", nullptr,
+             "gives every combination the seeds S .. S+R-1: repetition r uses S + r - 1",
+             [](TRead&, TSim_Options& o) { return o.Experiment.Same_Seeds = true; }),
+        with("design", "FILE.csv",
+             "runs one combination per row: a header of settings keys, rows of integers",
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Design_Path); }),
+        with("sample", "lhs:N",
+             "runs N combinations of a Latin hypercube over the --vary KEY=LOW..HIGH ranges, "
+             "drawn from --seed",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 uint64_t n = 0;
+                 if (!read.Value(v)) return false;
+                 if (v.rfind("lhs:", 0) != 0 || !Parse_Count(v.substr(4), n) || n == 0 ||
+                     n > Max_Runs)
+                     return read.Refuse(
+                         "option --sample takes lhs:N with N from 1 to 1000000, not '" + v + "'");
+                 o.Experiment.Sample_Points = n;
+                 return true;
+             }),
+        with("design-rows", "KEYS;ROW;...",
+             "runs the combinations written out, KEY,KEY;V,V;V,V (a journal's form of a design)",
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 if (const TResult parsed = TDesign_File::Parse_Rows(v, o.Experiment.Design);
+                     !parsed)
+                     return read.Refuse(parsed.Message());
+                 return true;
+             }),
     };
 }
 
@@ -357,6 +405,41 @@ TResult Check_Report_Options(const TSim_Options& o) {
     return {};
 }
 
+TResult Complete_Design(TSim_Options& o) {
+    TExperiment_Options& e = o.Experiment;
+    if (int(!e.Design_Path.empty()) + int(e.Sample_Points > 0) + int(!e.Design.Keys.empty()) > 1)
+        return Refused("give one of --design, --sample and --design-rows");
+    if (e.Sample_Points) {
+        if (e.Vary.empty())
+            return Refused("option --sample needs the ranges to sample: --vary KEY=LOW..HIGH");
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        for (const TExperiment_Vary& v : e.Vary) {
+            if (!v.Range)
+                return Refused("option --sample takes --vary KEY=LOW..HIGH, not '" + v.Canonical +
+                               "'");
+            ranges.emplace_back(v.Values[0], v.Values[1]);
+        }
+        // Without a seed there is nothing to draw from; the check of the experiment says so.
+        if (!o.Seed) return {};
+        for (const TExperiment_Vary& v : e.Vary)
+            e.Design.Keys.push_back(v.Key);
+        e.Design.Rows = TLatin_Hypercube::Draw(*o.Seed, e.Sample_Points, ranges);
+        return {};
+    }
+    for (const TExperiment_Vary& v : e.Vary) {
+        if (v.Range)
+            return Refused("option --vary: " + v.Canonical + " is a range for --sample lhs:N");
+        if (!e.Design_Path.empty())
+            return Refused("option --design gives the combinations itself; leave out --vary");
+        if (!e.Design.Keys.empty())
+            return Refused("option --design-rows gives the combinations itself; leave out --vary");
+    }
+    if (e.Design_Path.empty()) return {};
+    std::string text;
+    if (TResult read = Read_Whole_Input(e.Design_Path, text, "design file"); !read) return read;
+    return TDesign_File::Parse(text, e.Design_Path, e.Design);
+}
+
 TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
     if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty())
@@ -369,7 +452,8 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
 
     if (e.Merge) {
         if (!e.Vary.empty() || e.Repetitions || e.Until || e.Every || e.Shard_Given || e.Resume ||
-            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty())
+            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty() || e.Same_Seeds ||
+            !e.Design.Keys.empty() || !e.Design_Path.empty())
             return Refused(
                 "--merge takes only the parts and the outputs; the parts hold the experiment");
 
@@ -379,21 +463,32 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
 
     if (e.Repetitions && o.Runs > 1) return Refused("give --runs or --repetitions, not both");
 
-    for (const TExperiment_Vary& v : e.Vary)
-        for (const auto& [key, value] : o.Sets)
-            if (key == v.Key)
+    for (const auto& [key, value] : o.Sets) {
+        for (const TExperiment_Vary& v : e.Vary)
+            if (key == v.Key && e.Design.Keys.empty())
                 return Refused("settings key " + key + " is both varied and fixed by --set");
-
-    uint64_t runs = e.Repetitions.value_or(o.Runs);
-    for (const TExperiment_Vary& v : e.Vary) {
-        runs *= v.Values.size();
-        if (runs > Max_Runs) break;
+        for (const std::string& k : e.Design.Keys)
+            if (key == k)
+                return Refused("settings key " + key + " is both in the design and fixed by --set");
     }
+
+    const uint64_t repetitions = e.Repetitions.value_or(o.Runs);
+    uint64_t runs = repetitions;
+    // Each factor is checked before it multiplies, so the product never wraps.
+    const auto times = [&](uint64_t n) {
+        runs = runs > Max_Runs || n > Max_Runs ? Max_Runs + 1 : runs * n;
+    };
+    if (!e.Design.Keys.empty())
+        times(e.Design.Rows.size());
+    else
+        for (const TExperiment_Vary& v : e.Vary)
+            times(v.Values.size());
     if (runs > Max_Runs) return Refused("the experiment has more than 1000000 runs");
 
-    if (*o.Seed > UINT64_MAX - (runs - 1))
-        return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " + std::to_string(runs) +
-                       " runs would pass 18446744073709551615");
+    const uint64_t seeds = e.Same_Seeds ? repetitions : runs;
+    if (*o.Seed > UINT64_MAX - (seeds - 1))
+        return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " +
+                       std::to_string(seeds) + " runs would pass 18446744073709551615");
 
     return {};
 }

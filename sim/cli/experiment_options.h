@@ -14,8 +14,15 @@ struct TSim_Option;
 // the way the command line gave them, written back in one canonical form.
 struct TExperiment_Vary {
     std::string Key;
-    std::vector<int32_t> Values;
+    std::vector<int32_t> Values; // for a range, its two ends
     std::string Canonical;
+    bool Range = false; // KEY=LOW..HIGH, the range --sample draws from
+};
+
+// Combinations given one by one rather than as a grid: --design's rows, --sample's points.
+struct TExperiment_Design {
+    std::vector<std::string> Keys;          // settings keys, each once, as in the settings file
+    std::vector<std::vector<int32_t>> Rows; // one value per key in each
 };
 
 // A condition on one metric that ends a run early.
@@ -48,6 +55,10 @@ struct TExperiment_Options {
     std::string Plot_Size;            // WxH or WxH@SCALE; empty: 1600x900
     int Plot_Width = 1600, Plot_Height = 900;
     double Plot_Scale = 1;
+    bool Same_Seeds = false;    // every combination runs the seeds S .. S + R - 1
+    std::string Design_Path;    // --design's file
+    uint64_t Sample_Points = 0; // --sample lhs:N; 0 without
+    TExperiment_Design Design;  // the combinations of --design, --sample or --design-rows
 
     // Whether any experiment option was given.
     bool Active() const;
@@ -55,6 +66,10 @@ struct TExperiment_Options {
 
 // The options only experiments take, in the order --help lists them.
 std::vector<TSim_Option> Experiment_Option_Table();
+
+// Reads --design's file or draws --sample's points, once every option is read; refused with one
+// line when they do not go together or the file cannot be read as a design.
+TResult Complete_Design(TSim_Options& options);
 
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);

@@ -19,7 +19,8 @@ const char* Sim_Usage() {
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
-           "[--resume] [--shard I/N]\n"
+           "[--resume] [--shard I/N] [--same-seeds] [--design FILE.csv | --sample lhs:N "
+           "--vary KEY=LOW..HIGH...]\n"
            "       velbor-sim --merge PARTS... [--table PATH] [--summary PATH] [--stats PATH] "
            "[--plot PATH]";
 }
@@ -49,11 +50,12 @@ std::vector<TSim_Option> Sim_Option_Table() {
              [](TRead& read, TSim_Options& o) { return read.Path(o.Ini_Path); }),
         With("set", "KEY=VALUE", "a setting for this run, after --ini (repeatable)",
              [](TRead& read, TSim_Options& o) {
-                 std::string kv, error;
+                 std::string kv;
                  if (!read.Value(kv)) return false;
                  const TSetting_Key* k = nullptr;
                  int32_t v = 0;
-                 if (!Parse_Setting(kv, k, v, error)) return read.Refuse(error);
+                 if (const TResult parsed = Parse_Setting(kv, k, v); !parsed)
+                     return read.Refuse(parsed.Message());
                  o.Sets.emplace_back(k->Key, v);
                  return true;
              }),
@@ -104,6 +106,10 @@ std::vector<TSim_Option> Sim_Option_Table() {
              [](TRead&, TSim_Options& o) { return o.List_Keys = true; }),
         With("list-metrics", nullptr, "prints the metrics of --until and the tables, one a line",
              [](TRead&, TSim_Options& o) { return o.List_Metrics = true; }),
+        With("list-settings", nullptr,
+             "prints each settings key: default, the range the world uses, its place in the "
+             "Settings dialog, meaning",
+             [](TRead&, TSim_Options& o) { return o.List_Settings = true; }),
         {{"h", "help"},
          nullptr,
          "prints this help",
@@ -170,8 +176,17 @@ TResult Check_Together(const TSim_Options& out, bool check_every, bool video_opt
 } // namespace
 
 std::string Sim_Help() {
+    const std::string table = Setting_Table_Text();
+    std::string settings;
+    for (size_t from = 0, end; from < table.size(); from = end + 1) {
+        end = table.find('\n', from);
+        settings += "  " + table.substr(from, end - from + 1);
+    }
     return Command_Line_Help(QString::fromLatin1(Sim_Usage()), Qt_Options(Sim_Option_Table()))
-        .toStdString();
+               .toStdString() +
+           "\nSettings (the keys of --set, --vary, --design and the settings file; a value "
+           "outside the world's range runs as its nearest end):\n" +
+           settings;
 }
 
 std::string Sim_Answer(const TSim_Options& options) {
@@ -180,6 +195,7 @@ std::string Sim_Answer(const TSim_Options& options) {
     std::string text;
     if (options.List_Keys) text += Setting_Key_Lines();
     if (options.List_Metrics) text += Metric_Names("\n") + '\n';
+    if (options.List_Settings) text += Setting_Table_Text();
     return text;
 }
 
@@ -223,5 +239,6 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
             rest.clear();
         }
     }
+    if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
 }

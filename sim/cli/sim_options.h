@@ -28,8 +28,9 @@ struct TSim_Options {
     uint64_t Check_Every = 1000;
     bool Help = false;
     bool Version = false;
-    bool List_Keys = false;    // the settings keys, one a line
-    bool List_Metrics = false; // the metrics of --until and the tables, one a line
+    bool List_Keys = false;     // the settings keys, one a line
+    bool List_Metrics = false;  // the metrics of --until and the tables, one a line
+    bool List_Settings = false; // the settings table: defaults, ranges, labels, meanings
     TExperiment_Options Experiment;
 };
 
@@ -42,5 +43,6 @@ const char* Sim_Usage();
 // The --help text: the usage lines and one line per option.
 std::string Sim_Help();
 
-// What --help, --version, --list-keys or --list-metrics print; empty when none is given.
+// What --help, --version, --list-keys, --list-metrics or --list-settings print; empty when none
+// is given.
 std::string Sim_Answer(const TSim_Options& options);

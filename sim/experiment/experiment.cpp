@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "sim/cli/setting_notes.h"
 #include "sim/experiment/experiment_report.h"
 #include "sim/experiment/progress_line.h"
 #include "sim/platform/output_target.h"
@@ -222,6 +223,8 @@ TResult TExperiment::Run_Runs() {
         return TResult::Fail(read.Kind() == TFailure_Kind::Stopped ? TFailure_Kind::Stopped
                                                                    : TFailure_Kind::Usage,
                              read.Message());
+    for (const std::string& note : Setting_Notes(Options_, runner.File_Settings()))
+        std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
     TExperiment_Journal journal;
     TTally tally;

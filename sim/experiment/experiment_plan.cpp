@@ -1,14 +1,23 @@
 #include "sim/experiment/experiment_plan.h"
 
+#include "sim/experiment/design_file.h"
 #include "sim/run/metrics.h"
 
 TExperiment_Plan::TExperiment_Plan(const TSim_Options& options) : Options_(options) {
     Repetitions_ = options.Experiment.Repetitions.value_or(options.Runs);
-    for (const TExperiment_Vary& v : options.Experiment.Vary)
+    if (!Is_Grid()) {
+        Combinations_ = options.Experiment.Design.Rows.size();
+        Keys_ = options.Experiment.Design.Keys;
+        return;
+    }
+    for (const TExperiment_Vary& v : options.Experiment.Vary) {
         Combinations_ *= v.Values.size();
+        Keys_.push_back(v.Key);
+    }
 }
 
 std::vector<int32_t> TExperiment_Plan::Values(uint64_t combination) const {
+    if (!Is_Grid()) return Options_.Experiment.Design.Rows[combination];
     const auto& vary = Options_.Experiment.Vary;
     std::vector<int32_t> values(vary.size());
     // The last key varies fastest.
@@ -32,7 +41,7 @@ TSim_Options TExperiment_Plan::Run_Options(uint64_t run) const {
     o.Sets = Options_.Sets;
     const std::vector<int32_t> values = Values(Combination(run));
     for (size_t k = 0; k < values.size(); ++k)
-        o.Sets.emplace_back(Options_.Experiment.Vary[k].Key, values[k]);
+        o.Sets.emplace_back(Keys_[k], values[k]);
     o.No_Draw = true;
     o.Check_Invariants = Options_.Check_Invariants;
     o.Check_Every = Options_.Check_Every;
@@ -46,9 +55,14 @@ std::vector<std::string> TExperiment_Plan::Experiment_Tokens() const {
     if (!Options_.Ini_Path.empty()) t.insert(t.end(), {"--ini", Options_.Ini_Path});
     for (const auto& [key, value] : Options_.Sets)
         t.insert(t.end(), {"--set", key + "=" + std::to_string(value)});
-    for (const TExperiment_Vary& v : e.Vary)
-        t.insert(t.end(), {"--vary", v.Canonical});
+    // A design's rows themselves, so that a changed file or another draw is another experiment.
+    if (Is_Grid())
+        for (const TExperiment_Vary& v : e.Vary)
+            t.insert(t.end(), {"--vary", v.Canonical});
+    else
+        t.insert(t.end(), {"--design-rows", TDesign_File::Rows_Text(e.Design)});
     t.insert(t.end(), {"--repetitions", std::to_string(Repetitions_)});
+    if (e.Same_Seeds) t.push_back("--same-seeds");
     if (e.Until)
         t.insert(t.end(), {"--until", std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
                                           std::to_string(e.Until->Value)});

@@ -42,9 +42,16 @@ std::string Chart_Title(const TExperiment_Plan& plan) {
     const TSim_Options& o = plan.Options();
     const TExperiment_Options& e = o.Experiment;
     std::string title;
-    for (const TExperiment_Vary& v : e.Vary)
-        title += (title.empty() ? "" : "; ") + Levels(v);
     const uint64_t repetitions = e.Repetitions.value_or(o.Runs);
+    if (plan.Is_Grid()) {
+        for (const TExperiment_Vary& v : e.Vary)
+            title += (title.empty() ? "" : "; ") + Levels(v);
+    } else {
+        // A design's points have no order to list; their number and keys say what was varied.
+        title = std::to_string(plan.Runs() / repetitions) + " design points over";
+        for (size_t k = 0; k < plan.Keys().size(); ++k)
+            title += (k ? ", " : " ") + plan.Keys()[k];
+    }
     title += (title.empty() ? std::to_string(repetitions) + " runs"
                             : ": " + std::to_string(repetitions) + " runs each") +
              ", " + std::to_string(o.Ticks) + " ticks";
@@ -64,8 +71,8 @@ std::string Band_Text(const std::string& band) {
 TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
     : Plan_(plan), Paths_(std::move(paths)),
       Ticks_(plan.Options().Ticks, plan.Options().Experiment.Every) {
-    for (const TExperiment_Vary& v : plan.Options().Experiment.Vary)
-        Header_Keys_ += v.Key + ",";
+    for (const std::string& key : plan.Keys())
+        Header_Keys_ += key + ",";
 }
 
 TResult TExperiment_Report::Open() {
@@ -101,7 +108,7 @@ TResult TExperiment_Report::Open() {
 // key varied when only the last tick is measured; and the survival when it is written.
 void TExperiment_Report::Open_Plot() {
     const TExperiment_Options& e = Plan_.Options().Experiment;
-    Against_Key_ = e.Vary.size() == 1 && e.Every == 0;
+    Against_Key_ = Plan_.Is_Grid() && Plan_.Keys().size() == 1 && e.Every == 0;
     const std::string band = "band: " + Band_Text(e.Band);
     Plot_ = std::make_unique<TExperiment_Plot>(
         Chart_Title(Plan_),
@@ -114,7 +121,7 @@ void TExperiment_Report::Open_Plot() {
                          Metric_Index(&TTick_Figures::Hill_Size)};
     for (size_t m : Plot_Metrics_)
         Plot_->Add_Panel(std::string(Metrics[m].Label) + " (" + std::string(Metrics[m].Unit) + ")",
-                         std::string(Metrics[m].Unit), Against_Key_ ? e.Vary[0].Key : "tick",
+                         std::string(Metrics[m].Unit), Against_Key_ ? Plan_.Keys()[0] : "tick",
                          false);
     if (Against_Key_) Plot_->Add_Legend("mean of the runs", TExperiment_Plot::All_Runs);
     if (!Paths_.Survival.empty() && e.Until)
@@ -150,7 +157,7 @@ void TExperiment_Report::Add_To_Plot() {
     if (Against_Key_ && !Survival_Panel_) return;
     std::string label;
     for (size_t k = 0; k < values.size(); ++k)
-        label += (k ? " " : "") + e.Vary[k].Key + "=" + std::to_string(values[k]);
+        label += (k ? " " : "") + Plan_.Keys()[k] + "=" + std::to_string(values[k]);
     Plot_->Add_Legend(label.empty() ? "all runs" : label, colour);
 }
 

@@ -1,0 +1,83 @@
+#include "sim/cli/setting_notes.h"
+
+#include <algorithm>
+#include <map>
+
+#include "sim/cli/sim_options.h"
+#include "world/settings_keys.h"
+
+namespace {
+// The values a run may take for one key from one source.
+struct TGiven {
+    std::string Source, Key;
+    std::vector<int32_t> Values;
+};
+
+// Longer lists are cut: the note is a warning, not a listing.
+constexpr size_t Values_Shown = 5;
+
+void Add_Notes(const TGiven& given, std::vector<std::string>& notes) {
+    const TSetting_Key& key = *Find_Setting_Key(given.Key);
+    // Values clamped to the same end share a note; each value is named once.
+    std::map<int32_t, std::vector<int32_t>> by_used;
+    for (const int32_t v : given.Values) {
+        const int32_t used = World_Value(key, v);
+        std::vector<int32_t>& values = by_used[used];
+        if (used != v && std::find(values.begin(), values.end(), v) == values.end())
+            values.push_back(v);
+    }
+    for (const auto& [used, values] : by_used) {
+        if (values.empty()) continue;
+        std::string list;
+        for (size_t i = 0; i < std::min(values.size(), Values_Shown); ++i)
+            list += (i ? "," : "") + std::to_string(values[i]);
+        if (values.size() > Values_Shown)
+            list += ",... (" + std::to_string(values.size()) + " values)";
+        notes.push_back("note: " + given.Source + " " + key.Key + "=" + list +
+                        (values.size() > 1 ? " are" : " is") + " outside " +
+                        std::to_string(key.World_Min) + ".." + std::to_string(key.World_Max) +
+                        ", the range the world uses; " + std::to_string(used) + " is used");
+    }
+}
+} // namespace
+
+std::vector<std::string>
+Setting_Notes(const TSim_Options& options,
+              const std::vector<std::pair<std::string, int32_t>>& file_settings) {
+    const TExperiment_Options& e = options.Experiment;
+    std::vector<TGiven> given;
+    // Only what a run uses: the last --set of a key, the file's value of a key nothing replaces.
+    std::map<std::string, int32_t> sets;
+    for (const auto& [key, value] : options.Sets)
+        sets[key] = value;
+    std::vector<std::string> replaced;
+    for (const auto& [key, value] : sets)
+        replaced.push_back(key);
+    for (const TExperiment_Vary& v : e.Vary)
+        replaced.push_back(v.Key);
+    for (const std::string& key : e.Design.Keys)
+        replaced.push_back(key);
+    if (!options.Ini_Path.empty())
+        for (const auto& [key, value] : file_settings)
+            if (std::find(replaced.begin(), replaced.end(), key) == replaced.end())
+                given.push_back({"settings file " + options.Ini_Path + ":", key, {value}});
+    for (const auto& [key, value] : sets)
+        given.push_back({"--set", key, {value}});
+    // A design's keys come from its rows; --sample's ranges are only their bounds.
+    if (e.Design.Keys.empty())
+        for (const TExperiment_Vary& v : e.Vary)
+            given.push_back({"--vary", v.Key, v.Values});
+    const std::string design = !e.Design_Path.empty() ? "--design " + e.Design_Path
+                               : e.Sample_Points      ? std::string("--sample")
+                                                      : std::string("--design-rows");
+    for (size_t k = 0; k < e.Design.Keys.size(); ++k) {
+        TGiven column{design, e.Design.Keys[k], {}};
+        for (const std::vector<int32_t>& row : e.Design.Rows)
+            column.Values.push_back(row[k]);
+        given.push_back(std::move(column));
+    }
+    std::vector<std::string> notes;
+    for (const TGiven& g : given)
+        Add_Notes(g, notes);
+    return notes;
+}

@@ -1,0 +1,145 @@
+#include "sim/experiment/design_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "world/settings_keys.h"
+
+namespace {
+// As many combinations as an experiment may have runs.
+constexpr size_t Max_Rows = 1000000;
+
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
+// A cell as a message quotes it: a file that is no CSV at all may hold one huge line.
+std::string Shown(const std::string& cell) {
+    return cell.size() <= 40 ? cell : cell.substr(0, 40) + "...";
+}
+
+// The cells of one line: split at commas, spaces around each and one pair of quotes taken off.
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = line.find(',', from);
+        std::string cell =
+            line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        const size_t first = cell.find_first_not_of(" \t"), last = cell.find_last_not_of(" \t");
+        cell = first == std::string::npos ? "" : cell.substr(first, last - first + 1);
+        if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+            cell = cell.substr(1, cell.size() - 2);
+        cells.push_back(cell);
+        if (comma == std::string::npos) return cells;
+        from = comma + 1;
+    }
+}
+
+// A whole number within 32 bits: optional sign, decimal digits, and a fraction of zeros only
+// ("5.0", as tools that write every number as a float do).
+bool Integer_Cell(const std::string& cell, int32_t& value) {
+    size_t i = cell.size() && (cell[0] == '-' || cell[0] == '+') ? 1 : 0;
+    const bool negative = i && cell[0] == '-';
+    int64_t v = 0;
+    const size_t digits_from = i;
+    for (; i < cell.size() && cell[i] >= '0' && cell[i] <= '9'; ++i) {
+        v = v * 10 + (cell[i] - '0');
+        if (v > int64_t(INT32_MAX) + 1) return false;
+    }
+    if (i == digits_from) return false;
+    if (i < cell.size() && cell[i] == '.')
+        for (++i; i < cell.size() && cell[i] == '0';)
+            ++i;
+    if (i != cell.size()) return false;
+    v = negative ? -v : v;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = int32_t(v);
+    return true;
+}
+
+// The lines of text, split at line ends of either kind; one empty last line is no line.
+std::vector<std::string> Lines(const std::string& text, char end) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t nl = text.find(end, from);
+        std::string line =
+            text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+    }
+    return lines;
+}
+
+TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
+                    TExperiment_Design& design) {
+    design = {};
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    if (lines.empty()) return Refused(name + " is empty: it needs a header of settings keys");
+    const std::vector<std::string> header = Cells(lines[0]);
+    // Row names: R's and pandas' first column, with an empty header.
+    const size_t skip = header.size() > 1 && header[0].empty() ? 1 : 0;
+    int32_t number = 0;
+    if (Integer_Cell(header[skip], number))
+        return Refused(name + " has no header: its first line is a row, not settings keys");
+    for (size_t c = skip; c < header.size(); ++c) {
+        const TSetting_Key* key = Find_Setting_Key(header[c]);
+        if (!key)
+            return Refused(name + ": column " + std::to_string(c + 1) +
+                           " of the header: " + Unknown_Setting_Text(Shown(header[c])));
+        if (std::find(design.Keys.begin(), design.Keys.end(), key->Key) != design.Keys.end())
+            return Refused(name + ": settings key " + key->Key + " is twice in the header");
+        design.Keys.push_back(key->Key);
+    }
+    if (lines.size() == 1) return Refused(name + " has a header but no rows");
+    if (lines.size() - 1 > Max_Rows) return Refused(name + " has more than 1000000 rows");
+    for (size_t l = 1; l < lines.size(); ++l) {
+        const std::string where =
+            name + ": row " + std::to_string(l) + " (line " + std::to_string(l + 1) + ")";
+        const std::vector<std::string> cells = Cells(lines[l]);
+        if (cells.size() != header.size())
+            return Refused(where + " has " + std::to_string(cells.size()) +
+                           (cells.size() == 1 ? " cell" : " cells") + " where the header has " +
+                           std::to_string(header.size()));
+        std::vector<int32_t> row;
+        for (size_t c = skip; c < cells.size(); ++c) {
+            int32_t v = 0;
+            if (!Integer_Cell(cells[c], v))
+                return Refused(where + ", column " + std::to_string(c + 1) + " (" +
+                               design.Keys[c - skip] + "): '" + Shown(cells[c]) +
+                               "' is not a 32-bit integer");
+            row.push_back(v);
+        }
+        design.Rows.push_back(std::move(row));
+    }
+    return {};
+}
+} // namespace
+
+TResult TDesign_File::Parse(const std::string& text, const std::string& name,
+                            TExperiment_Design& design) {
+    // A byte-order mark, as spreadsheets write UTF-8.
+    const std::string bom = "\xEF\xBB\xBF";
+    return Parse_Lines(Lines(text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text, '\n'),
+                       "design " + name, design);
+}
+
+TResult TDesign_File::Parse_Rows(const std::string& text, TExperiment_Design& design) {
+    return Parse_Lines(Lines(text, ';'), "option --design-rows", design);
+}
+
+std::string TDesign_File::Rows_Text(const TExperiment_Design& design) {
+    std::string text;
+    for (const std::string& key : design.Keys)
+        text += (text.empty() ? "" : ",") + key;
+    for (const std::vector<int32_t>& row : design.Rows) {
+        text += ';';
+        for (size_t c = 0; c < row.size(); ++c)
+            text += (c ? "," : "") + std::to_string(row[c]);
+    }
+    return text;
+}
