@@ -14,7 +14,8 @@
 #include "graphics/offscreen_app.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
-#include "world/result.h"
+#include "sim/experiment/experiment_file.h"
+#include "sim/experiment/run_metadata.h"
 #include "sim/platform/output_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -24,6 +25,7 @@
 #include "sim/run/sim_output.h"
 #include "sim/run/sim_runner.h"
 #include "sim/run/video_writer.h"
+#include "world/result.h"
 #include "world/velbor.h"
 
 namespace {
@@ -99,6 +101,20 @@ TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& 
     return out.Finish();
 }
 
+// The record of a single run goes beside its first output that is a file: none is beside
+// standard output, a device or a FIFO.
+std::string Single_Metadata_Path(const TSim_Options& o) {
+    for (const std::string* path :
+         {&o.Trace_Path, &o.Csv_Path, &o.Summary_Path, &o.Png_Path, &o.Plot_Path, &o.Video_Path}) {
+        if (path->empty() || Is_Standard_Output(*path)) continue;
+        TOutput_Target target;
+        // A path that leads nowhere is refused by the check of the outputs, before its record.
+        if (Find_Output_Target(*path, target) && target.Direct) continue;
+        return TRun_Metadata::Path_Beside(*path);
+    }
+    return "";
+}
+
 // The runs of a command line that is no experiment: one, or --runs of them with a summary,
 // with every output put in place only when all are complete.
 TResult Run_Single(const TSim_Options& options) {
@@ -106,14 +122,15 @@ TResult Run_Single(const TSim_Options& options) {
         return Refused("--png needs drawing; leave out --no-draw");
     if (options.No_Draw && !options.Video_Path.empty())
         return Refused("--video needs drawing; leave out --no-draw");
-    if (TResult checked = Check_Output_Paths({{"--trace", options.Trace_Path},
-                                              {"--csv", options.Csv_Path},
-                                              {"--summary", options.Summary_Path},
-                                              {"--png", options.Png_Path},
-                                              {"--plot", options.Plot_Path},
-                                              {"--video", options.Video_Path}},
-                                             options.Ini_Path);
-        !checked)
+    TRun_Metadata metadata(options);
+    const std::string metadata_path = Single_Metadata_Path(options);
+    std::vector<TNamed_Output> checked_outputs = {
+        {"--trace", options.Trace_Path},     {"--csv", options.Csv_Path},
+        {"--summary", options.Summary_Path}, {"--png", options.Png_Path},
+        {"--plot", options.Plot_Path},       {"--video", options.Video_Path}};
+    if (!metadata_path.empty())
+        checked_outputs.push_back({"the record of the results", metadata_path});
+    if (TResult checked = Check_Output_Paths(checked_outputs, options.Ini_Path); !checked)
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
@@ -204,7 +221,10 @@ TResult Run_Single(const TSim_Options& options) {
     if (TResult committed = TOutput_File::Commit_All(used); !committed) return committed;
     // An interrupted run has said so on its summary line; only its status tells it again.
     if (runner.Interrupted) return TResult::Fail(TFailure_Kind::Stopped, "");
-    return {};
+    if (metadata_path.empty()) return {};
+    metadata.Set_Single(runner.File_Settings());
+    TOutput_File record;
+    return metadata.Write(metadata_path, record);
 }
 } // namespace
 
@@ -220,6 +240,8 @@ int main(int argc, char** argv) {
         const TResult written = Standard_Output_Written();
         return written ? 0 : Fail(written);
     }
+    if (!options.Experiment_File.empty())
+        if (TResult read = Read_Experiment_File(options); !read) return Fail(read);
     const TResult ran =
         options.Experiment.Active() ? TExperiment(options).Run() : Run_Single(options);
     return ran ? 0 : Fail(ran);

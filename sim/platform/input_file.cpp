@@ -18,7 +18,7 @@ namespace {
 constexpr size_t Largest_Input = size_t{64} << 20;
 } // namespace
 
-TResult Read_Whole_Input(const std::string& path, std::string& content) {
+TResult Read_Whole_Input(const std::string& path, std::string& content, const std::string& what) {
     const auto refused = [](std::string message) {
         return TResult::Fail(TFailure_Kind::Usage, std::move(message));
     };
@@ -26,11 +26,11 @@ TResult Read_Whole_Input(const std::string& path, std::string& content) {
     // Not blocking, so that a FIFO without a writer does not hold the open: the wait for its
     // writer and its bytes is the poll below, which a stop ends.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return refused("cannot read settings file " + path + ": " + std::strerror(errno));
+    if (fd < 0) return refused("cannot read " + what + " " + path + ": " + std::strerror(errno));
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        return refused("cannot read settings file " + path + ": it is a folder");
+        return refused("cannot read " + what + " " + path + ": it is a folder");
     }
     const bool stream = !S_ISREG(st.st_mode);
     char buffer[65536];
@@ -42,7 +42,7 @@ TResult Read_Whole_Input(const std::string& path, std::string& content) {
             if (Stop_Requested()) {
                 close(fd);
                 return TResult::Fail(TFailure_Kind::Stopped,
-                                     "stopped while waiting for settings file " + path);
+                                     "stopped while waiting for " + what + " " + path);
             }
             if (r == 0 || (r < 0 && errno == EINTR)) continue;
         }
@@ -52,12 +52,12 @@ TResult Read_Whole_Input(const std::string& path, std::string& content) {
             if (errno == EINTR || errno == EAGAIN) continue;
             const int e = errno;
             close(fd);
-            return refused("cannot read settings file " + path + ": " + std::strerror(e));
+            return refused("cannot read " + what + " " + path + ": " + std::strerror(e));
         }
         content.append(buffer, static_cast<size_t>(n));
         if (content.size() > Largest_Input) {
             close(fd);
-            return refused("cannot read settings file " + path + ": larger than 64 MiB");
+            return refused("cannot read " + what + " " + path + ": larger than 64 MiB");
         }
     }
     close(fd);
