@@ -101,20 +101,6 @@ TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& 
     return out.Finish();
 }
 
-// The record of a single run goes beside its first output that is a file: none is beside
-// standard output, a device or a FIFO.
-std::string Single_Metadata_Path(const TSim_Options& o) {
-    for (const std::string* path :
-         {&o.Trace_Path, &o.Csv_Path, &o.Summary_Path, &o.Png_Path, &o.Plot_Path, &o.Video_Path}) {
-        if (path->empty() || Is_Standard_Output(*path)) continue;
-        TOutput_Target target;
-        // A path that leads nowhere is refused by the check of the outputs, before its record.
-        if (Find_Output_Target(*path, target) && target.Direct) continue;
-        return TRun_Metadata::Path_Beside(*path);
-    }
-    return "";
-}
-
 // The runs of a command line that is no experiment: one, or --runs of them with a summary,
 // with every output put in place only when all are complete.
 TResult Run_Single(const TSim_Options& options) {
@@ -123,7 +109,9 @@ TResult Run_Single(const TSim_Options& options) {
     if (options.No_Draw && !options.Video_Path.empty())
         return Refused("--video needs drawing; leave out --no-draw");
     TRun_Metadata metadata(options);
-    const std::string metadata_path = Single_Metadata_Path(options);
+    const std::string metadata_path = TRun_Metadata::Path_Beside_First_File(
+        {options.Trace_Path, options.Csv_Path, options.Summary_Path, options.Png_Path,
+         options.Plot_Path, options.Video_Path});
     std::vector<TNamed_Output> checked_outputs = {
         {"--trace", options.Trace_Path},     {"--csv", options.Csv_Path},
         {"--summary", options.Summary_Path}, {"--png", options.Png_Path},
@@ -217,14 +205,18 @@ TResult Run_Single(const TSim_Options& options) {
     std::vector<TOutput_File*> used;
     for (const auto& [path, out] : outputs)
         if (!path->empty()) used.push_back(out);
+    // The record of a run that finished goes in place with its outputs, or none does.
+    TOutput_File record;
+    if (!metadata_path.empty() && !runner.Interrupted) {
+        metadata.Set_Single(runner.File_Settings());
+        if (TResult prepared = metadata.Prepare(metadata_path, record); !prepared) return prepared;
+        used.push_back(&record);
+    }
     // All in place or none: a failed rename puts back those already done.
     if (TResult committed = TOutput_File::Commit_All(used); !committed) return committed;
     // An interrupted run has said so on its summary line; only its status tells it again.
     if (runner.Interrupted) return TResult::Fail(TFailure_Kind::Stopped, "");
-    if (metadata_path.empty()) return {};
-    metadata.Set_Single(runner.File_Settings());
-    TOutput_File record;
-    return metadata.Write(metadata_path, record);
+    return {};
 }
 } // namespace
 

@@ -90,18 +90,17 @@ TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
     EXPECT_FALSE(record.contains("merged_parts"));
 }
 
-// A single run's record sits beside its first output that is a file, and only a run that
-// finished writes one.
+// The record sits beside the first output that is a file, of a single run or an experiment.
 struct Single_Case {
     const char* name;
     const char* args; // {D} is the test's folder
     const char* listing;
 };
 
-class Sim_Single_Metadata : public sim_process::Folder,
-                            public ::testing::WithParamInterface<Single_Case> {};
+class Sim_Record_Place : public sim_process::Folder,
+                         public ::testing::WithParamInterface<Single_Case> {};
 
-TEST_P(Sim_Single_Metadata, StandsBesideTheFirstFile) {
+TEST_P(Sim_Record_Place, StandsBesideTheFirstFile) {
     const sim_process::Result r = Run_Sim(In(GetParam().args) + " >/dev/null");
     EXPECT_EQ(r.status, 0) << r.err;
     std::set<std::string> sorted;
@@ -115,16 +114,21 @@ TEST_P(Sim_Single_Metadata, StandsBesideTheFirstFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Outputs, Sim_Single_Metadata,
-    ::testing::Values(Single_Case{"csv", "--seed 2 --ticks 5 --no-draw --csv {D}/r.csv",
-                                  "./r.csv ./r.csv.meta.json "},
-                      Single_Case{"summary_first_file",
-                                  "--seed 2 --ticks 5 --no-draw --trace - --runs 2 "
-                                  "--summary {D}/s.csv --plot {D}/p.png",
-                                  "./p.png ./s.csv ./s.csv.meta.json "},
-                      Single_Case{"devices_only", "--seed 2 --ticks 5 --no-draw --csv /dev/null",
-                                  ""},
-                      Single_Case{"no_output", "--seed 2 --ticks 5 --no-draw", ""}),
+    Outputs, Sim_Record_Place,
+    ::testing::Values(
+        Single_Case{"csv", "--seed 2 --ticks 5 --no-draw --csv {D}/r.csv",
+                    "./r.csv ./r.csv.meta.json "},
+        Single_Case{"summary_first_file",
+                    "--seed 2 --ticks 5 --no-draw --trace - --runs 2 "
+                    "--summary {D}/s.csv --plot {D}/p.png",
+                    "./p.png ./s.csv ./s.csv.meta.json "},
+        Single_Case{"devices_only", "--seed 2 --ticks 5 --no-draw --csv /dev/null", ""},
+        Single_Case{"no_output", "--seed 2 --ticks 5 --no-draw", ""},
+        Single_Case{"experiment_device_first",
+                    "--seed 2 --ticks 5 --repetitions 2 --table /dev/null --summary {D}/s.csv",
+                    "./s.csv ./s.csv.meta.json "},
+        Single_Case{"experiment_devices_only",
+                    "--seed 2 --ticks 5 --repetitions 2 --table /dev/null", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
@@ -150,6 +154,16 @@ TEST_F(Sim_Metadata, APlaceThatCannotTakeTheRecordIsRefusedBeforeTheRun) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("t.csv.meta.json"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(), "./t.csv.meta.json 4096 \n");
+}
+
+// A record that cannot be written fails the run, and then no output is put in place.
+TEST_F(Sim_Metadata, ARecordThatCannotBeWrittenKeepsEveryOutputOut) {
+    // Room for the few rows of the table, not for the record (512-byte blocks in sh).
+    const sim_process::Result r = Run_Sim("--seed 1 --ticks 3 --no-draw --csv " + Dir + "/r.csv",
+                                          false, "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("r.csv.meta.json: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), "");
 }
 
 // The runs again from the record give the same outputs, byte for byte: whole, split in shards

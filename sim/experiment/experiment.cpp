@@ -187,7 +187,8 @@ TResult TExperiment::Check_Outputs() const {
                            ": an experiment writes files, not standard output");
         if (!o.Path.empty()) given.push_back(o);
     }
-    given.push_back({"the record of the results", Metadata_Path()});
+    if (const std::string record = Metadata_Path(); !record.empty())
+        given.push_back({"the record of the results", record});
     // Nothing the experiment reads or keeps may be written over: its journal, or the parts of a
     // merge (as given and as their journals).
     std::vector<TNamed_Output> kept;
@@ -215,11 +216,14 @@ std::string TExperiment::Journal_Path() const {
 }
 
 std::string TExperiment::Metadata_Path() const {
-    return TRun_Metadata::Path_Beside(First_Output());
+    return TRun_Metadata::Path_Beside_First_File(
+        {Options_.Experiment.Table_Path, Options_.Summary_Path, Options_.Experiment.Stats_Path,
+         Options_.Plot_Path});
 }
 
 // The record goes in place last, once every output is.
 TResult TExperiment::Write_Metadata(const TRun_Metadata& metadata) const {
+    if (Metadata_Path().empty()) return {};
     TOutput_File out;
     return metadata.Write(Metadata_Path(), out);
 }

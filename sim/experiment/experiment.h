@@ -63,7 +63,7 @@ class TExperiment {
     std::string First_Output() const;
     // The journal beside the first output.
     std::string Journal_Path() const;
-    // The record of how the results were made, beside the first output.
+    // The record of how the results were made, beside the first output that is a file.
     std::string Metadata_Path() const;
     TResult Write_Metadata(const TRun_Metadata& metadata) const;
     static std::string First_Difference(const std::vector<std::string>& ours,

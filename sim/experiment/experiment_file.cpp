@@ -51,8 +51,8 @@ TResult File_Options(const QJsonObject& object, const std::string& where, TGiven
             std::string text;
             if (!Value_Text(v, text))
                 return Refused(where + ": option " + name +
-                               " takes a text, a whole number, true or a list of texts and "
-                               "numbers");
+                               " takes a text, a whole number (beyond 2^53 as a text), true or "
+                               "a list of texts and numbers");
             given.push_back({name, text, false, value.isArray()});
         }
     }
@@ -155,7 +155,7 @@ TResult Read_Experiment_File(TSim_Options& options) {
         if (g.Name != "experiment") beside.push_back(g);
 
     const std::set<std::string> beside_names = Names(beside);
-    const std::string with_beside = where + " with the options beside it";
+    const std::string with_beside = beside.empty() ? where : where + " with the options beside it";
     TSim_Options merged, reference;
     TGiven words = Without(from_file, beside_names);
     words.insert(words.end(), beside.begin(), beside.end());

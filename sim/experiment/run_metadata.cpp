@@ -8,6 +8,7 @@
 
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/machine_info.h"
+#include "sim/platform/output_target.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 
@@ -45,6 +46,17 @@ TRun_Metadata::TRun_Metadata(const TSim_Options& options)
 
 std::string TRun_Metadata::Path_Beside(const std::string& first_output) {
     return first_output + ".meta.json";
+}
+
+std::string TRun_Metadata::Path_Beside_First_File(const std::vector<std::string>& outputs) {
+    for (const std::string& path : outputs) {
+        if (path.empty() || Is_Standard_Output(path)) continue;
+        TOutput_Target target;
+        // A path that leads nowhere is refused by the check of the outputs, before its record.
+        if (Find_Output_Target(path, target) && target.Direct) continue;
+        return Path_Beside(path);
+    }
+    return "";
 }
 
 QJsonObject TRun_Metadata::Options_Object(const std::vector<TGiven_Option>& given) {
@@ -144,6 +156,11 @@ QJsonObject TRun_Metadata::Machine() const {
 }
 
 TResult TRun_Metadata::Write(const std::string& path, TOutput_File& out) const {
+    if (TResult prepared = Prepare(path, out); !prepared) return prepared;
+    return out.Commit();
+}
+
+TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const {
     QJsonArray combinations;
     for (const QJsonObject& c : Combinations_)
         combinations.append(c);
@@ -156,5 +173,5 @@ TResult TRun_Metadata::Write(const std::string& path, TOutput_File& out) const {
     const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Indented);
     if (TResult opened = out.Open(path); !opened) return opened.As(TFailure_Kind::Failed);
     out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
-    return out.Commit();
+    return out.Finish();
 }

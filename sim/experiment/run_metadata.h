@@ -24,6 +24,9 @@ class TRun_Metadata {
 
     // The record's path beside an output.
     static std::string Path_Beside(const std::string& first_output);
+    // The record's path beside the first of outputs that is a file; empty when none is (the
+    // outputs go to standard output, devices or FIFOs).
+    static std::string Path_Beside_First_File(const std::vector<std::string>& outputs);
 
     // The options given, by long name: a flag as true, an option that takes a list or was
     // given more than once as an array of its values, any other as its value.
@@ -37,7 +40,10 @@ class TRun_Metadata {
     // The parts a merge read.
     void Set_Parts(const std::vector<std::string>& parts);
 
-    // Writes the record to out at path, the clocks read now, and puts it in place.
+    // Writes the record to out at path, the clocks read now, and finishes it, for the caller to
+    // put in place with the outputs.
+    TResult Prepare(const std::string& path, TOutput_File& out) const;
+    // Prepares the record and puts it in place.
     TResult Write(const std::string& path, TOutput_File& out) const;
 
   private:
