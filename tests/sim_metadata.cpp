@@ -176,8 +176,8 @@ class Sim_Experiment_Again : public sim_process::Folder {
         ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
         const sim_process::Result r =
             Run_Sim("--seed 11 --ticks 60 --vary num_eggs=1,5 --set num_tolvek=30 --repetitions "
-                    "3 --every 20 --jobs 2 --table t.csv --summary u.csv --stats s.csv --plot "
-                    "p.png",
+                    "3 --every 20 --jobs 2" +
+                        Outputs(""),
                     false, "cd " + Dir + "/a &&");
         ASSERT_EQ(r.status, 0) << r.err;
     }
@@ -188,11 +188,10 @@ class Sim_Experiment_Again : public sim_process::Folder {
             EXPECT_EQ(Slurp(Dir + "/b/" + ours + name), original) << ours << name;
         }
     }
-    std::string Outputs(const std::string& prefix) {
-        std::string args;
-        for (const char* option : {"table", "summary", "stats", "plot"})
-            args += std::string(" --") + option + " " + prefix + option + "_";
-        return args;
+    // The four outputs, in folder (empty or ending in '/').
+    static std::string Outputs(const std::string& folder) {
+        return " --table " + folder + "t.csv --summary " + folder + "u.csv --stats " + folder +
+               "s.csv --plot " + folder + "p.png";
     }
     std::string Meta() const { return Dir + "/a/t.csv.meta.json"; }
 };
@@ -231,9 +230,7 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
         EXPECT_EQ(Slurp(Dir + "/b/" + part), before);
     }
     const sim_process::Result merged =
-        Run_Sim("--merge part1.csv part2.csv --table t.csv --summary u.csv --stats s.csv --plot "
-                "p.png",
-                false, in_b);
+        Run_Sim("--merge part1.csv part2.csv" + Outputs(""), false, in_b);
     ASSERT_EQ(merged.status, 0) << merged.err;
     Expect_Same("");
     const QJsonObject record = Record(Dir + "/b/t.csv.meta.json");
@@ -243,9 +240,7 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
     // The merge's own record makes the merge again.
     ASSERT_EQ(mkdir((Dir + "/b/c").c_str(), 0755), 0);
     const sim_process::Result remerged =
-        Run_Sim("--experiment t.csv.meta.json --table c/t.csv --summary c/u.csv --stats c/s.csv "
-                "--plot c/p.png",
-                false, in_b);
+        Run_Sim("--experiment t.csv.meta.json" + Outputs("c/"), false, in_b);
     ASSERT_EQ(remerged.status, 0) << remerged.err;
     Expect_Same("c/");
 }

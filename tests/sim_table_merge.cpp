@@ -82,20 +82,22 @@ TEST_P(Sim_Bad_Table_Merge, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, Sim_Bad_Table_Merge,
-    ::testing::Values(
-        Bad_Table{"table_and_part", "true", "t.csv part1.csv", "not both: t.csv is a table"},
-        Bad_Table{"two_tables", "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
-                  "t.csv t2.csv", "one finished experiment's table at a time"},
-        Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
-                  "is read with the record beside it: cannot read experiment file "
-                  "t.csv.meta.json"},
-        Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
-                  "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
-        Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
-                  "run 3 where run 2 of 4 was due"},
-        Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
-                  "the table ends after run 3 of 4"},
-        Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
-                  "not a whole number"}),
+    ::testing::Values(Bad_Table{"table_and_part", "true", "t.csv part1.csv",
+                                "not both: t.csv is a finished table, not an experiment journal, "
+                                "and part1.csv is a part"},
+                      Bad_Table{"two_tables",
+                                "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
+                                "t.csv t2.csv", "one finished experiment's table at a time"},
+                      Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
+                                "is read with the record beside it: cannot read experiment file "
+                                "t.csv.meta.json"},
+                      Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
+                                "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
+                      Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
+                                "run 3 where run 2 of 4 was due"},
+                      Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
+                                "the table ends after run 3 of 4"},
+                      Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
+                                "not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -464,7 +464,8 @@ TResult TExperiment::Merges_Table(bool& table) const {
     if (!a_table.empty() && !a_part.empty())
         return Refused("--merge takes the parts of a sharded experiment or one finished "
                        "experiment's table, not both: " +
-                       a_table + " is a table with no journal, " + a_part + " is not");
+                       a_table + " is a finished table, not an experiment journal, and " + a_part +
+                       " is a part");
     table = !a_table.empty();
     return {};
 }
