@@ -15,6 +15,8 @@
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
+#include "sim/experiment/experiment_file.h"
+#include "sim/experiment/run_metadata.h"
 #include "sim/platform/output_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -107,14 +109,17 @@ TResult Run_Single(const TSim_Options& options) {
         return Refused("--png needs drawing; leave out --no-draw");
     if (options.No_Draw && !options.Video_Path.empty())
         return Refused("--video needs drawing; leave out --no-draw");
-    if (TResult checked = Check_Output_Paths({{"--trace", options.Trace_Path},
-                                              {"--csv", options.Csv_Path},
-                                              {"--summary", options.Summary_Path},
-                                              {"--png", options.Png_Path},
-                                              {"--plot", options.Plot_Path},
-                                              {"--video", options.Video_Path}},
-                                             options.Ini_Path);
-        !checked)
+    TRun_Metadata metadata(options);
+    const std::string metadata_path = TRun_Metadata::Path_Beside_First_File(
+        {options.Trace_Path, options.Csv_Path, options.Summary_Path, options.Png_Path,
+         options.Plot_Path, options.Video_Path});
+    std::vector<TNamed_Output> checked_outputs = {
+        {"--trace", options.Trace_Path},     {"--csv", options.Csv_Path},
+        {"--summary", options.Summary_Path}, {"--png", options.Png_Path},
+        {"--plot", options.Plot_Path},       {"--video", options.Video_Path}};
+    if (!metadata_path.empty())
+        checked_outputs.push_back({"the record of the results", metadata_path});
+    if (TResult checked = Check_Output_Paths(checked_outputs, options.Ini_Path); !checked)
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
@@ -203,6 +208,13 @@ TResult Run_Single(const TSim_Options& options) {
     std::vector<TOutput_File*> used;
     for (const auto& [path, out] : outputs)
         if (!path->empty()) used.push_back(out);
+    // The record of a run that finished goes in place with its outputs, or none does.
+    TOutput_File record;
+    if (!metadata_path.empty() && !runner.Interrupted) {
+        metadata.Set_Single(runner.File_Settings());
+        if (TResult prepared = metadata.Prepare(metadata_path, record); !prepared) return prepared;
+        used.push_back(&record);
+    }
     // All in place or none: a failed rename puts back those already done.
     if (TResult committed = TOutput_File::Commit_All(used); !committed) return committed;
     // An interrupted run has said so on its summary line; only its status tells it again.
@@ -223,6 +235,8 @@ int main(int argc, char** argv) {
         const TResult written = Standard_Output_Written();
         return written ? 0 : Fail(written);
     }
+    if (!options.Experiment_File.empty())
+        if (TResult read = Read_Experiment_File(options); !read) return Fail(read);
     const TResult ran =
         options.Experiment.Active() ? TExperiment(options).Run() : Run_Single(options);
     return ran ? 0 : Fail(ran);

@@ -224,7 +224,7 @@ TEST(Sim_Standard_Output, DevStdoutIsWrittenInPlace) {
     const sim_process::Result r = Run_Sim("--ticks 3 --no-draw --csv /dev/stdout");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("tick,living_ants,", 0), 0u) << r.out;
-    EXPECT_EQ(Lines(r.out), 4);
+    EXPECT_EQ(Lines(r.out), 5); // the header, ticks 0 to 3
     EXPECT_EQ(r.err.rfind("ticks=3 live=", 0), 0u) << r.err;
 }
 
@@ -393,7 +393,7 @@ TEST_P(Sim_Stop_Signal, CompletesTheOutputsAndExits130) {
     const std::string rows = Slurp(csv);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back(), '\n');
-    const int ticks = Lines(rows) - 1;
+    const int ticks = Lines(rows) - 2; // the header and tick 0 come first
     EXPECT_GT(ticks, 0);
     const size_t last_row = rows.rfind('\n', rows.size() - 2) + 1;
     EXPECT_EQ(rows.substr(last_row, rows.find(',', last_row) - last_row), std::to_string(ticks));

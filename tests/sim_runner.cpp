@@ -231,7 +231,7 @@ TEST(Sim_Program, ExperimentOutputs) {
     int rows = 0;
     while (std::getline(csv, row))
         ++rows;
-    EXPECT_EQ(rows, 40);
+    EXPECT_EQ(rows, 41); // ticks 0 to 40
     EXPECT_GT(Slurp(dir + "f.png").size(), 1000u);
     ASSERT_EQ(Run_In("", "--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
     std::istringstream summary(Slurp(dir + "s.csv"));

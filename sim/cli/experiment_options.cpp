@@ -263,7 +263,8 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                  return true;
              }),
         // The value is the first part; the words after the options are the others.
-        with("merge", "PARTS...", "merges the parts of a sharded experiment",
+        with("merge", "PARTS...",
+             "merges the parts of a sharded experiment, or draws a finished table again",
              [](TRead& read, TSim_Options& o) {
                  o.Experiment.Merge = true;
                  std::string first;

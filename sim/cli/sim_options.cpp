@@ -98,6 +98,13 @@ std::vector<TSim_Option> Sim_Option_Table() {
              [](TRead&, TSim_Options& o) { return o.Check_Invariants = true; }),
         With("check-every", "N", "checks the invariants every N ticks (default 1000)",
              [](TRead& read, TSim_Options& o) { return read.Number(o.Check_Every, true); }),
+        With("quiet", nullptr, "shows no progress line (on a terminal or, every 10 s, in a log)",
+             [](TRead&, TSim_Options& o) { return o.Quiet = true; }),
+        With("experiment", "FILE.json",
+             "runs again what a .meta.json (or {\"options\": {...}} by hand) describes; "
+             "beside it only outputs (which replace all its outputs), --jobs, --shard, "
+             "--resume, --quiet",
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment_File); }),
     };
     for (TSim_Option& option : Experiment_Option_Table())
         table.push_back(std::move(option));
@@ -146,6 +153,14 @@ QStringList Parser_Words(const std::vector<std::string>& given) {
         words << Argument_Text(g);
     }
     return words;
+}
+
+// How an option was given, for the record of the results.
+TGiven_Option Given_Option(const TSim_Option& option, const std::string& value) {
+    const std::string value_name = option.Value_Name ? option.Value_Name : "";
+    return {option.Names.constLast().toStdString(), value, !option.Value_Name,
+            value_name.find("KEY=") != std::string::npos ||
+                value_name.find("...") != std::string::npos};
 }
 
 // What no single option can check: the options against one another.
@@ -228,6 +243,7 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
             option->Value_Name ? Argument_Bytes(parser.values(name).value(taken[name]++)) : "";
         TOption_Reader read(name.toStdString(), value, option->Wording);
         if (!option->Read(read, out)) return read.Failure();
+        out.Given.push_back(Given_Option(*option, value));
         check_every |= name == QLatin1String("check-every");
         video_options |=
             name == QLatin1String("video-every") || name == QLatin1String("video-scale");
@@ -235,10 +251,14 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
             for (const std::string& part : rest) {
                 if (part.rfind("--", 0) == 0) return refused("unknown option '" + part + "'");
                 out.Experiment.Merge_Parts.push_back(part);
+                out.Given.push_back(Given_Option(*option, part));
             }
             rest.clear();
         }
     }
+    out.Arguments = given;
+    // With --experiment the whole command is checked once the file's options are added.
+    if (!out.Experiment_File.empty()) return {};
     if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
 }

@@ -8,6 +8,15 @@
 #include "sim/cli/experiment_options.h"
 #include "world/result.h"
 
+// One option as the command line gave it: its long name and value ("" for a flag), and
+// whether the option takes a list (one value per key or per part), so that it reads back as one.
+struct TGiven_Option {
+    std::string Name;
+    std::string Value;
+    bool Flag = false;
+    bool List = false;
+};
+
 // Command line of the headless runner.
 struct TSim_Options {
     uint64_t Ticks = 1000;
@@ -32,6 +41,11 @@ struct TSim_Options {
     bool List_Metrics = false;  // the metrics of --until and the tables, one a line
     bool List_Settings = false; // the settings table: defaults, ranges, labels, meanings
     TExperiment_Options Experiment;
+    // What the results record of how they were made, and runs made again from that record.
+    bool Quiet = false;                 // no progress line
+    std::string Experiment_File;        // --experiment: the options come from this file
+    std::vector<std::string> Arguments; // the command line after the program's name
+    std::vector<TGiven_Option> Given;   // every option given, in order
 };
 
 // Parses the arguments after the program name; refused with one line saying what is wrong.

@@ -10,8 +10,11 @@
 #include <thread>
 
 #include "sim/cli/setting_notes.h"
+#include "sim/experiment/experiment_file.h"
 #include "sim/experiment/experiment_report.h"
+#include "sim/experiment/finished_table.h"
 #include "sim/experiment/progress_line.h"
+#include "sim/experiment/run_metadata.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/stop_signals.h"
 #include "sim/platform/worker_processes.h"
@@ -55,6 +58,22 @@ std::string Settings_Of(const std::vector<std::string>& header) {
     for (const TSetting_Key& k : Setting_Keys())
         defaults.emplace_back(k.Key, k.Default);
     return Settings_Line(defaults);
+}
+
+// The values of a settings line; none when it is unknown.
+std::vector<std::pair<std::string, int32_t>> Settings_Values(const std::string& line) {
+    std::vector<std::pair<std::string, int32_t>> values;
+    if (line.rfind("settings ", 0) != 0) return values; // unknown: "settings ?"
+    for (const std::string& token : TExperiment_Journal::Split(line.substr(9))) {
+        const size_t eq = token.find('=');
+        int32_t v = 0;
+        if (eq == std::string::npos) continue;
+        const auto [end, ec] =
+            std::from_chars(token.data() + eq + 1, token.data() + token.size(), v);
+        if (ec == std::errc() && end == token.data() + token.size())
+            values.emplace_back(token.substr(0, eq), v);
+    }
+    return values;
 }
 
 // The first setting in which two settings lines differ, as "<ours> where <whose> has <theirs>";
@@ -171,27 +190,46 @@ TResult TExperiment::Check_Outputs() const {
                            ": an experiment writes files, not standard output");
         if (!o.Path.empty()) given.push_back(o);
     }
+    if (const std::string record = Metadata_Path(); !record.empty())
+        given.push_back({"the record of the results", record});
     // Nothing the experiment reads or keeps may be written over: its journal, or the parts of a
     // merge (as given and as their journals).
     std::vector<TNamed_Output> kept;
     if (Options_.Experiment.Merge) {
         for (const std::string& part : Options_.Experiment.Merge_Parts)
-            kept.insert(kept.end(),
-                        {{"the part", part}, {"the part's journal", part + ".journal"}});
+            kept.insert(kept.end(), {{"the part", part},
+                                     {"the part's journal", part + ".journal"},
+                                     {"the part's record", TRun_Metadata::Path_Beside(part)}});
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
     return Check_Output_Paths(given, Options_.Ini_Path, kept);
 }
 
-std::string TExperiment::Journal_Path() const {
+std::string TExperiment::First_Output() const {
     const TExperiment_Options& e = Options_.Experiment;
-    const std::string& first = !e.Table_Path.empty()            ? e.Table_Path
-                               : !Options_.Summary_Path.empty() ? Options_.Summary_Path
-                               : !e.Stats_Path.empty()          ? e.Stats_Path
-                               : !Options_.Plot_Path.empty()    ? Options_.Plot_Path
-                                                                : e.Survival_Path;
-    return first + ".journal";
+    return !e.Table_Path.empty()            ? e.Table_Path
+           : !Options_.Summary_Path.empty() ? Options_.Summary_Path
+           : !e.Stats_Path.empty()          ? e.Stats_Path
+           : !Options_.Plot_Path.empty()    ? Options_.Plot_Path
+                                            : e.Survival_Path;
+}
+
+std::string TExperiment::Journal_Path() const {
+    return First_Output() + ".journal";
+}
+
+std::string TExperiment::Metadata_Path() const {
+    return TRun_Metadata::Path_Beside_First_File(
+        {Options_.Experiment.Table_Path, Options_.Summary_Path, Options_.Experiment.Stats_Path,
+         Options_.Plot_Path, Options_.Experiment.Survival_Path});
+}
+
+// The record goes in place last, once every output is.
+TResult TExperiment::Write_Metadata(const TRun_Metadata& metadata) const {
+    if (Metadata_Path().empty()) return {};
+    TOutput_File out;
+    return metadata.Write(Metadata_Path(), out);
 }
 
 std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
@@ -217,6 +255,7 @@ std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
 
 TResult TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
+    TRun_Metadata metadata(Options_);
     // The settings file is read once, here, so that it may be a pipe.
     TSim_Runner runner(Options_.Ini_Path);
     if (const TResult read = runner.Read_Settings_File(); !read)
@@ -231,7 +270,8 @@ TResult TExperiment::Run_Runs() {
     if (TResult opened = Open_Journal(plan, header, journal, tally); !opened) return opened;
     const auto begin = std::chrono::steady_clock::now();
     if (TResult ran = Run_On_Workers(plan, runner, journal, tally); !ran) return ran;
-    return Write_Outputs(plan, tally, begin);
+    metadata.Set_Experiment(plan, runner.File_Settings());
+    return Write_Outputs(plan, tally, begin, metadata);
 }
 
 // Counts the runs this process owns and opens its journal: a new one, or the one being resumed
@@ -294,7 +334,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
     if (todo > 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned jobs = unsigned(std::min<uint64_t>(e.Jobs.value_or(cores), todo));
-        TProgress_Line progress(tally.Owned, tally.Done_Before);
+        TProgress_Line progress(tally.Owned, tally.Done_Before, Options_.Quiet);
         uint64_t next_run = e.Shard_Index;
         TWorker_Processes workers;
         ran = workers.Run(
@@ -339,7 +379,8 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
 // Writes the outputs from the journal in run order, removes the journal of an unsplit
 // experiment and says how many runs ran in how long.
 TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
-                                   std::chrono::steady_clock::time_point begin) const {
+                                   std::chrono::steady_clock::time_point begin,
+                                   const TRun_Metadata& metadata) const {
     const std::string path = Journal_Path();
     TParts parts;
     parts.push_back(std::make_unique<TExperiment_Journal>());
@@ -352,6 +393,7 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
         });
     if (!read) return read.As(TFailure_Kind::Failed); // its own journal, written just now
     if (TResult built = Build(plan, Options_, where, parts); !built) return built;
+    if (TResult written = Write_Metadata(metadata); !written) return written;
     parts.clear();
     if (Options_.Experiment.Shard_Count == 1 && std::remove(path.c_str()) != 0)
         return Failed("cannot remove the finished journal " + path);
@@ -380,6 +422,10 @@ TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& out
 }
 
 TResult TExperiment::Run_Merge() {
+    bool table = false;
+    if (TResult told = Merges_Table(table); !told) return told;
+    if (table) return Run_Merge_Table();
+    TRun_Metadata metadata(Options_);
     TParts parts;
     std::vector<std::string> names;
     if (TResult opened = Open_Parts(parts, names); !opened) return opened;
@@ -403,8 +449,72 @@ TResult TExperiment::Run_Merge() {
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
     if (TResult built = Build(plan, options, where, parts); !built) return built;
+    metadata.Set_Experiment(plan, Settings_Values(Settings_Of(parts[0]->Header())));
+    metadata.Set_Parts(names);
+    if (TResult written = Write_Metadata(metadata); !written) return written;
     return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
                        std::to_string(parts.size()) + " parts\n");
+}
+
+// Whether the merge is of one finished experiment's table rather than of parts with journals;
+// the two are not mixed.
+TResult TExperiment::Merges_Table(bool& table) const {
+    const std::vector<std::string>& given = Options_.Experiment.Merge_Parts;
+    std::string a_table, a_part;
+    for (const std::string& part : given) {
+        const bool journal =
+            TExperiment_Journal::Looks_Like_Journal(part) || Exists(part + ".journal");
+        if (!journal && TFinished_Table::Looks_Like_Table(part)) {
+            if (!a_table.empty())
+                return Refused("--merge redraws one finished experiment's table at a time, not " +
+                               a_table + " and " + part);
+            a_table = part;
+        } else if (a_part.empty()) {
+            a_part = part;
+        }
+    }
+    if (!a_table.empty() && !a_part.empty())
+        return Refused("--merge takes the parts of a sharded experiment or one finished "
+                       "experiment's table, not both: " +
+                       a_table + " is a finished table, not an experiment journal, and " + a_part +
+                       " is a part");
+    table = !a_table.empty();
+    return {};
+}
+
+// Draws the outputs again from a finished experiment's table, with the experiment its record
+// beside it describes.
+TResult TExperiment::Run_Merge_Table() {
+    TRun_Metadata metadata(Options_);
+    const std::string& path = Options_.Experiment.Merge_Parts[0];
+    const std::string record_path = TRun_Metadata::Path_Beside(path);
+    TSim_Options options;
+    TSettings settings;
+    if (TResult read = Read_Experiment_Options(record_path, options, settings); !read)
+        return Refused("--merge: table " + path +
+                       " is read with the record beside it: " + read.Message());
+    if (!options.Experiment.Active() || options.Experiment.Merge)
+        return Refused("--merge: " + record_path +
+                       " records no experiment that ran (a single run, or a merge: merge its "
+                       "parts again)");
+    const TExperiment_Plan plan(options);
+    TExperiment_Report report(plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
+                                     Options_.Experiment.Stats_Path, Options_.Plot_Path});
+    TFinished_Table table;
+    if (TResult opened = table.Open(path, plan); !opened) return opened;
+    if (TResult opened = report.Open(); !opened) return opened;
+    TRun_Record record;
+    for (bool more = true;;) {
+        if (TResult read = table.Next(record, more); !read) return read;
+        if (!more) break;
+        if (TResult added = report.Add(record); !added) return added;
+    }
+    if (TResult finished = report.Finish(); !finished) return finished;
+    metadata.Set_Experiment(plan, settings);
+    metadata.Set_Parts({path});
+    if (TResult written = Write_Metadata(metadata); !written) return written;
+    return Report_Line("runs=" + std::to_string(plan.Runs()) + " drawn again from table " + path +
+                       "\n");
 }
 
 // Opens each part of a merge, refusing one of another experiment or other settings than the

@@ -12,6 +12,8 @@
 #include "sim/run/sim_runner.h"
 #include "world/result.h"
 
+class TRun_Metadata;
+
 // An experiment of the headless runner: the runs of a grid of settings times
 // repetitions on worker processes, journalled as they finish, then the outputs
 // built from the journal in run order. Also resumes, shards and merges.
@@ -44,8 +46,11 @@ class TExperiment {
     TResult Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& runner,
                            TExperiment_Journal& journal, const TTally& tally) const;
     TResult Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
-                          std::chrono::steady_clock::time_point begin) const;
+                          std::chrono::steady_clock::time_point begin,
+                          const TRun_Metadata& metadata) const;
     TResult Run_Merge();
+    TResult Merges_Table(bool& table) const;
+    TResult Run_Merge_Table();
     TResult Open_Parts(TParts& parts, std::vector<std::string>& names) const;
     static TResult Place_Runs(const TExperiment_Plan& plan, TParts& parts,
                               const std::vector<std::string>& names,
@@ -54,8 +59,13 @@ class TExperiment {
     static TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
                          const std::vector<std::optional<TPlace>>& where, TParts& parts);
     TResult Check_Outputs() const;
+    // The output the journal and the record are named after.
+    std::string First_Output() const;
     // The journal beside the first output.
     std::string Journal_Path() const;
+    // The record of how the results were made, beside the first output that is a file.
+    std::string Metadata_Path() const;
+    TResult Write_Metadata(const TRun_Metadata& metadata) const;
     static std::string First_Difference(const std::vector<std::string>& ours,
                                         const std::vector<std::string>& theirs,
                                         const char* where_theirs);

@@ -1,7 +1,5 @@
 #include "sim/experiment/progress_line.h"
 
-#include <cstdio>
-
 #include "sim/platform/session_environment.h"
 
 namespace {
@@ -19,30 +17,47 @@ std::string Clock(double seconds) {
 }
 } // namespace
 
-TProgress_Line::TProgress_Line(uint64_t owned, uint64_t done_before)
-    : Terminal_(Is_Terminal(stderr)), Begin_(std::chrono::steady_clock::now()), Owned_(owned),
+TProgress_Line::TProgress_Line(uint64_t owned, uint64_t done_before, bool quiet)
+    : TProgress_Line(owned, done_before, TOutput{stderr, Is_Terminal(stderr), quiet}) {}
+
+TProgress_Line::TProgress_Line(uint64_t owned, uint64_t done_before, const TOutput& output)
+    : Output_(output), Begin_(std::chrono::steady_clock::now()), Logged_(Begin_), Owned_(owned),
       Done_Before_(done_before) {}
 
 void TProgress_Line::Show(uint64_t finished, unsigned running) {
-    if (!Terminal_) return;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - Begin_).count();
+    if (Output_.Quiet) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - Begin_).count();
+    if (!Output_.Terminal) {
+        if (now - Logged_ < Output_.Log_Every) return;
+        Logged_ = now;
+        return Log(finished, elapsed);
+    }
     const uint64_t todo = Owned_ - Done_Before_;
     const std::string left =
         finished > 0
             ? ", about " + Clock(elapsed / double(finished) * double(todo - finished)) + " left"
             : "";
-    std::fprintf(stderr, "%sruns %llu of %llu done, %u running, %s elapsed%s", Erase_Line,
+    std::fprintf(Output_.Out, "%sruns %llu of %llu done, %u running, %s elapsed%s", Erase_Line,
                  static_cast<unsigned long long>(Done_Before_ + finished),
                  static_cast<unsigned long long>(Owned_), running, Clock(elapsed).c_str(),
                  left.c_str());
-    std::fflush(stderr);
+    std::fflush(Output_.Out);
+}
+
+void TProgress_Line::Log(uint64_t finished, double elapsed) {
+    const uint64_t done = Done_Before_ + finished;
+    std::fprintf(Output_.Out, "velbor-sim: runs %llu of %llu done, %llu left, %s elapsed\n",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(Owned_),
+                 static_cast<unsigned long long>(Owned_ - done), Clock(elapsed).c_str());
+    std::fflush(Output_.Out);
 }
 
 void TProgress_Line::Say(const std::string& line) {
-    std::fprintf(stderr, "%s%s\n", Terminal_ ? Erase_Line : "", line.c_str());
+    std::fprintf(Output_.Out, "%s%s\n", Output_.Terminal && !Output_.Quiet ? Erase_Line : "",
+                 line.c_str());
 }
 
 void TProgress_Line::Clear() {
-    if (Terminal_) std::fprintf(stderr, "%s", Erase_Line);
+    if (Output_.Terminal && !Output_.Quiet) std::fprintf(Output_.Out, "%s", Erase_Line);
 }

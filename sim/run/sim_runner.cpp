@@ -123,13 +123,13 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
         if (keep_history) History.Add(f);
         Last = f;
     };
-    Last = Current_Figures(0);
-    if (keep_history) History.Add(Last);
+    // Tick 0 is a row, as in an experiment's table.
+    record(0);
     if (TResult good = outputs_good(); !good) return good;
 
-    const bool progress = Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
-                          !Is_Standard_Output(options.Csv_Path) &&
-                          !Is_Standard_Output(options.Summary_Path);
+    const bool progress =
+        !options.Quiet && Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
+        !Is_Standard_Output(options.Csv_Path) && !Is_Standard_Output(options.Summary_Path);
     auto last_report = begin;
     bool reported = false;
     const bool go_on = !On_Figures || On_Figures(Last);

@@ -1,0 +1,186 @@
+#include "sim/experiment/experiment_file.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "sim/experiment/experiment_plan.h"
+#include "sim/platform/input_file.h"
+
+namespace {
+using TGiven = std::vector<TGiven_Option>;
+
+TResult Refused(std::string message) {
+    return TResult::Fail(TFailure_Kind::Usage, std::move(message));
+}
+
+// One value of the file as the command line would give it: text, or a whole number.
+bool Value_Text(const QJsonValue& value, std::string& text) {
+    if (value.isString()) {
+        text = value.toString().toStdString();
+        return true;
+    }
+    // A double holds whole numbers exactly up to 2^53; larger ones are written as text.
+    const double d = value.toDouble();
+    if (!value.isDouble() || d != std::floor(d) || std::fabs(d) > 9007199254740992.0) return false;
+    text = std::to_string(static_cast<long long>(d));
+    return true;
+}
+
+// The file's options object as options given, in the order of their names.
+TResult File_Options(const QJsonObject& object, const std::string& where, TGiven& given) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        const QJsonValue value = it.value();
+        if (name == "experiment")
+            return Refused(where + ": option experiment cannot name another experiment file");
+        if (value.isBool()) {
+            if (!value.toBool())
+                return Refused(where + ": option " + name + " is a flag: true or left out");
+            given.push_back({name, "", true, false});
+            continue;
+        }
+        const QJsonArray values = value.isArray() ? value.toArray() : QJsonArray{value};
+        for (const QJsonValue& v : values) {
+            std::string text;
+            if (!Value_Text(v, text))
+                return Refused(where + ": option " + name +
+                               " takes a text, a whole number (beyond 2^53 as a text), true or "
+                               "a list of texts and numbers");
+            given.push_back({name, text, false, value.isArray()});
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> Words(const TGiven& given) {
+    std::vector<std::string> words;
+    for (const TGiven_Option& g : given) {
+        words.push_back("--" + g.Name);
+        if (!g.Flag) words.push_back(g.Value);
+    }
+    return words;
+}
+
+std::set<std::string> Names(const TGiven& given) {
+    std::set<std::string> names;
+    for (const TGiven_Option& g : given)
+        names.insert(g.Name);
+    return names;
+}
+
+// The given options without those named in drop.
+TGiven Without(const TGiven& given, const std::set<std::string>& drop) {
+    TGiven kept;
+    std::copy_if(given.begin(), given.end(), std::back_inserter(kept),
+                 [&](const TGiven_Option& g) { return !drop.contains(g.Name); });
+    return kept;
+}
+
+// The options that name outputs: those an experiment's journal records as its outputs, or
+// those of a single run.
+std::set<std::string> Output_Names(const TSim_Options& o) {
+    if (!o.Experiment.Active()) return {"trace", "csv", "summary", "png", "plot", "video"};
+    std::set<std::string> names;
+    for (const std::string& word : TExperiment_Plan(o).Output_Tokens())
+        if (word.rfind("--", 0) == 0) names.insert(word.substr(2));
+    return names;
+}
+
+// What makes the runs what they are, as words: what options beside --experiment may not change.
+std::vector<std::string> Defining_Words(const TSim_Options& o) {
+    if (o.Experiment.Merge) return o.Experiment.Merge_Parts;
+    if (o.Experiment.Active()) return TExperiment_Plan(o).Experiment_Tokens();
+    std::vector<std::string> words = {
+        "--ticks", std::to_string(o.Ticks), "--runs", std::to_string(o.Runs), "--ini", o.Ini_Path};
+    if (o.Seed) words.insert(words.end(), {"--seed", std::to_string(*o.Seed)});
+    for (const auto& [key, value] : o.Sets)
+        words.insert(words.end(), {"--set", key + "=" + std::to_string(value)});
+    if (o.Check_Invariants)
+        words.insert(words.end(), {"--check-invariants", std::to_string(o.Check_Every)});
+    return words;
+}
+
+TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) {
+    out = TSim_Options();
+    if (TResult parsed = Parse_Sim_Options(Words(given), out); !parsed)
+        return Refused(where + ": " + parsed.Message());
+    return {};
+}
+
+// The file's options object as options given, and the settings of its first combination when
+// it records them.
+TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
+    const std::string where = "experiment file " + path;
+    std::string text;
+    if (TResult read = Read_Whole_Input(path, text, "experiment file"); !read) return read;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    if (document.isNull())
+        return Refused(where + " is not JSON: " + error.errorString().toStdString() + " at byte " +
+                       std::to_string(error.offset));
+    const QJsonObject root = document.object();
+    if (!document.isObject() || !root.value("options").isObject())
+        return Refused(where + " holds no \"options\" object");
+    if (settings) {
+        const QJsonObject first = root.value("combinations").toArray().first().toObject();
+        for (auto it = first.begin(); it != first.end(); ++it)
+            if (it.value().isDouble())
+                settings->emplace_back(it.key().toStdString(), it.value().toInt());
+    }
+    return File_Options(root.value("options").toObject(), where, given);
+}
+} // namespace
+
+TResult Read_Experiment_Options(const std::string& path, TSim_Options& options,
+                                TSettings& settings) {
+    TGiven given;
+    if (TResult read = Read_File(path, given, &settings); !read) return read;
+    return Parse(given, "experiment file " + path, options);
+}
+
+TResult Read_Experiment_File(TSim_Options& options) {
+    const std::string& path = options.Experiment_File;
+    const std::string where = "experiment file " + path;
+    TGiven from_file;
+    if (TResult read = Read_File(path, from_file, nullptr); !read) return read;
+    TGiven beside;
+    for (const TGiven_Option& g : options.Given)
+        if (g.Name != "experiment") beside.push_back(g);
+
+    const std::set<std::string> beside_names = Names(beside);
+    const std::string with_beside = beside.empty() ? where : where + " with the options beside it";
+    TSim_Options merged, reference;
+    TGiven words = Without(from_file, beside_names);
+    words.insert(words.end(), beside.begin(), beside.end());
+    if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
+    // Any output beside the file drops every output of the file.
+    const std::set<std::string> outputs = Output_Names(merged);
+    TGiven beside_outputs;
+    std::copy_if(beside.begin(), beside.end(), std::back_inserter(beside_outputs),
+                 [&](const TGiven_Option& g) { return outputs.contains(g.Name); });
+    if (!beside_outputs.empty()) {
+        words = Without(Without(from_file, outputs), beside_names);
+        words.insert(words.end(), beside.begin(), beside.end());
+        if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
+    }
+    // The file's experiment with the outputs asked for: what the others beside it must not
+    // change.
+    words = beside_outputs.empty() ? from_file : Without(from_file, outputs);
+    words.insert(words.end(), beside_outputs.begin(), beside_outputs.end());
+    if (TResult parsed = Parse(words, where, reference); !parsed) return parsed;
+    if (Defining_Words(merged) != Defining_Words(reference) ||
+        merged.Experiment.Active() != reference.Experiment.Active())
+        return Refused("option --experiment: the options beside it may change the outputs, "
+                       "--jobs, --shard, --resume and --quiet, not the experiment of " +
+                       path);
+    merged.Arguments = options.Arguments;
+    options = std::move(merged);
+    return {};
+}

@@ -1,0 +1,313 @@
+// The record beside results (<first output>.meta.json) and --experiment, which makes the same
+// runs again from it.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "tests/sim_process.h"
+#include "world/command_line.h"
+#include "world/settings_keys.h"
+
+namespace {
+using sim_process::Run_Sim;
+
+QJsonObject Record(const std::string& path) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(Slurp(path))).object();
+}
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class Sim_Metadata : public sim_process::Folder {};
+
+// An experiment records how it was made: the program, the command, every setting of every
+// combination, the seeds and the machine.
+TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
+    const std::string args = "--seed 5 --ticks 30 --set num_tolvek=40 --vary num_eggs=2,4 "
+                             "--repetitions 2 --every 10 --until living_ants=0 --jobs 2 --table " +
+                             Dir + "/t.csv --stats " + Dir + "/s.csv";
+    const sim_process::Result r = Run_Sim(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonObject record = Record(Dir + "/t.csv.meta.json");
+    ASSERT_FALSE(record.isEmpty()) << Listing();
+
+    EXPECT_EQ(record["program"]["version"].toString(), Version_Text);
+    EXPECT_EQ(record["program"]["arithmetic"].toString(), Arithmetic_Text);
+    const QJsonArray command = record["program"]["command_line"].toArray();
+    ASSERT_EQ(command.size(), 21);
+    EXPECT_EQ(command[0].toString(), "velbor-sim");
+    EXPECT_EQ(command[20].toString(), Q(Dir + "/s.csv"));
+
+    const QJsonObject options{{"seed", "5"},
+                              {"ticks", "30"},
+                              {"set", QJsonArray{"num_tolvek=40"}},
+                              {"vary", QJsonArray{"num_eggs=2,4"}},
+                              {"repetitions", "2"},
+                              {"every", "10"},
+                              {"until", "living_ants=0"},
+                              {"jobs", "2"},
+                              {"table", Q(Dir + "/t.csv")},
+                              {"stats", Q(Dir + "/s.csv")}};
+    EXPECT_EQ(record["options"].toObject(), options);
+
+    const QJsonArray combinations = record["combinations"].toArray();
+    ASSERT_EQ(combinations.size(), 2);
+    for (int c = 0; c < 2; ++c) {
+        const QJsonObject settings = combinations[c].toObject();
+        EXPECT_EQ(settings.size(), int(Setting_Keys().size()));
+        for (const TSetting_Key& k : Setting_Keys()) {
+            const int expected = k.Key == std::string("num_eggs")     ? 2 + 2 * c
+                                 : k.Key == std::string("num_tolvek") ? 40
+                                                                      : k.Default;
+            EXPECT_EQ(settings[k.Key].toInt(-1), expected) << k.Key;
+        }
+    }
+    const QJsonObject runs = record["runs"].toObject();
+    EXPECT_EQ(runs["ticks"].toInt(), 30);
+    EXPECT_EQ(runs["every"].toInt(), 10);
+    EXPECT_EQ(runs["until"].toString(), "living_ants=0");
+    EXPECT_EQ(runs["runs"].toInt(), 4);
+    EXPECT_EQ(runs["repetitions"].toInt(), 2);
+    EXPECT_EQ(runs["seeds"]["first"].toString(), "5");
+    EXPECT_EQ(runs["seeds"]["last"].toString(), "8");
+    EXPECT_EQ(runs["seed_rule"].toString(),
+              "run r uses seed S + r - 1, combination by combination");
+
+    const QJsonObject made = record["made"].toObject();
+    EXPECT_TRUE(made["date"].toString().endsWith('Z')) << made["date"].toString().toStdString();
+    EXPECT_FALSE(made["host"].toString().isEmpty());
+    EXPECT_GT(made["cores"].toInt(), 0);
+    EXPECT_GT(made["wall_seconds"].toDouble(), 0);
+    EXPECT_GT(made["processor_seconds"].toDouble(), 0);
+    EXPECT_FALSE(record.contains("merged_parts"));
+}
+
+// The record sits beside the first output that is a file, of a single run or an experiment.
+struct Single_Case {
+    const char* name;
+    const char* args; // {D} is the test's folder
+    const char* listing;
+};
+
+class Sim_Record_Place : public sim_process::Folder,
+                         public ::testing::WithParamInterface<Single_Case> {};
+
+TEST_P(Sim_Record_Place, StandsBesideTheFirstFile) {
+    const sim_process::Result r = Run_Sim(In(GetParam().args) + " >/dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::set<std::string> sorted;
+    std::istringstream lines(Listing());
+    for (std::string l; std::getline(lines, l);)
+        sorted.insert(l.substr(0, l.find(' ')));
+    std::string names;
+    for (const std::string& name : sorted)
+        names += name + " ";
+    EXPECT_EQ(names, GetParam().listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Sim_Record_Place,
+    ::testing::Values(
+        Single_Case{"csv", "--seed 2 --ticks 5 --no-draw --csv {D}/r.csv",
+                    "./r.csv ./r.csv.meta.json "},
+        Single_Case{"summary_first_file",
+                    "--seed 2 --ticks 5 --no-draw --trace - --runs 2 "
+                    "--summary {D}/s.csv --plot {D}/p.png",
+                    "./p.png ./s.csv ./s.csv.meta.json "},
+        Single_Case{"devices_only", "--seed 2 --ticks 5 --no-draw --csv /dev/null", ""},
+        Single_Case{"no_output", "--seed 2 --ticks 5 --no-draw", ""},
+        Single_Case{"experiment_device_first",
+                    "--seed 2 --ticks 5 --repetitions 2 --table /dev/null --summary {D}/s.csv",
+                    "./s.csv ./s.csv.meta.json "},
+        Single_Case{"experiment_devices_only",
+                    "--seed 2 --ticks 5 --repetitions 2 --table /dev/null", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
+    ASSERT_EQ(
+        Run_Sim("--seed 9 --ticks 7 --no-draw --set num_eggs=3 --csv " + Dir + "/r.csv").status, 0);
+    const QJsonObject record = Record(Dir + "/r.csv.meta.json");
+    EXPECT_EQ(record["options"].toObject(), (QJsonObject{{"seed", "9"},
+                                                         {"ticks", "7"},
+                                                         {"no-draw", true},
+                                                         {"set", QJsonArray{"num_eggs=3"}},
+                                                         {"csv", Q(Dir + "/r.csv")}}));
+    ASSERT_EQ(record["combinations"].toArray().size(), 1);
+    EXPECT_EQ(record["combinations"][0]["num_eggs"].toInt(), 3);
+    EXPECT_EQ(record["runs"]["seeds"]["first"].toString(), "9");
+    EXPECT_EQ(record["runs"]["ticks"].toInt(), 7);
+}
+
+// The record is an output like the others: its place is checked before any run.
+TEST_F(Sim_Metadata, APlaceThatCannotTakeTheRecordIsRefusedBeforeTheRun) {
+    ASSERT_EQ(mkdir((Dir + "/t.csv.meta.json").c_str(), 0755), 0);
+    const sim_process::Result r =
+        Run_Sim("--seed 1 --ticks 5 --repetitions 2 --table " + Dir + "/t.csv");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("t.csv.meta.json"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), "./t.csv.meta.json 4096 \n");
+}
+
+// A record that cannot be written fails the run, and then no output is put in place.
+TEST_F(Sim_Metadata, ARecordThatCannotBeWrittenKeepsEveryOutputOut) {
+    // Room for the few rows of the table, not for the record (512-byte blocks in sh).
+    const sim_process::Result r = Run_Sim("--seed 1 --ticks 3 --no-draw --csv " + Dir + "/r.csv",
+                                          false, "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("r.csv.meta.json: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), "");
+}
+
+// The runs again from the record give the same outputs, byte for byte: whole, split in shards
+// and merged, and resumed.
+class Sim_Experiment_Again : public sim_process::Folder {
+  protected:
+    void SetUp() override {
+        Folder::SetUp();
+        ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
+        const sim_process::Result r =
+            Run_Sim("--seed 11 --ticks 60 --vary num_eggs=1,5 --set num_tolvek=30 --repetitions "
+                    "3 --every 20 --jobs 2" +
+                        Outputs(""),
+                    false, "cd " + Dir + "/a &&");
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    void Expect_Same(const std::string& ours) {
+        for (const char* name : {"t.csv", "u.csv", "s.csv", "p.png"}) {
+            const std::string original = Slurp(Dir + "/a/" + name);
+            ASSERT_FALSE(original.empty()) << name;
+            EXPECT_EQ(Slurp(Dir + "/b/" + ours + name), original) << ours << name;
+        }
+    }
+    // The four outputs, in folder (empty or ending in '/').
+    static std::string Outputs(const std::string& folder) {
+        return " --table " + folder + "t.csv --summary " + folder + "u.csv --stats " + folder +
+               "s.csv --plot " + folder + "p.png";
+    }
+    std::string Meta() const { return Dir + "/a/t.csv.meta.json"; }
+};
+
+TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
+    // The file's outputs are relative to where it is run: the folder b gets them.
+    const sim_process::Result r = Run_Sim("--experiment " + Meta(), false, "cd " + Dir + "/b &&");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Expect_Same("");
+    // A record of a run from a record holds the effective options again.
+    EXPECT_EQ(Record(Dir + "/b/t.csv.meta.json")["options"], Record(Meta())["options"]);
+}
+
+TEST_F(Sim_Experiment_Again, OutputsBesideTheFileReplaceAllOfIts) {
+    const sim_process::Result r =
+        Run_Sim("--experiment " + Meta() + " --table x.csv --jobs 1", false, "cd " + Dir + "/b &&");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/b/x.csv"), Slurp(Dir + "/a/t.csv"));
+    EXPECT_EQ(Listing().find("/b/s.csv"), std::string::npos) << Listing();
+}
+
+TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
+    const std::string in_b = "cd " + Dir + "/b &&";
+    for (const char* shard : {"1", "2"}) {
+        const std::string part = std::string("part") + shard + ".csv";
+        ASSERT_EQ(Run_Sim("--experiment " + Meta() + " --shard " + shard + "/2 --table " + part,
+                          false, in_b)
+                      .status,
+                  0);
+        // The shard finished; resuming it again only rebuilds its table from its journal.
+        const std::string before = Slurp(Dir + "/b/" + part);
+        const sim_process::Result again = Run_Sim("--experiment " + Meta() + " --shard " + shard +
+                                                      "/2 --table " + part + " --resume",
+                                                  false, in_b);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Slurp(Dir + "/b/" + part), before);
+    }
+    const sim_process::Result merged =
+        Run_Sim("--merge part1.csv part2.csv" + Outputs(""), false, in_b);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    Expect_Same("");
+    const QJsonObject record = Record(Dir + "/b/t.csv.meta.json");
+    EXPECT_EQ(record["merged_parts"].toArray(),
+              (QJsonArray{"part1.csv.journal", "part2.csv.journal"}));
+    EXPECT_EQ(record["combinations"].toArray().size(), 2);
+    // The merge's own record makes the merge again.
+    ASSERT_EQ(mkdir((Dir + "/b/c").c_str(), 0755), 0);
+    const sim_process::Result remerged =
+        Run_Sim("--experiment t.csv.meta.json" + Outputs("c/"), false, in_b);
+    ASSERT_EQ(remerged.status, 0) << remerged.err;
+    Expect_Same("c/");
+}
+
+// A file written by hand, only the options, numbers as numbers.
+TEST_F(Sim_Experiment_Again, AHandWrittenFileRunsTheSameExperiment) {
+    std::ofstream(Dir + "/hand.json")
+        << R"({"options": {"seed": 11, "ticks": 60, "vary": ["num_eggs=1,5"],)"
+        << R"( "set": "num_tolvek=30", "repetitions": 3, "every": 20,)"
+        << R"( "table": "t.csv", "summary": "u.csv", "stats": "s.csv", "plot": "p.png"}})";
+    const sim_process::Result r =
+        Run_Sim("--experiment ../hand.json --quiet", false, "cd " + Dir + "/b &&");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Expect_Same("");
+}
+
+// A file that cannot be read or does not describe an experiment is refused before any run.
+struct Bad_File {
+    const char* name;
+    const char* content; // nullptr: no file is made
+    const char* args;    // {F} is the file
+    const char* message;
+    bool as_nobody = false;
+};
+
+class Sim_Bad_Experiment_File : public sim_process::Folder,
+                                public ::testing::WithParamInterface<Bad_File> {};
+
+TEST_P(Sim_Bad_Experiment_File, IsRefusedWithOneLine) {
+    const Bad_File& c = GetParam();
+    const std::string file = Dir + "/e.json";
+    if (c.content) std::ofstream(file) << c.content;
+    if (c.as_nobody) chmod(file.c_str(), 0);
+    std::string args = c.args;
+    if (const size_t at = args.find("{F}"); at != std::string::npos) args.replace(at, 3, file);
+    const sim_process::Result r = Run_Sim(args + " --table " + Dir + "/t.csv", c.as_nobody);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Listing().find("t.csv"), std::string::npos) << Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Sim_Bad_Experiment_File,
+    ::testing::Values(
+        Bad_File{"missing", nullptr, "--experiment {F}", "cannot read experiment file "},
+        Bad_File{"folder", nullptr, "--experiment /tmp", "experiment file /tmp: it is a folder"},
+        Bad_File{"unreadable", "{}", "--experiment {F}", "Permission denied", true},
+        Bad_File{"empty", "", "--experiment {F}", "is not JSON"},
+        Bad_File{"not_json", "seed=5", "--experiment {F}", "is not JSON"},
+        Bad_File{"no_options", R"({"seed": 5})", "--experiment {F}", "no \"options\" object"},
+        Bad_File{"options_a_list", R"({"options": [1]})", "--experiment {F}",
+                 "no \"options\" object"},
+        Bad_File{"object_value", R"({"options": {"seed": {"a": 1}}})", "--experiment {F}",
+                 "option seed takes a text, a whole number"},
+        Bad_File{"fraction", R"({"options": {"seed": 1.5}})", "--experiment {F}",
+                 "option seed takes a text, a whole number"},
+        Bad_File{"flag_false", R"({"options": {"seed": 1, "resume": false}})", "--experiment {F}",
+                 "option resume is a flag"},
+        Bad_File{"unknown_option", R"({"options": {"seed": 1, "repetitons": 2}})",
+                 "--experiment {F}", "repetitons"},
+        Bad_File{"bad_value", R"({"options": {"seed": 1, "ticks": "many"}})", "--experiment {F}",
+                 "option --ticks takes a whole number"},
+        Bad_File{"nested", R"({"options": {"experiment": "e.json"}})", "--experiment {F}",
+                 "cannot name another experiment file"},
+        Bad_File{"changed_beside", R"({"options": {"seed": 1, "repetitions": 2}})",
+                 "--experiment {F} --seed 2", "not the experiment of"},
+        Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace

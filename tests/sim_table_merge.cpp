@@ -1,0 +1,103 @@
+// --merge of a finished experiment's table: its statistics, summary and chart drawn again
+// without running it, byte for byte as the experiment drew them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "tests/sim_process.h"
+
+namespace {
+using sim_process::Run_Sim;
+
+struct Experiment_Case {
+    const char* name;
+    const char* args;
+};
+
+class Sim_Table_Merge : public sim_process::Folder,
+                        public ::testing::WithParamInterface<Experiment_Case> {};
+
+TEST_P(Sim_Table_Merge, DrawsTheSameOutputsAgain) {
+    ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
+    const std::string outputs = " --table t.csv --summary u.csv --stats s.csv --plot p.png";
+    const sim_process::Result ran =
+        Run_Sim(std::string(GetParam().args) + outputs, false, "cd " + Dir + "/a &&");
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const sim_process::Result drawn =
+        Run_Sim("--merge ../a/t.csv" + outputs, false, "cd " + Dir + "/b &&");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_NE(drawn.out.find("drawn again from table ../a/t.csv"), std::string::npos) << drawn.out;
+    for (const char* name : {"t.csv", "u.csv", "s.csv", "p.png"}) {
+        const std::string original = Slurp(Dir + "/a/" + name);
+        ASSERT_FALSE(original.empty()) << name;
+        EXPECT_EQ(Slurp(Dir + "/b/" + name), original) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Experiments, Sim_Table_Merge,
+    ::testing::Values(Experiment_Case{"grid_every",
+                                      "--seed 3 --ticks 80 --vary num_eggs=1,6 --vary "
+                                      "num_tolvek=20,40 --repetitions 2 --every 20 --jobs 2"},
+                      Experiment_Case{"until",
+                                      "--seed 3 --ticks 200 --vary num_tolvek=5,30 --repetitions 3 "
+                                      "--until 'woods_carried>=4' --every 25 --jobs 2"},
+                      Experiment_Case{"last_tick_only", "--seed 9 --ticks 40 --runs 4 --jobs 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What cannot be drawn again is refused before any output, with one line naming why.
+struct Bad_Table {
+    const char* name;
+    const char* prepare; // shell commands run in the folder, after a finished experiment in it
+    const char* merge;   // the merge's parts
+    const char* message;
+};
+
+class Sim_Bad_Table_Merge : public sim_process::Folder,
+                            public ::testing::WithParamInterface<Bad_Table> {};
+
+TEST_P(Sim_Bad_Table_Merge, IsRefused) {
+    const std::string in_dir = "cd " + Dir + " &&";
+    ASSERT_EQ(Run_Sim("--seed 1 --ticks 30 --vary num_eggs=2,3 --repetitions 2 --every 10 "
+                      "--table t.csv",
+                      false, in_dir)
+                  .status,
+              0);
+    ASSERT_EQ(
+        Run_Sim("--seed 1 --ticks 30 --repetitions 2 --shard 1/2 --table part1.csv", false, in_dir)
+            .status,
+        0);
+    ASSERT_EQ(std::system((in_dir + GetParam().prepare).c_str()), 0);
+    const std::string before = Listing();
+    const sim_process::Result r =
+        Run_Sim(std::string("--merge ") + GetParam().merge + " --stats out.csv", false, in_dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(Listing(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Sim_Bad_Table_Merge,
+    ::testing::Values(Bad_Table{"table_and_part", "true", "t.csv part1.csv",
+                                "not both: t.csv is a finished table, not an experiment journal, "
+                                "and part1.csv is a part"},
+                      Bad_Table{"two_tables",
+                                "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
+                                "t.csv t2.csv", "one finished experiment's table at a time"},
+                      Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
+                                "is read with the record beside it: cannot read experiment file "
+                                "t.csv.meta.json"},
+                      Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
+                                "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
+                      Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
+                                "run 3 where run 2 of 4 was due"},
+                      Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
+                                "the table ends after run 3 of 4"},
+                      Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
+                                "not a whole number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
