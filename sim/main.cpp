@@ -21,6 +21,7 @@
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
 #include "sim/platform/stop_signals.h"
+#include "sim/run/chart_format.h"
 #include "sim/run/metrics.h"
 #include "sim/run/output_paths.h"
 #include "sim/run/sim_output.h"
@@ -95,11 +96,15 @@ std::string Summary_Row(uint64_t seed, const TTick_Figures& f) {
     return line + '\n';
 }
 
+TResult Write_Bytes(TOutput_File& out, const std::string& path, std::string_view bytes) {
+    if (TResult opened = out.Open(path); !opened) return opened.As(TFailure_Kind::Failed);
+    out.Write(bytes);
+    return out.Finish();
+}
+
 TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& bytes) {
     if (bytes.isEmpty()) return Failed("cannot encode PNG for " + path);
-    if (TResult opened = out.Open(path); !opened) return opened.As(TFailure_Kind::Failed);
-    out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
-    return out.Finish();
+    return Write_Bytes(out, path, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
 // The runs of a command line that is no experiment: one, or --runs of them with a summary,
@@ -192,10 +197,13 @@ TResult Run_Single(const TSim_Options& options) {
     if (!options.Png_Path.empty())
         if (TResult written = Write_Png(png, options.Png_Path, Field_Png(draw)); !written)
             return written;
-    if (!options.Plot_Path.empty())
-        if (TResult written = Write_Png(plot, options.Plot_Path, Plot_Png(runner.History));
-            !written)
-            return written;
+    if (!options.Plot_Path.empty()) {
+        std::string chart;
+        if (TResult drawn = Plot_Chart(runner.History, *Chart_Format_Of(options.Plot_Path), chart);
+            !drawn)
+            return drawn;
+        if (TResult written = Write_Bytes(plot, options.Plot_Path, chart); !written) return written;
+    }
     if (summary.Is_Open())
         if (TResult finished = summary.Finish(); !finished) return finished;
     if (TResult written = Standard_Output_Written(); !written) return written;

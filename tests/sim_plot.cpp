@@ -83,6 +83,7 @@ std::string Svg_Has_Its_Words(const std::string& b) {
 
 class Chart_Formats : public sim_process::Folder,
                       public ::testing::WithParamInterface<Format_Case> {};
+using Chart_Formats_Base = sim_process::Folder;
 
 TEST_P(Chart_Formats, FollowTheExtension) {
     const Format_Case& c = GetParam();
@@ -125,6 +126,51 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A single run's chart follows the extension too, and the same run gives the same bytes, a PDF
+// included (its creation date is fixed, so a re-run from the record is byte for byte).
+TEST_F(Chart_Formats_Base, ASingleRunsChartFollowsTheExtensionAndRepeatsToTheByte) {
+    struct Case {
+        const char* file;
+        std::string (*check)(const std::string& bytes);
+    };
+    const Case cases[] = {
+        {"r.png",
+         [](const std::string& b) {
+             return Png_Size(b) == std::pair{960u, 540u} ? "" : std::string("no 960 x 540 PNG");
+         }},
+        {"r.svg",
+         [](const std::string& b) {
+             return b.find("viewBox=\"0 0 960 540\"") != std::string::npos &&
+                            b.find(">living ants<") != std::string::npos
+                        ? ""
+                        : std::string("no 960 x 540 SVG with its legend");
+         }},
+        {"r.pdf",
+         [](const std::string& b) {
+             return b.rfind("%PDF-", 0) == 0 &&
+                            b.find("/CreationDate (D:19700101000000") != std::string::npos
+                        ? ""
+                        : std::string("no PDF with a fixed date");
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string first;
+        for (int time = 0; time < 2; ++time) {
+            std::string err;
+            ASSERT_EQ(sim_process::Run_In(
+                          Dir, std::string("--seed 2 --ticks 30 --no-draw --plot ") + c.file, &err),
+                      0)
+                << c.file << ": " << err;
+            const std::string bytes = Slurp(Dir + "/" + c.file);
+            EXPECT_EQ(c.check(bytes), "") << c.file;
+            if (time == 0)
+                first = bytes;
+            else
+                EXPECT_EQ(bytes, first) << c.file << " differs from one run to the next";
+        }
+    }
+}
+
 struct Refused_Case {
     const char* name;
     const char* args;
@@ -150,8 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused_Case{"other_extension", "--seed 1 --runs 2 --plot {D}/c.jpg",
                      "writes a .png, .svg or .pdf file, not '"},
-        Refused_Case{"single_run_svg", "--ticks 5 --plot {D}/c.svg",
-                     "a single run's chart is a PNG"},
         Refused_Case{"single_run_band", "--ticks 5 --plot {D}/c.png --band ci",
                      "shape an experiment's --plot"},
         Refused_Case{"band_without_plot", "--seed 1 --runs 2 --table {D}/t.csv --band ci",

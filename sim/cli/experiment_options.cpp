@@ -392,9 +392,6 @@ TResult Check_Report_Options(const TSim_Options& o) {
         if (!format)
             return Refused("option --plot writes a .png, .svg or .pdf file, not '" + o.Plot_Path +
                            "'");
-        if (!experiment && *format != TChart_Format::Png)
-            return Refused("option --plot: a single run's chart is a PNG; .svg and .pdf are for "
-                           "an experiment's chart");
     }
     const bool chart_options = !e.Plot_Metrics.empty() || !e.Band.empty() || !e.Plot_Size.empty();
     if (chart_options && (o.Plot_Path.empty() || !experiment))

@@ -1,20 +1,13 @@
 #include "sim/experiment/experiment_plot.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QFont>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 #include <algorithm>
 
-#include "graphics/offscreen_app.h"
-#include "sim/platform/session_environment.h"
 #include "sim/run/chart_frame.h"
-#include "sim/run/png_bytes.h"
+#include "sim/run/chart_output.h"
 
 namespace {
 QColor Colour(size_t index) {
@@ -23,12 +16,6 @@ QColor Colour(size_t index) {
         {31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
         {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
     return palette[index % std::size(palette)];
-}
-
-// Text needs a GUI application for its fonts; it never needs a display.
-void Ensure_Application() {
-    Ensure_Runtime_Folder();
-    Offscreen_Gui_App("velbor-sim");
 }
 
 QFont Font(const QPainter& p, int pixels, bool bold = false) {
@@ -184,56 +171,7 @@ void TExperiment_Plot::Paint(QPainter& p) const {
 }
 
 TResult TExperiment_Plot::Render(TChart_Format format, std::string& bytes) const {
-    Ensure_Application();
-    const auto failed = [](const char* what) {
-        return TResult::Fail(TFailure_Kind::Failed,
-                             std::string("cannot draw the chart as ") + what);
-    };
-    QByteArray out;
-    if (format == TChart_Format::Png) {
-        // Drawn at the chart's size in pixels, with scale times as many pixels each way.
-        QImage image(int(Size_.Width * Size_.Scale), int(Size_.Height * Size_.Scale),
-                     QImage::Format_RGB32);
-        if (image.isNull()) return failed("PNG: too large");
-        image.setDevicePixelRatio(Size_.Scale);
-        QPainter p(&image);
-        Paint(p);
-        p.end();
-        out = Png_Bytes(image);
-        if (out.isEmpty()) return failed("PNG");
-    } else {
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        const char* name = format == TChart_Format::Svg ? "SVG" : "PDF";
-        const auto paint_on = [&](QPaintDevice& device) {
-            QPainter p;
-            if (!p.begin(&device)) return false;
-            Paint(p);
-            return p.end();
-        };
-        bool painted = false;
-        if (format == TChart_Format::Svg) {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&buffer);
-            svg.setSize(QSize(Size_.Width, Size_.Height));
-            svg.setViewBox(QRect(0, 0, Size_.Width, Size_.Height));
-            svg.setResolution(96);
-            svg.setTitle(QString::fromStdString(Title_));
-            svg.setDescription(QStringLiteral("velbor-sim experiment chart"));
-            painted = paint_on(svg);
-        } else {
-            QPdfWriter pdf(&buffer);
-            // One pixel is 1/96 inch, as on a screen: 0.75 point.
-            pdf.setResolution(96);
-            pdf.setPageSize(QPageSize(QSizeF(Size_.Width * 0.75, Size_.Height * 0.75),
-                                      QPageSize::Point, QString(), QPageSize::ExactMatch));
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            pdf.setTitle(QString::fromStdString(Title_));
-            pdf.setCreator(QStringLiteral("velbor-sim"));
-            painted = paint_on(pdf);
-        }
-        if (!painted || out.isEmpty()) return failed(name);
-    }
-    bytes.assign(out.constData(), size_t(out.size()));
-    return {};
+    return Chart_Bytes(
+        format, {Size_.Width, Size_.Height, Size_.Scale}, Title_, [this](QPainter& p) { Paint(p); },
+        bytes);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "sim/run/chart_frame.h"
+#include "sim/run/chart_output.h"
 #include "sim/run/metrics.h"
 #include "sim/run/png_bytes.h"
 #include "world/velbor.h"
@@ -30,13 +31,15 @@ QByteArray Field_Png(const TDXDraw& draw) {
     return Png_Bytes(draw.Surface.Picture().copy(0, 0, Field_Width, Field_Height));
 }
 
-QByteArray Plot_Png(const TPlot_History& history) {
+namespace {
+constexpr int Chart_Width = 960, Chart_Height = 540;
+
+// The run's chart on p, Chart_Width by Chart_Height.
+void Paint_Run_Chart(QPainter& p, const TPlot_History& history) {
     const std::vector<TPlot_History::TBucket>& buckets = history.Buckets();
-    const int width = 960, height = 540;
+    const int width = Chart_Width, height = Chart_Height;
     const QRect plot(80, 60, width - 110, height - 130);
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
+    p.fillRect(QRect(0, 0, width, height), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
 
     const std::vector<const TMetric*> series = Charted_Metrics();
@@ -101,6 +104,11 @@ QByteArray Plot_Png(const TPlot_History& history) {
         p.drawText(QRectF(legend.left() + 44, y - 9, 110, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf8(series[i]->Chart_Label));
     }
-    p.end();
-    return Png_Bytes(image);
+}
+} // namespace
+
+TResult Plot_Chart(const TPlot_History& history, TChart_Format format, std::string& bytes) {
+    return Chart_Bytes(
+        format, {Chart_Width, Chart_Height, 1}, "Velbor colony over the run",
+        [&](QPainter& p) { Paint_Run_Chart(p, history); }, bytes);
 }
