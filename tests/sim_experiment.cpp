@@ -505,6 +505,22 @@ TEST(Experiment, GnuParallelRunsTheShards) {
     EXPECT_EQ(Outputs(dir, "merged"), Outputs(dir, "whole"));
 }
 
+// Outputs that are all devices leave no journal beside them (in /dev, of all places) nor
+// anywhere else, and two such experiments at once do not take each other's journal.
+TEST(Experiment, OutputsThatAreDevicesOnlyKeepTheJournalToThemselves) {
+    const std::string dir = Fresh_Folder("devices_only");
+    const std::string experiment = "--seed 2 --ticks 200 --runs 6 --jobs 1 --table /dev/null";
+    const pid_t first = Start_Sim(dir, Words(experiment));
+    std::string err;
+    EXPECT_EQ(Run_In(dir, experiment + " --summary /dev/null", &err), 0) << err;
+    EXPECT_EQ(sim_process::Wait(first), 0) << Slurp(dir + "start_err.txt");
+    EXPECT_FALSE(fs::exists("/dev/null.journal"));
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("velbor-sim-") &&
+                     entry.path().extension() == ".journal")
+            << entry.path();
+}
+
 // A file where the journal goes that holds no recorded run.
 struct Left_Journal {
     const char* name;
@@ -616,6 +632,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"missing_folder", "--seed 1 --runs 2 --table nowhere/t.csv", "nowhere"},
         Bad_Experiment{"nothing_to_resume", "--seed 1 --runs 2 --resume --table t.csv",
                        "nothing to resume"},
+        Bad_Experiment{"resume_without_a_file", "--seed 1 --runs 2 --resume --table /dev/null",
+                       "--resume needs an output that is a file"},
         Bad_Experiment{"summary_is_the_journal",
                        "--seed 1 --runs 2 --jobs 1 --table t.csv --summary t.csv.journal",
                        "is the experiment's journal t.csv.journal"},

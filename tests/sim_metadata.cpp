@@ -17,6 +17,7 @@
 
 namespace {
 using sim_process::Run_Sim;
+using sim_process::Words;
 
 QJsonObject Record(const std::string& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(Slurp(path))).object();
@@ -174,11 +175,12 @@ class Sim_Experiment_Again : public sim_process::Folder {
         Folder::SetUp();
         ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
-        const sim_process::Result r =
-            Run_Sim("--seed 11 --ticks 60 --vary num_eggs=1,5 --set num_tolvek=30 --repetitions "
-                    "3 --every 20 --jobs 2" +
-                        Outputs(""),
-                    false, "cd " + Dir + "/a &&");
+        const sim_process::Result r = sim_process::Run(
+            sim_process::Words(
+                "--seed 11 --ticks 60 --vary num_eggs=1,5 --set num_tolvek=30 --repetitions "
+                "3 --every 20 --jobs 2" +
+                Outputs("")),
+            Dir + "/a");
         ASSERT_EQ(r.status, 0) << r.err;
     }
     void Expect_Same(const std::string& ours) {
@@ -198,7 +200,8 @@ class Sim_Experiment_Again : public sim_process::Folder {
 
 TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
     // The file's outputs are relative to where it is run: the folder b gets them.
-    const sim_process::Result r = Run_Sim("--experiment " + Meta(), false, "cd " + Dir + "/b &&");
+    const sim_process::Result r =
+        sim_process::Run(sim_process::Words("--experiment " + Meta()), Dir + "/b");
     ASSERT_EQ(r.status, 0) << r.err;
     Expect_Same("");
     // A record of a run from a record holds the effective options again.
@@ -206,31 +209,33 @@ TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
 }
 
 TEST_F(Sim_Experiment_Again, OutputsBesideTheFileReplaceAllOfIts) {
-    const sim_process::Result r =
-        Run_Sim("--experiment " + Meta() + " --table x.csv --jobs 1", false, "cd " + Dir + "/b &&");
+    const sim_process::Result r = sim_process::Run(
+        sim_process::Words("--experiment " + Meta() + " --table x.csv --jobs 1"), Dir + "/b");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(Dir + "/b/x.csv"), Slurp(Dir + "/a/t.csv"));
     EXPECT_EQ(Listing().find("/b/s.csv"), std::string::npos) << Listing();
 }
 
 TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
-    const std::string in_b = "cd " + Dir + "/b &&";
+    const std::string in_b = Dir + "/b";
     for (const char* shard : {"1", "2"}) {
         const std::string part = std::string("part") + shard + ".csv";
-        ASSERT_EQ(Run_Sim("--experiment " + Meta() + " --shard " + shard + "/2 --table " + part,
-                          false, in_b)
+        ASSERT_EQ(sim_process::Run(sim_process::Words("--experiment " + Meta() + " --shard " +
+                                                      shard + "/2 --table " + part),
+                                   in_b)
                       .status,
                   0);
         // The shard finished; resuming it again only rebuilds its table from its journal.
         const std::string before = Slurp(Dir + "/b/" + part);
-        const sim_process::Result again = Run_Sim("--experiment " + Meta() + " --shard " + shard +
-                                                      "/2 --table " + part + " --resume",
-                                                  false, in_b);
+        const sim_process::Result again =
+            sim_process::Run(sim_process::Words("--experiment " + Meta() + " --shard " + shard +
+                                                "/2 --table " + part + " --resume"),
+                             in_b);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(Slurp(Dir + "/b/" + part), before);
     }
     const sim_process::Result merged =
-        Run_Sim("--merge part1.csv part2.csv" + Outputs(""), false, in_b);
+        sim_process::Run(sim_process::Words("--merge part1.csv part2.csv" + Outputs("")), in_b);
     ASSERT_EQ(merged.status, 0) << merged.err;
     Expect_Same("");
     const QJsonObject record = Record(Dir + "/b/t.csv.meta.json");
@@ -240,7 +245,7 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
     // The merge's own record makes the merge again.
     ASSERT_EQ(mkdir((Dir + "/b/c").c_str(), 0755), 0);
     const sim_process::Result remerged =
-        Run_Sim("--experiment t.csv.meta.json" + Outputs("c/"), false, in_b);
+        sim_process::Run(sim_process::Words("--experiment t.csv.meta.json" + Outputs("c/")), in_b);
     ASSERT_EQ(remerged.status, 0) << remerged.err;
     Expect_Same("c/");
 }
@@ -252,9 +257,24 @@ TEST_F(Sim_Experiment_Again, AHandWrittenFileRunsTheSameExperiment) {
         << R"( "set": "num_tolvek=30", "repetitions": 3, "every": 20,)"
         << R"( "table": "t.csv", "summary": "u.csv", "stats": "s.csv", "plot": "p.png"}})";
     const sim_process::Result r =
-        Run_Sim("--experiment ../hand.json --quiet", false, "cd " + Dir + "/b &&");
+        sim_process::Run(sim_process::Words("--experiment ../hand.json --quiet"), Dir + "/b");
     ASSERT_EQ(r.status, 0) << r.err;
     Expect_Same("");
+}
+
+// A design's record holds its rows, so it runs again after the design file is gone.
+TEST_F(Sim_Metadata, ADesignsRecordRunsAgainWithoutItsFile) {
+    std::ofstream(Dir + "/d.csv") << "num_tolvek,num_eggs\n20,2\n40,5\n";
+    const std::string design = "--seed 3 --ticks 40 --design d.csv --repetitions 2 --every 20 ";
+    sim_process::Result r = sim_process::Run(Words(design + "--table t.csv --stats s.csv"), Dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(std::remove((Dir + "/d.csv").c_str()), 0);
+    r = sim_process::Run(Words("--experiment t.csv.meta.json --table t2.csv --stats s2.csv"), Dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(Dir + "/t2.csv"), Slurp(Dir + "/t.csv"));
+    EXPECT_EQ(Slurp(Dir + "/s2.csv"), Slurp(Dir + "/s.csv"));
+    EXPECT_EQ(Record(Dir + "/t.csv.meta.json")["options"].toObject()["design-rows"],
+              QJsonValue("num_tolvek,num_eggs;20,2;40,5"));
 }
 
 // A file that cannot be read or does not describe an experiment is refused before any run.

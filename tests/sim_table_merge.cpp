@@ -24,10 +24,10 @@ TEST_P(Sim_Table_Merge, DrawsTheSameOutputsAgain) {
     ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
     const std::string outputs = " --table t.csv --summary u.csv --stats s.csv --plot p.png";
     const sim_process::Result ran =
-        Run_Sim(std::string(GetParam().args) + outputs, false, "cd " + Dir + "/a &&");
+        sim_process::Run(sim_process::Words(std::string(GetParam().args) + outputs), Dir + "/a");
     ASSERT_EQ(ran.status, 0) << ran.err;
     const sim_process::Result drawn =
-        Run_Sim("--merge ../a/t.csv" + outputs, false, "cd " + Dir + "/b &&");
+        sim_process::Run(sim_process::Words("--merge ../a/t.csv" + outputs), Dir + "/b");
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("drawn again from table ../a/t.csv"), std::string::npos) << drawn.out;
     for (const char* name : {"t.csv", "u.csv", "s.csv", "p.png"}) {
@@ -60,20 +60,25 @@ class Sim_Bad_Table_Merge : public sim_process::Folder,
                             public ::testing::WithParamInterface<Bad_Table> {};
 
 TEST_P(Sim_Bad_Table_Merge, IsRefused) {
-    const std::string in_dir = "cd " + Dir + " &&";
-    ASSERT_EQ(Run_Sim("--seed 1 --ticks 30 --vary num_eggs=2,3 --repetitions 2 --every 10 "
-                      "--table t.csv",
-                      false, in_dir)
-                  .status,
-              0);
+    const std::string in_dir = Dir;
     ASSERT_EQ(
-        Run_Sim("--seed 1 --ticks 30 --repetitions 2 --shard 1/2 --table part1.csv", false, in_dir)
+        sim_process::Run(
+            sim_process::Words("--seed 1 --ticks 30 --vary num_eggs=2,3 --repetitions 2 --every 10 "
+                               "--table t.csv"),
+            in_dir)
             .status,
         0);
-    ASSERT_EQ(std::system((in_dir + GetParam().prepare).c_str()), 0);
+    ASSERT_EQ(
+        sim_process::Run(
+            sim_process::Words("--seed 1 --ticks 30 --repetitions 2 --shard 1/2 --table part1.csv"),
+            in_dir)
+            .status,
+        0);
+    ASSERT_EQ(std::system(("cd " + in_dir + " && " + GetParam().prepare).c_str()), 0);
     const std::string before = Listing();
-    const sim_process::Result r =
-        Run_Sim(std::string("--merge ") + GetParam().merge + " --stats out.csv", false, in_dir);
+    const sim_process::Result r = sim_process::Run(
+        sim_process::Words(std::string("--merge ") + GetParam().merge + " --stats out.csv"),
+        in_dir);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;

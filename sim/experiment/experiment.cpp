@@ -15,6 +15,7 @@
 #include "sim/experiment/finished_table.h"
 #include "sim/experiment/progress_line.h"
 #include "sim/experiment/run_metadata.h"
+#include "sim/platform/journal_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/stop_signals.h"
 #include "sim/platform/worker_processes.h"
@@ -208,21 +209,19 @@ TResult TExperiment::Check_Outputs() const {
 
 std::string TExperiment::First_Output() const {
     const TExperiment_Options& e = Options_.Experiment;
-    return !e.Table_Path.empty()            ? e.Table_Path
-           : !Options_.Summary_Path.empty() ? Options_.Summary_Path
-           : !e.Stats_Path.empty()          ? e.Stats_Path
-           : !Options_.Plot_Path.empty()    ? Options_.Plot_Path
-                                            : e.Survival_Path;
+    return First_File_Output(
+        {e.Table_Path, Options_.Summary_Path, e.Stats_Path, Options_.Plot_Path, e.Survival_Path});
 }
 
 std::string TExperiment::Journal_Path() const {
-    return First_Output() + ".journal";
+    // Beside a device there is no folder of the user's to keep it in.
+    const std::string first = First_Output();
+    return first.empty() ? TJournal_File::Private_Path() : first + ".journal";
 }
 
 std::string TExperiment::Metadata_Path() const {
-    return TRun_Metadata::Path_Beside_First_File(
-        {Options_.Experiment.Table_Path, Options_.Summary_Path, Options_.Experiment.Stats_Path,
-         Options_.Plot_Path, Options_.Experiment.Survival_Path});
+    const std::string first = First_Output();
+    return first.empty() ? "" : TRun_Metadata::Path_Beside(first);
 }
 
 // The record goes in place last, once every output is.
@@ -265,6 +264,17 @@ TResult TExperiment::Run_Runs() {
     for (const std::string& note : Setting_Notes(Options_, runner.File_Settings()))
         std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
+    // A journal of this process alone cannot be resumed, so it goes however the runs end.
+    const bool kept = !First_Output().empty();
+    if (!kept && Options_.Experiment.Resume)
+        return Refused("--resume needs an output that is a file: the journal is kept beside it");
+    struct TDrop {
+        std::string Path;
+        bool Active;
+        ~TDrop() {
+            if (Active) std::remove(Path.c_str());
+        }
+    } drop{Journal_Path(), !kept};
     TExperiment_Journal journal;
     TTally tally;
     if (TResult opened = Open_Journal(plan, header, journal, tally); !opened) return opened;
@@ -364,15 +374,17 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
     }
     if (TResult closed = journal.Close(); !closed) return closed;
     const std::string path = Journal_Path();
+    const bool kept = !First_Output().empty();
     if (stopped)
         return TResult::Fail(TFailure_Kind::Stopped,
-                             "stopped; the journal " + path +
-                                 " keeps the finished runs: run the same command with --resume "
-                                 "to finish");
+                             kept ? "stopped; the journal " + path +
+                                        " keeps the finished runs: run the same command with "
+                                        "--resume to finish"
+                                  : "stopped");
     if (failed > 0)
         return Failed(std::to_string(failed) + " of " + std::to_string(tally.Owned) +
-                      " runs failed, so no output was written; the journal " + path +
-                      " keeps the others");
+                      " runs failed, so no output was written" +
+                      (kept ? "; the journal " + path + " keeps the others" : ""));
     return {};
 }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <map>
 
+#include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/machine_info.h"
 #include "sim/platform/output_target.h"
 #include "sim/run/metrics.h"
+#include "sim/run/output_paths.h"
 #include "world/command_line.h"
 
 namespace {
@@ -49,14 +51,8 @@ std::string TRun_Metadata::Path_Beside(const std::string& first_output) {
 }
 
 std::string TRun_Metadata::Path_Beside_First_File(const std::vector<std::string>& outputs) {
-    for (const std::string& path : outputs) {
-        if (path.empty() || Is_Standard_Output(path)) continue;
-        TOutput_Target target;
-        // A path that leads nowhere is refused by the check of the outputs, before its record.
-        if (Find_Output_Target(path, target) && target.Direct) continue;
-        return Path_Beside(path);
-    }
-    return "";
+    const std::string first = First_File_Output(outputs);
+    return first.empty() ? "" : Path_Beside(first);
 }
 
 QJsonObject TRun_Metadata::Options_Object(const std::vector<TGiven_Option>& given) {
@@ -164,8 +160,16 @@ TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const
     QJsonArray combinations;
     for (const QJsonObject& c : Combinations_)
         combinations.append(c);
+    QJsonObject options = Options_Object(Options_.Given);
+    // The rows themselves, not the file's name: the record re-runs the design after the file
+    // has moved or changed.
+    if (!Options_.Experiment.Design_Path.empty()) {
+        options.remove(QStringLiteral("design"));
+        options[QStringLiteral("design-rows")] =
+            Text(TDesign_File::Rows_Text(Options_.Experiment.Design));
+    }
     QJsonObject record{{"program", Program()},
-                       {"options", Options_Object(Options_.Given)},
+                       {"options", options},
                        {"runs", Runs_},
                        {"combinations", combinations},
                        {"made", Machine()}};

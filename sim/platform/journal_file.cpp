@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,4 +172,11 @@ bool TJournal_File::Read_Start(const std::string& path, size_t most, std::string
     const bool read = regular && Read_All(fd, bytes.data(), bytes.size());
     close(fd);
     return read;
+}
+
+std::string TJournal_File::Private_Path() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    return (folder / ("velbor-sim-" + std::to_string(getpid()) + ".journal")).string();
 }

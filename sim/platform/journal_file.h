@@ -19,6 +19,9 @@ class TJournal_File {
     // Syncs and closes, as Close does.
     ~TJournal_File();
 
+    // A path in the system's temporary folder for a journal of this process alone, for an
+    // experiment none of whose outputs is a file to keep it beside.
+    static std::string Private_Path();
     // Creates the file at path and holds it; succeeds with exists set, holding nothing, when a
     // file that no other process holds is there already.
     TResult Create(const std::string& path, bool& exists);

@@ -70,3 +70,14 @@ TResult Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std:
             return refused(same);
     return {};
 }
+
+std::string First_File_Output(const std::vector<std::string>& outputs) {
+    for (const std::string& path : outputs) {
+        if (path.empty() || Is_Standard_Output(path)) continue;
+        TOutput_Target target;
+        // A path that leads nowhere is refused by the check of the outputs, before the run.
+        if (Find_Output_Target(path, target) && target.Direct) continue;
+        return path;
+    }
+    return "";
+}

@@ -17,5 +17,9 @@ struct TNamed_Output {
 // file or one of kept (Option there says what the file is, e.g. "the journal"),
 // whether or not that file exists yet. When no output is "-", standard output is
 // counted too if it is redirected to a file. Refused with one line.
+// The first of outputs that is a file: not empty, not standard output, not a device or FIFO that
+// is written in place; empty when there is none.
+std::string First_File_Output(const std::vector<std::string>& outputs);
+
 TResult Check_Output_Paths(const std::vector<TNamed_Output>& outputs, const std::string& ini_path,
                            const std::vector<TNamed_Output>& kept = {});
