@@ -15,7 +15,10 @@
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/offscreen_app.h"
+#include "sim/cli/sim_options.h"
+#include "sim/experiment/experiment.h"
 #include "sim/platform/session_environment.h"
+#include "sim/platform/stop_signals_scope.h"
 #include "sim/run/metrics.h"
 #include "sim/run/sim_runner.h"
 #include "world/colony.h"
@@ -273,6 +276,34 @@ py::list Settings_List() {
     return all;
 }
 
+// Runs the experiment of velbor-sim's command line args on its worker processes. Refusals raise
+// ValueError with velbor-sim's message, failures RuntimeError, a stop KeyboardInterrupt.
+void Run_Experiment(const std::vector<std::string>& args) {
+    if (Live)
+        throw std::runtime_error("an experiment's runs take the process's simulation state: "
+                                 "close() the open velbor.Simulation first");
+    TSim_Options options;
+    if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
+        throw py::value_error(parsed.Message());
+    TResult ran;
+    {
+        const TStop_Signals_Scope stops;
+        py::gil_scoped_release free;
+        ran = TExperiment(options).Run();
+    }
+    if (ran) return;
+    switch (ran.Kind()) {
+    case TFailure_Kind::Usage:
+        throw py::value_error(ran.Message());
+    case TFailure_Kind::Stopped:
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    case TFailure_Kind::Failed:
+        break;
+    }
+    throw std::runtime_error(ran.Message());
+}
+
 } // namespace
 
 PYBIND11_MODULE(_velbor, m) {
@@ -288,6 +319,9 @@ PYBIND11_MODULE(_velbor, m) {
 
     m.def("settings", &Settings_List,
           "Every setting key with its label in the Settings dialog, its default and range.");
+
+    m.def("_experiment", &Run_Experiment, py::arg("args"),
+          "Runs the experiment of velbor-sim's command line args.");
 
     py::class_<TSimulation>(m, "Simulation",
                             R"(One run of the simulation, made as velbor-sim makes it.

@@ -159,3 +159,47 @@ def test_other_threads_run_while_ticking():
         stop.set()
         worker.join()
     assert len(counted) > 100
+
+
+def test_an_experiment_gives_the_runners_table(tmp_path):
+    sim("--seed", "41", "--ticks", "120", "--vary", "num_tolvek=20,35", "--repetitions", "2",
+        "--every", "40", "--until", "living_ants>=40", "--jobs", "2",
+        "--table", str(tmp_path / "t.csv"))
+    rows = [r.split(",") for r in (tmp_path / "t.csv").read_text().splitlines()]
+    table = velbor.experiment(41, 120, vary={"num_tolvek": [20, 35]}, repetitions=2,
+                              every=40, until="living_ants>=40", jobs=2)
+    data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
+    assert list(data) == rows[0]
+    got = [[str(data[c][i]) for c in rows[0]] for i in range(len(data["run"]))]
+    assert got == rows[1:]
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,says",
+    [
+        ({"vary": {"ants": [1, 2]}}, ValueError, "unknown settings key 'ants'"),
+        ({"vary": {"num_tolvek": "1:0:5"}}, ValueError, "step 0"),
+        ({"until": "ants=0"}, ValueError, "unknown metric 'ants'"),
+        ({"until": 3}, TypeError, "condition"),
+        ({"repetitions": 0}, ValueError, "from 1"),
+        ({"jobs": "2"}, TypeError, "whole number"),
+    ],
+)
+def test_a_bad_experiment_raises_with_the_runners_message(kwargs, error, says):
+    with pytest.raises(error, match=says):
+        velbor.experiment(1, 10, **kwargs)
+
+
+def test_no_experiment_while_a_simulation_is_open():
+    with velbor.Simulation(seed=1), pytest.raises(RuntimeError, match="close"):
+        velbor.experiment(1, 10)
+
+
+def test_ctrl_c_stops_an_experiment_and_the_next_one_runs():
+    timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        velbor.experiment(1, 10**8, repetitions=2, jobs=2)
+    timer.join()
+    table = velbor.experiment(1, 5, repetitions=2, jobs=1)
+    assert len(table["run"]) == 2
