@@ -22,6 +22,7 @@ VELBOR_TEST_PACKAGES=(
     clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pandas python3-pytest
+    python3-nbconvert python3-ipykernel python3-matplotlib
     desktop-file-utils appstream
     dpkg-dev file lintian
     bash-completion
