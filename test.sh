@@ -9,7 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 # the commands handled inside a tick among them, built by clang++ so that a
 # second compiler's warnings are heard too. Both builds treat warnings as errors.
 velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=OFF \
-    -DVELBOR_WERROR=ON -DVELBOR_FUZZ=ON
+    -DVELBOR_WERROR=ON -DVELBOR_FUZZ=ON -DVELBOR_PYTHON=OFF
 (cd "$VELBOR_ROOT/build-asan" &&
     LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -17,7 +17,7 @@ velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DV
 
 # The runner once more on the software extended type, which systems without
 # x87 arithmetic use; the g++ build's tests hold its runs against the hardware's.
-velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELBOR_MANPAGES=OFF \
+velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELBOR_MANPAGES=OFF -DVELBOR_PYTHON=OFF \
     -DVELBOR_BUILD_BENCH=OFF -DVELBOR_WERROR=ON
 
 velbor_build_with g++ build -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=ON -DVELBOR_WERROR=ON -DVELBOR_SOFT_SIM="$VELBOR_ROOT/build-soft/velbor-sim"

@@ -11,6 +11,8 @@ VELBOR_PACKAGES=(
     help2man
     libmpfr-dev
     fontconfig fonts-dejavu-core
+    # the Python module
+    pybind11-dev python3-dev python3-numpy
 )
 # What the tests, benchmarks and package checks need besides (./test.sh): the sanitizer
 # build, GoogleTest, Google Benchmark, the icon and sprite scripts, the validators of the
@@ -19,7 +21,8 @@ VELBOR_PACKAGES=(
 VELBOR_TEST_PACKAGES=(
     clang libclang-rt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3
+    python3 python3-pandas python3-pytest
+    python3-nbconvert python3-ipykernel python3-matplotlib
     desktop-file-utils appstream
     dpkg-dev file lintian
     bash-completion

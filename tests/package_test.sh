@@ -96,3 +96,12 @@ out="$("$root/bin/velbor-sim" --ticks 10 --seed 1 --no-draw)" || fail "velbor-si
 "$root/bin/velbor-sim" --ticks 10 --seed 1 --png "$work/field.png" >/dev/null || fail "velbor-sim --png"
 file -b "$work/field.png" | grep -q "^PNG image data, 800 x 640," || fail "field picture"
 echo "unpacked velbor-sim: $out"
+
+# The Python module, when built, is among the system's Python packages and imports from there.
+if compgen -G "$root/lib/python3/dist-packages/velbor/_velbor*.so" >/dev/null; then
+    [[ ", $depends," == *", python3-numpy"* ]] || fail "Depends lacks python3-numpy"
+    version="$(PYTHONPATH="$root/lib/python3/dist-packages" /usr/bin/python3 -c \
+        'import velbor; print(velbor.__version__)')" || fail "import velbor"
+    [ "$version" = "$(dpkg-deb -f "$deb" Version)" ] || fail "velbor.__version__ is $version"
+    echo "unpacked Python module: velbor $version"
+fi

@@ -47,3 +47,7 @@ void Ignore_Write_Signals() {
 bool Stop_Requested() {
     return Stop_Flag != 0;
 }
+
+void Forget_Stop() {
+    Stop_Flag = 0;
+}

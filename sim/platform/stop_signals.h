@@ -15,3 +15,6 @@ void Ignore_Write_Signals();
 
 // True once a stop was asked for.
 bool Stop_Requested();
+
+// Forgets a stop asked for, for a host process that goes on after it (the Python module).
+void Forget_Stop();

@@ -1,0 +1,355 @@
+// The velbor Python module: one run of the simulation stepped from Python, on the same core
+// and the same start as velbor-sim's runs.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ants/tolvek.h"
+#include "graphics/dx_draw.h"
+#include "graphics/dx_image_list.h"
+#include "graphics/offscreen_app.h"
+#include "sim/cli/sim_options.h"
+#include "sim/experiment/experiment.h"
+#include "sim/platform/session_environment.h"
+#include "sim/platform/stop_signals_scope.h"
+#include "sim/run/metrics.h"
+#include "sim/run/sim_runner.h"
+#include "world/colony.h"
+#include "world/command_line.h"
+#include "world/ini_file.h"
+#include "world/random.h"
+#include "world/run_owner.h"
+#include "world/seeded_clock.h"
+#include "world/settings_keys.h"
+#include "world/velbor.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// One worker as ants() gives it.
+struct TAnt_Row {
+    int32_t index;
+    double x, y, heading;
+    uint8_t life, water;
+    int32_t carrying;
+    uint8_t mode;
+    bool alive;
+};
+
+// One wood or egg as woods() and eggs() give it.
+struct TItem_Row {
+    int32_t x, y;
+    uint8_t state;
+};
+
+// Ticks between two looks at Python's signals: a few milliseconds of work.
+constexpr uint64_t Signal_Check_Ticks = 256;
+
+// The run state is process-wide, so one Simulation at a time owns it; a second one is refused
+// rather than mixing two runs.
+class TSimulation;
+TSimulation* Live = nullptr;
+
+class TSimulation {
+  public:
+    TSimulation(std::optional<uint64_t> seed, const std::optional<py::dict>& settings, bool draw) {
+        if (Live)
+            throw std::runtime_error(
+                "another velbor.Simulation is open in this process: the simulation's state is "
+                "process-wide, so close() it (or delete it) first");
+        std::vector<std::pair<const TSetting_Key*, int32_t>> sets;
+        if (settings)
+            for (const auto& [key_object, value_object] : *settings) {
+                const std::string key = py::str(key_object);
+                const TSetting_Key* k = Find_Setting_Key(key);
+                if (!k)
+                    throw py::value_error("unknown settings key '" + key +
+                                          "' (valid keys: " + Key_List() + ")");
+                if (!py::isinstance<py::int_>(value_object) ||
+                    py::isinstance<py::bool_>(value_object))
+                    throw py::type_error("setting " + key + " takes an integer");
+                const long long v = value_object.cast<long long>();
+                if (v < INT32_MIN || v > INT32_MAX)
+                    throw py::value_error("setting " + key + " takes a 32-bit integer, not " +
+                                          std::to_string(v));
+                sets.emplace_back(k, static_cast<int32_t>(v));
+            }
+        if (draw) {
+            Ensure_Runtime_Folder();
+            Offscreen_Gui_App("velbor");
+            if (const TResult loaded = Sprites.Load_Catalogue(); !loaded)
+                throw std::runtime_error(loaded.Message());
+            Draw.Set_Bounds(Field_Width, Field_Height);
+        }
+        Drawing = draw;
+        World = std::make_unique<TAnt_Hill>();
+        Owner.emplace(TRun_Owner::TParts{World.get(),
+                                         draw ? &Draw : nullptr,
+                                         draw ? &Sprites : nullptr,
+                                         {},
+                                         seed ? Seeded_Clock(*seed) : TReseed_Clock{}});
+        Rand_Seed = 0;
+        // Settings as velbor-sim takes them without a settings file: defaults, then each one given.
+        World->Load_Settings(TIniFile::FromText("", ""));
+        for (const auto& [k, v] : sets)
+            World.get()->*k->Field = v;
+        Live = this;
+        Start_Colony();
+    }
+
+    ~TSimulation() { Close(); }
+
+    // Ends the run and gives the process's run state back.
+    void Close() {
+        if (Live != this) return;
+        Owner.reset();
+        Live = nullptr;
+    }
+
+    void Step(uint64_t n) {
+        Check_Open();
+        if (Busy) throw std::runtime_error("this Simulation is stepping in another thread");
+        Busy = true;
+        struct TDone {
+            bool& Flag;
+            ~TDone() { Flag = false; }
+        } done{Busy};
+        while (n > 0) {
+            const uint64_t now = std::min(n, Signal_Check_Ticks);
+            {
+                py::gil_scoped_release free;
+                for (uint64_t i = 0; i < now; ++i) {
+                    Tick_Colony(Drawing);
+                    ++Tick;
+                }
+            }
+            n -= now;
+            // Ctrl-C raises KeyboardInterrupt between two ticks, so the run stays whole.
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        }
+    }
+
+    // Steps ticks ticks, measuring this tick, every multiple of every and the last one, as an
+    // experiment's table does; the columns as NumPy arrays.
+    py::dict Record(uint64_t ticks, uint64_t every) {
+        Check_Open();
+        if (every == 0) throw py::value_error("every must be at least 1");
+        std::vector<TTick_Figures> rows;
+        const uint64_t last = Tick + ticks;
+        rows.push_back(Current_Figures(Tick));
+        while (Tick < last) {
+            const uint64_t next = std::min(last, (Tick / every + 1) * every);
+            Step(next - Tick);
+            rows.push_back(Current_Figures(Tick));
+        }
+        py::dict columns;
+        py::array_t<uint64_t> tick(static_cast<py::ssize_t>(rows.size()));
+        for (size_t r = 0; r < rows.size(); ++r)
+            tick.mutable_data()[r] = rows[r].Tick;
+        columns["tick"] = tick;
+        for (size_t m = 0; m < Metric_Count; ++m) {
+            py::array_t<int32_t> values(static_cast<py::ssize_t>(rows.size()));
+            for (size_t r = 0; r < rows.size(); ++r)
+                values.mutable_data()[r] = Metric(rows[r], m);
+            columns[py::str(std::string(::Metrics[m].Name))] = values;
+        }
+        return columns;
+    }
+
+    py::dict Metrics() const {
+        Check_Open();
+        const TTick_Figures f = Current_Figures(Tick);
+        py::dict d;
+        d["tick"] = Tick;
+        for (size_t m = 0; m < Metric_Count; ++m)
+            d[py::str(std::string(::Metrics[m].Name))] = Metric(f, m);
+        return d;
+    }
+
+    py::array_t<TAnt_Row> Ants() const {
+        Check_Open();
+        py::array_t<TAnt_Row> rows(static_cast<py::ssize_t>(Array_Ants.size()));
+        TAnt_Row* out = rows.mutable_data();
+        size_t n = 0;
+        for (size_t i = 0; i < Array_Ants.size(); ++i) {
+            const TTolvek* a = Array_Ants[i].get();
+            if (!a) continue;
+            out[n++] = {static_cast<int32_t>(i),
+                        a->Pos_x,
+                        a->Pos_y,
+                        a->Direction,
+                        a->Life,
+                        a->Water,
+                        a->Carried,
+                        a->Mode,
+                        a->Life > 0};
+        }
+        if (n != Array_Ants.size()) rows.resize({static_cast<py::ssize_t>(n)});
+        return rows;
+    }
+
+    static py::array_t<TItem_Row> Items(const TItem_List& list) {
+        py::array_t<TItem_Row> rows(static_cast<py::ssize_t>(list.size()));
+        TItem_Row* out = rows.mutable_data();
+        for (size_t i = 0; i < list.size(); ++i)
+            out[i] = {list[i].x, list[i].y, list[i].State};
+        return rows;
+    }
+
+    py::array_t<TItem_Row> Woods() const {
+        Check_Open();
+        return Items(Hill->Woods);
+    }
+
+    py::array_t<TItem_Row> Eggs() const {
+        Check_Open();
+        return Items(Hill->Field_Eggs);
+    }
+
+    py::dict Hill_State() const {
+        Check_Open();
+        py::dict d;
+        d["position"] = py::make_tuple(Hill->Cur_Hill_x, Hill->Cur_Hill_y);
+        d["size"] = Hill->Cur_Hill_Size;
+        d["woods"] = Hill->Hill_Wood_Count;
+        return d;
+    }
+
+    py::array_t<uint8_t> Frame() const {
+        Check_Open();
+        if (!Drawing) throw std::runtime_error("frame() needs a Simulation made with draw=True");
+        const QImage& picture = Draw.Surface.Picture();
+        py::array_t<uint8_t> rgb({Field_Height, Field_Width, 3});
+        uint8_t* out = rgb.mutable_data();
+        for (int y = 0; y < Field_Height; ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
+            for (int x = 0; x < Field_Width; ++x, out += 3) {
+                out[0] = uint8_t(line[x] >> 16);
+                out[1] = uint8_t(line[x] >> 8);
+                out[2] = uint8_t(line[x]);
+            }
+        }
+        return rgb;
+    }
+
+    uint64_t Tick = 0;
+
+  private:
+    void Check_Open() const {
+        if (Live != this) throw std::runtime_error("this Simulation is closed");
+    }
+
+    static std::string Key_List() {
+        std::string keys;
+        for (const TSetting_Key& k : Setting_Keys())
+            keys += (keys.empty() ? "" : ", ") + std::string(k.Key);
+        return keys;
+    }
+
+    std::unique_ptr<TAnt_Hill> World;
+    TDXDraw Draw;
+    TDXImageList Sprites;
+    bool Drawing = false;
+    bool Busy = false;
+    std::optional<TRun_Owner> Owner;
+};
+
+py::list Settings_List() {
+    py::list all;
+    for (const TSetting_Key& k : Setting_Keys()) {
+        py::dict d;
+        d["key"] = k.Key;
+        d["label"] = k.Label;
+        d["default"] = k.Default;
+        d["min"] = k.Min;
+        d["max"] = k.Max;
+        all.append(d);
+    }
+    return all;
+}
+
+// Runs the experiment of velbor-sim's command line args on its worker processes. Refusals raise
+// ValueError with velbor-sim's message, failures RuntimeError, a stop KeyboardInterrupt.
+void Run_Experiment(const std::vector<std::string>& args) {
+    if (Live)
+        throw std::runtime_error("an experiment's runs take the process's simulation state: "
+                                 "close() the open velbor.Simulation first");
+    TSim_Options options;
+    if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
+        throw py::value_error(parsed.Message());
+    TResult ran;
+    {
+        const TStop_Signals_Scope stops;
+        py::gil_scoped_release free;
+        ran = TExperiment(options).Run();
+    }
+    if (ran) return;
+    switch (ran.Kind()) {
+    case TFailure_Kind::Usage:
+        throw py::value_error(ran.Message());
+    case TFailure_Kind::Stopped:
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+        throw py::error_already_set();
+    case TFailure_Kind::Failed:
+        break;
+    }
+    throw std::runtime_error(ran.Message());
+}
+
+} // namespace
+
+PYBIND11_MODULE(_velbor, m) {
+    m.doc() = "The Velbor ant-hill simulation, stepped from Python.";
+    m.attr("__version__") = VELBOR_VERSION;
+    m.attr("arithmetic") = Arithmetic_Text;
+    PYBIND11_NUMPY_DTYPE(TAnt_Row, index, x, y, heading, life, water, carrying, mode, alive);
+    PYBIND11_NUMPY_DTYPE(TItem_Row, x, y, state);
+    py::list names;
+    for (const TMetric& metric : Metrics)
+        names.append(std::string(metric.Name));
+    m.attr("metric_names") = names;
+
+    m.def("settings", &Settings_List,
+          "Every setting key with its label in the Settings dialog, its default and range.");
+
+    m.def("_experiment", &Run_Experiment, py::arg("args"),
+          "Runs the experiment of velbor-sim's command line args.");
+
+    py::class_<TSimulation>(m, "Simulation",
+                            R"(One run of the simulation, made as velbor-sim makes it.
+
+seed: the seed of velbor-sim --seed; None takes the clock, as the window does.
+settings: a dict of setting keys and integers (velbor.settings() lists them).
+draw: draw every tick, so that frame() shows the field.
+
+The simulation's state is process-wide: one Simulation is open at a time; making a second
+one while another is open raises RuntimeError. close() (or deleting it) ends a run.)")
+        .def(py::init<std::optional<uint64_t>, std::optional<py::dict>, bool>(),
+             py::arg("seed") = py::none(), py::arg("settings") = py::none(),
+             py::arg("draw") = false)
+        .def("step", &TSimulation::Step, py::arg("n") = 1,
+             "Runs n ticks. Other Python threads run meanwhile; Ctrl-C stops between two ticks.")
+        .def_readonly("tick", &TSimulation::Tick, "Ticks run since the start.")
+        .def("record", &TSimulation::Record, py::arg("ticks"), py::arg("every") = 1,
+             "Runs ticks ticks and returns the CSV's figures of this tick, every multiple of "
+             "every and the last tick, as a dict of NumPy arrays.")
+        .def("metrics", &TSimulation::Metrics, "The figures of velbor-sim's CSV at this tick.")
+        .def("ants", &TSimulation::Ants,
+             "The workers: index, x, y, heading, life, water, carrying, mode, alive.")
+        .def("woods", &TSimulation::Woods, "The field's woods: x, y, state.")
+        .def("eggs", &TSimulation::Eggs, "The field's eggs: x, y, state.")
+        .def("hill", &TSimulation::Hill_State, "The hill: position, size and woods.")
+        .def("frame", &TSimulation::Frame,
+             "The field as the window shows it: uint8 array of 640 x 800 x 3 (needs draw=True).")
+        .def("close", &TSimulation::Close, "Ends the run, so that another Simulation can open.")
+        .def("__enter__", [](TSimulation& s) -> TSimulation& { return s; })
+        .def("__exit__", [](TSimulation& s, py::args) { s.Close(); });
+}

@@ -1,0 +1,205 @@
+"""The velbor Python module against velbor-sim: the same runs, refusals and a usable object
+after Ctrl-C."""
+
+import os
+import signal
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+
+import velbor
+
+SIM = os.environ["VELBOR_SIM"]
+
+
+def sim(*args, cwd=None):
+    return subprocess.run([SIM, *args], capture_output=True, text=True, cwd=cwd, check=True).stdout
+
+
+def trace_ticks(path):
+    """The ants and world lines of a trace, by tick."""
+    ticks, current = {}, None
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words[0] == "tick":
+                current = ticks.setdefault(int(words[1]), {"ants": []})
+            elif words[0] == "ant":
+                current["ants"].append(words[1:])
+            elif words[0] == "world":
+                current["world"] = [int(w) for w in words[1:]]
+    return ticks
+
+
+def test_version_and_settings_are_the_runners():
+    assert sim("--version").splitlines()[0].endswith(velbor.__version__)
+    keys = sim("--list-keys").split()
+    assert [s["key"] for s in velbor.settings()] == keys
+    for s in velbor.settings():
+        assert s["min"] < s["max"]
+        assert s["label"]
+
+
+@pytest.mark.parametrize(
+    "seed,settings",
+    [(7, {}), (123456789, {"num_tolvek": 40, "num_eggs": 12}), (0, {"num_vetvicek": 5})],
+)
+def test_a_simulation_is_the_runners_run_tick_for_tick(tmp_path, seed, settings):
+    ticks = 60
+    args = ["--seed", str(seed), "--ticks", str(ticks), "--no-draw"]
+    for k, v in settings.items():
+        args += ["--set", f"{k}={v}"]
+    sim(*args, "--trace", str(tmp_path / "t.txt"), "--csv", str(tmp_path / "c.csv"))
+    expected = trace_ticks(tmp_path / "t.txt")
+    rows = (tmp_path / "c.csv").read_text().splitlines()
+    header = rows[0].split(",")
+    csv = {int(r.split(",")[0]): [int(c) for c in r.split(",")] for r in rows[1:]}
+    with velbor.Simulation(seed=seed, settings=settings) as s:
+        for t in range(ticks + 1):
+            assert s.tick == t
+            ants = s.ants()
+            want = expected[t]["ants"]
+            assert len(ants) == len(want)
+            for got, w in zip(ants, want):
+                assert got["index"] == int(w[0])
+                assert got["x"] == float(w[1]) and got["y"] == float(w[2])
+                assert got["heading"] == float(w[3])
+                assert (got["carrying"], got["mode"], got["life"], got["water"]) == (
+                    int(w[7]), int(w[9]), int(w[10]), int(w[11]))
+                assert got["alive"] == (int(w[10]) > 0)
+            world = expected[t]["world"]
+            assert s.hill() == {"position": (world[8], world[9]), "size": world[7],
+                                "woods": world[6]}
+            if t in csv:
+                m = s.metrics()
+                assert [m[h] for h in header] == csv[t]
+            s.step()
+
+
+def test_run_gives_the_csvs_rows_at_every_measured_tick(tmp_path):
+    sim("--seed", "5", "--ticks", "250", "--no-draw", "--csv", str(tmp_path / "c.csv"))
+    rows = [r.split(",") for r in (tmp_path / "c.csv").read_text().splitlines()]
+    by_tick = {int(r[0]): r for r in rows[1:]}
+    table = velbor.run(250, seed=5, every=100)
+    data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
+    assert list(data["tick"]) == [0, 100, 200, 250]
+    for i, t in enumerate(data["tick"]):
+        if int(t) in by_tick:
+            assert [str(data[h][i]) for h in rows[0]] == by_tick[int(t)]
+
+
+def test_one_simulation_at_a_time_and_a_closed_one_refuses():
+    first = velbor.Simulation(seed=1)
+    with pytest.raises(RuntimeError, match="another velbor.Simulation is open"):
+        velbor.Simulation(seed=2)
+    first.step(3)
+    first.close()
+    with pytest.raises(RuntimeError, match="closed"):
+        first.step()
+    with velbor.Simulation(seed=1) as again:
+        again.step(3)
+        assert again.metrics()["tick"] == 3
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,says",
+    [
+        ({"settings": {"foo": 1}}, ValueError, "unknown settings key 'foo'.*num_tolvek"),
+        ({"settings": {"num_eggs": "3"}}, TypeError, "integer"),
+        ({"settings": {"num_eggs": 1.5}}, TypeError, "integer"),
+        ({"settings": {"num_eggs": 2**40}}, ValueError, "32-bit"),
+        ({"seed": -1}, TypeError, ""),
+        ({"seed": "x"}, TypeError, ""),
+    ],
+)
+def test_bad_arguments_raise_and_leave_no_simulation_open(kwargs, error, says):
+    with pytest.raises(error, match=says):
+        velbor.Simulation(**kwargs)
+    with velbor.Simulation(seed=1):
+        pass
+
+
+def test_frame_is_the_field_as_drawn():
+    with velbor.Simulation(seed=3, draw=True) as s:
+        s.step(5)
+        frame = s.frame()
+        assert frame.shape == (640, 800, 3) and frame.dtype == np.uint8
+        assert len(np.unique(frame.reshape(-1, 3), axis=0)) > 10
+    with velbor.Simulation(seed=3) as s, pytest.raises(RuntimeError, match="draw=True"):
+        s.frame()
+
+
+def test_ctrl_c_stops_a_long_step_and_the_simulation_goes_on():
+    with velbor.Simulation(seed=9) as s:
+        timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            s.step(10**9)
+        timer.join()
+        at = s.tick
+        assert 0 < at < 10**9
+        s.step(2)
+        assert s.tick == at + 2
+
+
+def test_other_threads_run_while_ticking():
+    counted = []
+    stop = threading.Event()
+
+    def count():
+        while not stop.is_set():
+            counted.append(1)
+
+    with velbor.Simulation(seed=4) as s:
+        worker = threading.Thread(target=count)
+        worker.start()
+        s.step(3000)
+        stop.set()
+        worker.join()
+    assert len(counted) > 100
+
+
+def test_an_experiment_gives_the_runners_table(tmp_path):
+    sim("--seed", "41", "--ticks", "120", "--vary", "num_tolvek=20,35", "--repetitions", "2",
+        "--every", "40", "--until", "living_ants>=40", "--jobs", "2",
+        "--table", str(tmp_path / "t.csv"))
+    rows = [r.split(",") for r in (tmp_path / "t.csv").read_text().splitlines()]
+    table = velbor.experiment(41, 120, vary={"num_tolvek": [20, 35]}, repetitions=2,
+                              every=40, until="living_ants>=40", jobs=2)
+    data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
+    assert list(data) == rows[0]
+    got = [[str(data[c][i]) for c in rows[0]] for i in range(len(data["run"]))]
+    assert got == rows[1:]
+
+
+@pytest.mark.parametrize(
+    "kwargs,error,says",
+    [
+        ({"vary": {"ants": [1, 2]}}, ValueError, "unknown settings key 'ants'"),
+        ({"vary": {"num_tolvek": "1:0:5"}}, ValueError, "step 0"),
+        ({"until": "ants=0"}, ValueError, "unknown metric 'ants'"),
+        ({"until": 3}, TypeError, "condition"),
+        ({"repetitions": 0}, ValueError, "from 1"),
+        ({"jobs": "2"}, TypeError, "whole number"),
+    ],
+)
+def test_a_bad_experiment_raises_with_the_runners_message(kwargs, error, says):
+    with pytest.raises(error, match=says):
+        velbor.experiment(1, 10, **kwargs)
+
+
+def test_no_experiment_while_a_simulation_is_open():
+    with velbor.Simulation(seed=1), pytest.raises(RuntimeError, match="close"):
+        velbor.experiment(1, 10)
+
+
+def test_ctrl_c_stops_an_experiment_and_the_next_one_runs():
+    timer = threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        velbor.experiment(1, 10**8, repetitions=2, jobs=2)
+    timer.join()
+    table = velbor.experiment(1, 5, repetitions=2, jobs=1)
+    assert len(table["run"]) == 2
