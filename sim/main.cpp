@@ -1,5 +1,6 @@
 // velbor-sim: the simulation with no window, for experiments and replays.
 #include <QByteArray>
+#include <QHashFunctions>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,8 @@ TResult Run_Single(const TSim_Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Qt's hashes order the fonts a PDF embeds; a fixed seed makes the same chart the same bytes.
+    QHashSeed::setDeterministicGlobalSeed();
     // From here on a signal ends the run at the next tick, with every output completed.
     Install_Stop_Signals();
     Ignore_Write_Signals();
