@@ -69,18 +69,16 @@ class TSimulation {
         if (settings)
             for (const auto& [key_object, value_object] : *settings) {
                 const std::string key = py::str(key_object);
-                const TSetting_Key* k = Find_Setting_Key(key);
-                if (!k)
-                    throw py::value_error("unknown settings key '" + key +
-                                          "' (valid keys: " + Key_List() + ")");
                 if (!py::isinstance<py::int_>(value_object) ||
                     py::isinstance<py::bool_>(value_object))
                     throw py::type_error("setting " + key + " takes an integer");
-                const long long v = value_object.cast<long long>();
-                if (v < INT32_MIN || v > INT32_MAX)
-                    throw py::value_error("setting " + key + " takes a 32-bit integer, not " +
-                                          std::to_string(v));
-                sets.emplace_back(k, static_cast<int32_t>(v));
+                // Read as velbor-sim reads --set, so that a refusal says what it says.
+                const TSetting_Key* k = nullptr;
+                int32_t v = 0;
+                const std::string text = key + "=" + std::string(py::str(value_object));
+                if (const TResult parsed = Parse_Setting(text, k, v); !parsed)
+                    throw py::value_error(parsed.Message());
+                sets.emplace_back(k, v);
             }
         if (draw) {
             Ensure_Runtime_Folder();
@@ -247,13 +245,6 @@ class TSimulation {
         if (Live != this) throw std::runtime_error("this Simulation is closed");
     }
 
-    static std::string Key_List() {
-        std::string keys;
-        for (const TSetting_Key& k : Setting_Keys())
-            keys += (keys.empty() ? "" : ", ") + std::string(k.Key);
-        return keys;
-    }
-
     std::unique_ptr<TAnt_Hill> World;
     TDXDraw Draw;
     TDXImageList Sprites;
@@ -268,9 +259,12 @@ py::list Settings_List() {
         py::dict d;
         d["key"] = k.Key;
         d["label"] = k.Label;
+        d["meaning"] = k.Meaning;
         d["default"] = k.Default;
-        d["min"] = k.Min;
-        d["max"] = k.Max;
+        d["min"] = k.World_Min;
+        d["max"] = k.World_Max;
+        d["dialog_min"] = k.Min;
+        d["dialog_max"] = k.Max;
         all.append(d);
     }
     return all;
@@ -318,7 +312,8 @@ PYBIND11_MODULE(_velbor, m) {
     m.attr("metric_names") = names;
 
     m.def("settings", &Settings_List,
-          "Every setting key with its label in the Settings dialog, its default and range.");
+          "Every setting key with its label in the Settings dialog, its meaning, its default, the "
+          "range the world uses (min, max) and the dialog's (dialog_min, dialog_max).");
 
     m.def("_experiment", &Run_Experiment, py::arg("args"),
           "Runs the experiment of velbor-sim's command line args.");

@@ -11,7 +11,7 @@ arithmetic: str
 metric_names: list[str]
 
 def settings() -> list[dict[str, Any]]:
-    """Every setting key with its label in the Settings dialog, its default and range."""
+    """Every setting key: label, meaning, default, the world's range (min, max), the dialog's."""
 
 class Simulation:
     """One run of the simulation, made as velbor-sim makes it; one is open at a time."""

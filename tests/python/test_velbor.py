@@ -37,9 +37,11 @@ def test_version_and_settings_are_the_runners():
     assert sim("--version").splitlines()[0].endswith(velbor.__version__)
     keys = sim("--list-keys").split()
     assert [s["key"] for s in velbor.settings()] == keys
+    listing = sim("--list-settings")
     for s in velbor.settings():
-        assert s["min"] < s["max"]
-        assert s["label"]
+        assert s["min"] < s["max"] and s["dialog_min"] < s["dialog_max"]
+        assert s["label"] and s["meaning"]
+        assert f"{s['min']}..{s['max']}" in listing
 
 
 @pytest.mark.parametrize(
@@ -106,10 +108,10 @@ def test_one_simulation_at_a_time_and_a_closed_one_refuses():
 @pytest.mark.parametrize(
     "kwargs,error,says",
     [
-        ({"settings": {"foo": 1}}, ValueError, "unknown settings key 'foo'.*num_tolvek"),
+        ({"settings": {"foo": 1}}, ValueError, r"unknown settings key 'foo' \(one of num_tolvek"),
         ({"settings": {"num_eggs": "3"}}, TypeError, "integer"),
         ({"settings": {"num_eggs": 1.5}}, TypeError, "integer"),
-        ({"settings": {"num_eggs": 2**40}}, ValueError, "32-bit"),
+        ({"settings": {"num_eggs": 2**40}}, ValueError, "num_eggs"),
         ({"seed": -1}, TypeError, ""),
         ({"seed": "x"}, TypeError, ""),
     ],
@@ -203,3 +205,24 @@ def test_ctrl_c_stops_an_experiment_and_the_next_one_runs():
     timer.join()
     table = velbor.experiment(1, 5, repetitions=2, jobs=1)
     assert len(table["run"]) == 2
+
+
+@pytest.mark.parametrize(
+    "kwargs,options",
+    [
+        ({"vary": {"num_eggs": [2, 6]}, "same_seeds": True},
+         ["--vary", "num_eggs=2,6", "--same-seeds"]),
+        ({"design": "DESIGN"}, ["--design", "DESIGN"]),
+    ],
+)
+def test_same_seeds_and_designs_give_the_runners_table(tmp_path, kwargs, options):
+    design = tmp_path / "d.csv"
+    design.write_text("num_tolvek,num_eggs\n20,2\n40,5\n")
+    kwargs = {k: (str(design) if v == "DESIGN" else v) for k, v in kwargs.items()}
+    options = [str(design) if o == "DESIGN" else o for o in options]
+    sim("--seed", "7", "--ticks", "60", "--repetitions", "2", "--every", "30", *options,
+        "--table", str(tmp_path / "t.csv"))
+    rows = [r.split(",") for r in (tmp_path / "t.csv").read_text().splitlines()]
+    table = velbor.experiment(7, 60, repetitions=2, every=30, **kwargs)
+    data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
+    assert [[str(data[c][i]) for c in rows[0]] for i in range(len(data["run"]))] == rows[1:]
