@@ -9,7 +9,7 @@ export QT_QPA_PLATFORM=offscreen
 # the commands handled inside a tick among them, built by clang++ so that a
 # second compiler's warnings are heard too. Both builds treat warnings as errors.
 velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=OFF \
-    -DVELBOR_WERROR=ON -DVELBOR_FUZZ=ON -DVELBOR_PYTHON=OFF
+    -DVELBOR_WERROR=ON -DVELBOR_FUZZ=ON
 (cd "$VELBOR_ROOT/build-asan" &&
     LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

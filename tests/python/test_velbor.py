@@ -14,8 +14,14 @@ import velbor
 SIM = os.environ["VELBOR_SIM"]
 
 
+# velbor-sim carries its own sanitizer runtime, if any; the one preloaded for the interpreter
+# is not for it.
+SIM_ENV = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+
+
 def sim(*args, cwd=None):
-    return subprocess.run([SIM, *args], capture_output=True, text=True, cwd=cwd, check=True).stdout
+    return subprocess.run([SIM, *args], capture_output=True, text=True, cwd=cwd, check=True,
+                          env=SIM_ENV).stdout
 
 
 def trace_ticks(path):
