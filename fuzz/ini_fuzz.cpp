@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         values[i] = ini.ReadInteger(kSection, kKeys[i], static_cast<int32_t>(def));
     }
     for (size_t i = 0; i < kKeys.size(); ++i)
-        ini.WriteInteger(kSection, kKeys[i], values[i]);
+        if (!ini.WriteInteger(kSection, kKeys[i], values[i])) Fail("a game key was refused");
     const std::string first = ini.Text();
     Check_Values(first, values);
     if (Decoded(first).Encoding != plain.Encoding) Fail("encoding changed");
@@ -148,14 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Writing the same values again must change nothing.
     TIniFile reparsed = TIniFile::FromText("fuzz.ini", first);
     for (size_t i = 0; i < kKeys.size(); ++i)
-        reparsed.WriteInteger(kSection, kKeys[i], values[i]);
+        if (!reparsed.WriteInteger(kSection, kKeys[i], values[i])) Fail("a game key was refused");
     if (reparsed.Text() != first) Fail("rewriting the same values changed the text");
 
     // Different values, over the already written lines.
     for (int32_t& v : values)
         v = ~v;
     for (size_t i = 0; i < kKeys.size(); ++i)
-        ini.WriteInteger(kSection, kKeys[i], values[i]);
+        if (!ini.WriteInteger(kSection, kKeys[i], values[i])) Fail("a game key was refused");
     Check_Values(ini.Text(), values);
     Check_Untouched(plain.Text, Decoded(ini.Text()).Text);
     return 0;
