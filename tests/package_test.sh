@@ -100,7 +100,13 @@ echo "unpacked velbor-sim: $out"
 # The Python module, when built, is among the system's Python packages and imports from there.
 if compgen -G "$root/lib/python3/dist-packages/velbor/_velbor*.so" >/dev/null; then
     [[ ", $depends," == *", python3-numpy"* ]] || fail "Depends lacks python3-numpy"
-    version="$(PYTHONPATH="$root/lib/python3/dist-packages" /usr/bin/python3 -c \
+    # A sanitizer build's module needs the sanitizers' runtime in the interpreter first.
+    module="$(compgen -G "$root/lib/python3/dist-packages/velbor/_velbor*.so")"
+    runtime="$(readelf -d "$module" | sed -n 's/.*Shared library: \[\(libclang_rt[^]]*\)\].*/\1/p')"
+    preload=""
+    [ -z "$runtime" ] || preload="$(clang++ -print-file-name="$runtime")"
+    version="$(LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 \
+        PYTHONPATH="$root/lib/python3/dist-packages" /usr/bin/python3 -c \
         'import velbor; print(velbor.__version__)')" || fail "import velbor"
     [ "$version" = "$(dpkg-deb -f "$deb" Version)" ] || fail "velbor.__version__ is $version"
     echo "unpacked Python module: velbor $version"
