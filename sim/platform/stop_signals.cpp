@@ -9,8 +9,6 @@
 namespace {
 volatile std::sig_atomic_t Stop_Flag = 0;
 
-constexpr int Stop_Signals[] = {SIGINT, SIGTERM, SIGHUP};
-
 extern "C" void On_Stop_Signal(int) {
     Stop_Flag = 1;
     // Whatever comes next, TERM after INT included, ends the process at once.

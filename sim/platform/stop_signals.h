@@ -1,4 +1,8 @@
 #pragma once
+#include <csignal>
+
+// The signals that ask for a stop: interrupt, end, hang-up.
+inline constexpr int Stop_Signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Asks a long run to stop after its current step when the user interrupts,
 // the terminal hangs up or the system asks the process to end, so that every

@@ -1,5 +1,8 @@
 #pragma once
 #include <csignal>
+#include <iterator>
+
+#include "sim/platform/stop_signals.h"
 
 // Stop signals caught as velbor-sim catches them, for a host process with handlers of its own
 // (the Python module): made, it installs the stop handlers; destroyed, it puts the host's
@@ -15,5 +18,5 @@ class TStop_Signals_Scope {
     TStop_Signals_Scope& operator=(const TStop_Signals_Scope&) = delete;
 
   private:
-    struct sigaction Saved[3];
+    struct sigaction Saved[std::size(Stop_Signals)];
 };
