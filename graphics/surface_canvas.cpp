@@ -37,6 +37,26 @@ struct TPixel_Cursor {
     void Step_x(int s) { At += s; }
     void Step_y(int s) { At += s * Stride; }
 };
+
+// The same, also marking the tile under each pixel it plots: a long slanted line touches far
+// fewer tiles than its bounding box holds.
+struct TNoting_Cursor {
+    TPixel_Cursor Pixels;
+    TDirty_Tiles& Tiles;
+    int x, y;
+    void Plot() {
+        Pixels.Plot();
+        Tiles.Mark_Pixel(x, y);
+    }
+    void Step_x(int s) {
+        Pixels.Step_x(s);
+        x += s;
+    }
+    void Step_y(int s) {
+        Pixels.Step_y(s);
+        y += s;
+    }
+};
 } // namespace
 
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
@@ -79,9 +99,12 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
         const std::ptrdiff_t stride = Surface.Stride();
-        Walk_Line(Pen_x, Pen_y, x, y,
-                  TPixel_Cursor{Surface.Bits() + Pen_y * stride + Pen_x, stride,
-                                0xff000000u | Pen_Color});
+        const TPixel_Cursor pixels{Surface.Bits() + Pen_y * stride + Pen_x, stride,
+                                   0xff000000u | Pen_Color};
+        if (Surface.Noted_Kinds & draw_line)
+            Walk_Line(Pen_x, Pen_y, x, y, TNoting_Cursor{pixels, Surface.Drawn(), Pen_x, Pen_y});
+        else
+            Walk_Line(Pen_x, Pen_y, x, y, TPixel_Cursor(pixels));
     } else {
         // Clipped pixel by pixel, with the pen's width.
         struct TDot_Cursor {
@@ -92,6 +115,10 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
             void Step_y(int s) { y += s; }
         };
         Walk_Line(Pen_x, Pen_y, x, y, TDot_Cursor{*this, Pen_x, Pen_y});
+        // Every dot lies in the box of the two ends widened by the pen.
+        const int w = Pen_Width < 1 ? 1 : Pen_Width, from = -(w / 2);
+        Surface.Note(draw_line, std::min(Pen_x, x) + from, std::min(Pen_y, y) + from,
+                     std::max(Pen_x, x) + from + w, std::max(Pen_y, y) + from + w);
     }
     Pen_x = x;
     Pen_y = y;
@@ -103,6 +130,7 @@ void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
              " " + std::to_string(y2) + " pen " + std::to_string(Pen_Color) + " w " +
              std::to_string(Pen_Width) + " brush " + std::to_string(Brush_Color));
     if (x2 <= x1 || y2 <= y1) return;
+    Surface.Note(draw_shape, x1, y1, x2, y2);
     const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
     const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
     const double w = Pen_Width < 1 ? 1 : Pen_Width;
@@ -140,10 +168,15 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
     Painter->setBackground(QColor::fromRgb(0xff000000u | Brush_Color));
     const QString s = QString::fromStdString(text);
     const QFontMetrics metrics(*Font);
-    Painter->fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
-                      QColor::fromRgb(0xff000000u | Brush_Color));
+    const QRect box(x, y, metrics.horizontalAdvance(s), metrics.height());
+    Painter->fillRect(box, QColor::fromRgb(0xff000000u | Brush_Color));
     Painter->drawText(QPoint(x, y + metrics.ascent()), s);
     Painter->end();
+    // Glyphs may reach a little beyond their advance and the line's height.
+    const QRect ink = box.united(metrics.boundingRect(s).translated(x, y + metrics.ascent()))
+                          .adjusted(-2, -2, 2, 2);
+    Surface.Note(draw_text, ink.left(), ink.top(), ink.left() + ink.width(),
+                 ink.top() + ink.height());
 }
 
 void TDirectDrawSurfaceCanvas::Release() {
