@@ -1,13 +1,16 @@
 #pragma once
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "graphics/dx_draw.h"
 
 // Shows a TDXDraw's back buffer in the window. The buffer follows the
-// widget's size; a flip copies it to a front image that paint events show,
-// so a repaint in the middle of a tick never shows a half-drawn picture.
+// widget's size; a flip copies what changed since the previous flip to a front
+// image that paint events show, so a repaint in the middle of a tick never
+// shows a half-drawn picture, and asks for a repaint of just that region.
 class TDXDraw_Widget : public QWidget {
     Q_OBJECT
   public:
@@ -19,6 +22,12 @@ class TDXDraw_Widget : public QWidget {
     std::function<void(Qt::MouseButton, int, int)> On_Mouse_Down;
 
     const QImage& Front() const { return Front_Image; }
+    // The region the latest flip asked to repaint, in widget coordinates.
+    const QRegion& Last_Flip_Region() const { return Last_Update; }
+
+    // The region to repaint for changed rectangles of the picture (each field pixel one widget
+    // pixel) on a screen of the given device pixel ratio.
+    static QRegion Repaint_Region(const std::vector<QRect>& changed, qreal ratio);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,4 +39,6 @@ class TDXDraw_Widget : public QWidget {
 
     TDXDraw& Draw;
     QImage Front_Image;
+    QRegion Last_Update;
+    std::vector<QRect> Changed_Runs;
 };
