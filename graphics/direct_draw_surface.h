@@ -29,8 +29,8 @@ class TDirectDrawSurface {
 
     // Makes the buffer anew, black; every tile counts as drawn and changed.
     void Set_Size(int width, int height);
-    int Width() const { return Image.width(); }
-    int Height() const { return Image.height(); }
+    int Width() const { return Pixel_Width; }
+    int Height() const { return Pixel_Height; }
 
     void Fill(uint32_t device_colour);
     // Fills only the part of the buffer outside the rectangle (0, 0, width, height).
@@ -59,8 +59,13 @@ class TDirectDrawSurface {
     void Note(TDraw_Kind kind, int x0, int y0, int x1, int y1) {
         if (Noted_Kinds & kind) Drawn_Tiles.Mark(x0, y0, x1, y1);
     }
+    // Notes a thin line from (x0, y0) to (x1, y1), wholly on the buffer.
+    void Note_Line(int x0, int y0, int x1, int y1);
     // Tiles written on since the field was last put together on this buffer (it clears them).
-    TDirty_Tiles& Drawn() { return Drawn_Tiles; }
+    TDirty_Tiles& Drawn() {
+        Note_Short_Lines();
+        return Drawn_Tiles;
+    }
     // Tiles that may differ from the picture of the last flip (the flip clears them).
     TDirty_Tiles& Changed() { return Changed_Tiles; }
     // The kinds of drawing whose tiles are noted: all of them. Tests leave some out to see
@@ -71,7 +76,14 @@ class TDirectDrawSurface {
     uint64_t Composed_By = 0;
 
   private:
+    // Marks the tiles of the short lines noted together so far.
+    void Note_Short_Lines();
+
     QImage Image;
+    int Pixel_Width = 0, Pixel_Height = 0;
+    // The box of short lines drawn one after another, such as the sides of a square, marked
+    // at once when Drawn() is asked for or the next line lies too far; empty when x0 >= x1.
+    int Short_x0 = 0, Short_y0 = 0, Short_x1 = 0, Short_y1 = 0;
     std::unique_ptr<TDirectDrawSurfaceCanvas> The_Canvas;
     TDirty_Tiles Drawn_Tiles;
     TDirty_Tiles Changed_Tiles;

@@ -38,25 +38,6 @@ struct TPixel_Cursor {
     void Step_y(int s) { At += s * Stride; }
 };
 
-// The same, also marking the tile under each pixel it plots: a long slanted line touches far
-// fewer tiles than its bounding box holds.
-struct TNoting_Cursor {
-    TPixel_Cursor Pixels;
-    TDirty_Tiles& Tiles;
-    int x, y;
-    void Plot() {
-        Pixels.Plot();
-        Tiles.Mark_Pixel(x, y);
-    }
-    void Step_x(int s) {
-        Pixels.Step_x(s);
-        x += s;
-    }
-    void Step_y(int s) {
-        Pixels.Step_y(s);
-        y += s;
-    }
-};
 } // namespace
 
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
@@ -99,12 +80,23 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
         const std::ptrdiff_t stride = Surface.Stride();
-        const TPixel_Cursor pixels{Surface.Bits() + Pen_y * stride + Pen_x, stride,
-                                   0xff000000u | Pen_Color};
-        if (Surface.Noted_Kinds & draw_line)
-            Walk_Line(Pen_x, Pen_y, x, y, TNoting_Cursor{pixels, Surface.Drawn(), Pen_x, Pen_y});
-        else
-            Walk_Line(Pen_x, Pen_y, x, y, TPixel_Cursor(pixels));
+        uint32_t* const start = Surface.Bits() + Pen_y * stride + Pen_x;
+        const uint32_t pixel = 0xff000000u | Pen_Color;
+        if (y == Pen_y) {
+            // Along a row or a column the walk never steps aside: the same pixels, at once.
+            if (x > Pen_x)
+                std::fill(start, start + (x - Pen_x), pixel);
+            else
+                std::fill(start - (Pen_x - x) + 1, start + 1, pixel);
+        } else if (x == Pen_x) {
+            const std::ptrdiff_t step = y > Pen_y ? stride : -stride;
+            uint32_t* at = start;
+            for (int n = std::abs(y - Pen_y); n > 0; --n, at += step)
+                *at = pixel;
+        } else {
+            Walk_Line(Pen_x, Pen_y, x, y, TPixel_Cursor{start, stride, pixel});
+        }
+        Surface.Note_Line(Pen_x, Pen_y, x, y);
     } else {
         // Clipped pixel by pixel, with the pen's width.
         struct TDot_Cursor {

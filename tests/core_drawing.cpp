@@ -184,14 +184,17 @@ TEST_P(Clipping, TurnedSpritesMatchWhetherOrNotTheyLeaveTheBuffer) {
     });
 }
 
-// Every octant, wholly inside, and leaving across each edge and corner.
-INSTANTIATE_TEST_SUITE_P(Edges, Clipping,
-                         ::testing::Values(Clip_Case{2, 3, 21, 9}, Clip_Case{21, 9, 2, 3},
-                                           Clip_Case{3, 2, 9, 21}, Clip_Case{9, 21, 3, 2},
-                                           Clip_Case{20, 4, 4, 17}, Clip_Case{4, 17, 20, 4},
-                                           Clip_Case{-9, 5, 17, 12}, Clip_Case{5, -11, 13, 20},
-                                           Clip_Case{20, 6, 37, 13}, Clip_Case{6, 19, 12, 40},
-                                           Clip_Case{-5, -7, 30, 29}, Clip_Case{28, -3, -4, 26}));
+// Every octant and both ways along each axis, wholly inside, and leaving across each edge and
+// corner.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Clipping,
+    ::testing::Values(Clip_Case{2, 5, 21, 5}, Clip_Case{21, 7, 2, 7}, Clip_Case{6, 2, 6, 21},
+                      Clip_Case{9, 21, 9, 2}, Clip_Case{-5, 8, 30, 8}, Clip_Case{30, 10, -5, 10},
+                      Clip_Case{8, 30, 8, -4}, Clip_Case{11, -4, 11, 30}, Clip_Case{2, 3, 21, 9},
+                      Clip_Case{21, 9, 2, 3}, Clip_Case{3, 2, 9, 21}, Clip_Case{9, 21, 3, 2},
+                      Clip_Case{20, 4, 4, 17}, Clip_Case{4, 17, 20, 4}, Clip_Case{-9, 5, 17, 12},
+                      Clip_Case{5, -11, 13, 20}, Clip_Case{20, 6, 37, 13}, Clip_Case{6, 19, 12, 40},
+                      Clip_Case{-5, -7, 30, 29}, Clip_Case{28, -3, -4, 26}));
 
 // ---------------------------------------------------------------- worker drawing
 
@@ -527,6 +530,35 @@ INSTANTIATE_TEST_SUITE_P(
         Noted_Case{"fill_outside", [](auto& s, auto&) { s.Fill_Outside(0, 50, 30); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Thin lines wholly on the buffer are marked along their length, not pixel by pixel: lines in
+// every direction and of every slope, each pixel they plot in a marked tile.
+TEST(Noted_Tiles_Line, EveryPixelOfLinesInEveryDirection) {
+    TDirectDrawSurface s;
+    s.Set_Size(96, 80);
+    auto& c = *s.Canvas();
+    uint32_t state = 12345;
+    auto next = [&](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(n));
+    };
+    for (int line = 0; line < 3000; ++line) {
+        s.Fill(0);
+        s.Drawn().Clear();
+        const int x0 = next(96), y0 = next(80), x1 = next(96), y1 = next(80);
+        c.Pen_Color = clWhite;
+        c.Move_To(x0, y0);
+        c.Line_To(x1, y1);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (Rgb(s.Pixel(x, y)) != 0) {
+                    ASSERT_TRUE(
+                        s.Drawn().Marked(x / TDirty_Tiles::Tile_Size, y / TDirty_Tiles::Tile_Size))
+                        << x0 << "," << y0 << " to " << x1 << "," << y1 << ": pixel " << x << ","
+                        << y;
+                }
+    }
+}
+
 TEST(Noted_Tiles_Line, MarksTheTilesItCrossesNotItsBox) {
     TDirectDrawSurface s;
     s.Set_Size(800, 640);
@@ -538,8 +570,8 @@ TEST(Noted_Tiles_Line, MarksTheTilesItCrossesNotItsBox) {
     for (int row = 0; row < s.Drawn().Row_Count(); ++row)
         for (int col = 0; col < s.Drawn().Column_Count(); ++col)
             marked += s.Drawn().Marked(col, row);
-    // 13 tiles on the diagonal and at most one beside each step; the box holds 169.
-    EXPECT_LE(marked, 26);
+    // 13 tiles on the diagonal, at most three across for each tile along; the box holds 169.
+    EXPECT_LE(marked, 39);
     EXPECT_GE(marked, 13);
 }
 
