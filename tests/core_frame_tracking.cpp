@@ -77,6 +77,7 @@ struct TSeen {
     int Monitored = 0;    // ticks with a watched worker
     int Scanning_Off = 0; // ticks drawn with Wood Scanning unchecked
     int Beyond_Field = 0; // ticks drawn on a buffer larger than the field
+    int Whole = 0;        // flips that handed on the whole buffer
 };
 
 const TDXImageList& Sprites() {
@@ -191,6 +192,7 @@ TSeen Run_Scenario(const TScenario& s, bool every_item, unsigned noted,
         seen.Monitored += Hill->Selected_Ant >= 0;
         seen.Scanning_Off += !scanning;
         seen.Beyond_Field += draw.Surface.Width() > Field_Width;
+        seen.Whole += draw.Surface.Changed().All_Marked();
         go_on = on_frame(seen.Flips, draw.Surface);
     };
     std::vector<uint8_t> wood_states;
@@ -295,6 +297,7 @@ const TScenario& Scenario(const std::string& name);
 struct TFrame_Case {
     const char* Scenario;
     std::function<void(const TSeen&)> Saw;
+    bool Partial = true;
 };
 
 class Frame_Tracking : public ::testing::TestWithParam<TFrame_Case> {
@@ -308,6 +311,10 @@ TEST_P(Frame_Tracking, EveryFrameIsTheFrameOfDrawingEverything) {
     EXPECT_EQ(found.Frames, "");
     EXPECT_EQ(found.Region, "");
     GetParam().Saw(seen);
+    // Most frames hand on only what changed, unless most of the field changes at every tick.
+    if (GetParam().Partial) {
+        EXPECT_LT(seen.Whole * 10, seen.Flips);
+    }
 }
 
 const std::vector<TScenario>& Scenarios() {
@@ -403,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFrame_Case{"default", [](const TSeen& s) { EXPECT_GT(s.Flips, 2900); }},
         TFrame_Case{"crowded", [](const TSeen& s) { EXPECT_GT(s.Flips, 2900); }},
-        TFrame_Case{"workers_1000", [](const TSeen& s) { EXPECT_GT(s.Scanning_Off, 50); }},
+        TFrame_Case{"workers_1000", [](const TSeen& s) { EXPECT_GT(s.Scanning_Off, 50); }, false},
         TFrame_Case{"scanning_toggled", [](const TSeen& s) { EXPECT_GT(s.Scanning_Off, 300); }},
         TFrame_Case{"stop_control_monitor", [](const TSeen& s) { EXPECT_GT(s.Monitored, 300); }},
         TFrame_Case{"hill_grows",

@@ -141,13 +141,16 @@ void TField_Layer::Compare_Items(const TAnt_Hill& hill, const TDXImageList& spri
 
 void TField_Layer::Put_Back(TDirectDrawSurface& dest) const {
     const uint32_t fill = 0xff000000u | (Fill_Colour & 0xffffffu);
+    uint32_t* const to = dest.Bits();
+    const std::ptrdiff_t to_stride = dest.Stride(), from_stride = Layer.Stride();
+    const uint32_t* const from_first = Layer.Scan_Line(0);
     Restore.For_Each_Run([&](const QRect& r) {
         const int left = r.left(), right = r.left() + r.width();
         const int split = std::clamp(Field_Width, left, right);
         for (int y = r.top(); y < r.top() + r.height(); ++y) {
-            uint32_t* line = dest.Scan_Line(y);
+            uint32_t* line = to + y * to_stride;
             if (y < Field_Height) {
-                const uint32_t* from = Layer.Scan_Line(y);
+                const uint32_t* from = from_first + y * from_stride;
                 std::copy(from + left, from + split, line + left);
                 std::fill(line + split, line + right, fill);
             } else {
@@ -165,7 +168,18 @@ void TField_Layer::Draw_Within(const TPictureCollectionItem& sprite, TDirectDraw
     const int y1 = std::min(y + sprite.Pattern_Height(), dest.Height());
     if (x0 >= x1 || y0 >= y1) return;
     const int c0 = x0 >> shift, c1 = (x1 - 1) >> shift;
-    for (int row = y0 >> shift; row <= (y1 - 1) >> shift; ++row) {
+    const int r0 = y0 >> shift, r1 = (y1 - 1) >> shift;
+    // Most items lie wholly outside the tiles put back, some wholly inside.
+    int marked = 0;
+    for (int row = r0; row <= r1; ++row)
+        for (int c = c0; c <= c1; ++c)
+            marked += Restore.Marked(c, row);
+    if (marked == 0) return;
+    if (marked == (r1 - r0 + 1) * (c1 - c0 + 1)) {
+        sprite.Draw(dest, x, y, 0);
+        return;
+    }
+    for (int row = r0; row <= r1; ++row) {
         for (int c = c0; c <= c1;) {
             if (!Restore.Marked(c, row)) {
                 ++c;
@@ -198,8 +212,9 @@ void TField_Layer::Draw(const TAnt_Hill& hill, TDirectDrawSurface& dest,
                         const TDXImageList& sprites) {
     Restore.Set_Size(dest.Width(), dest.Height());
     const bool rebuilt = Prepare(hill, sprites);
-    const bool whole = rebuilt || dest.Composed_By == 0 || dest.Composed_By != Composed ||
-                       dest.Drawn().All_Marked();
+    // Whether the drawing since the last time was noted piece by piece.
+    const bool noted = !dest.Drawn().All_Marked();
+    const bool whole = rebuilt || dest.Composed_By == 0 || dest.Composed_By != Composed || !noted;
     if (whole) {
         dest.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
         dest.Copy_From(Layer);
@@ -209,12 +224,31 @@ void TField_Layer::Draw(const TAnt_Hill& hill, TDirectDrawSurface& dest,
     } else {
         Restore.Unite(dest.Drawn());
         Compare_Items(hill, sprites, (dest.Noted_Kinds & draw_item) != 0);
-        Put_Back(dest);
-        Draw_Items_Within(hill, dest, sprites);
+        const int marked = Restore.Marked_Count(),
+                  tiles = Restore.Column_Count() * Restore.Row_Count();
+        Crowded = marked * 4 > tiles;
+        if (marked * 10 > tiles) {
+            // Much to put back: one copy of everything costs less than many pieces, and leaves
+            // the buffer in the cache for the drawing that follows. The rest of the buffer gets
+            // the pixels it already has.
+            dest.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
+            dest.Copy_From(Layer);
+            Draw_Loose_Items(hill, dest, sprites);
+        } else {
+            Put_Back(dest);
+            Draw_Items_Within(hill, dest, sprites);
+        }
         dest.Changed().Unite(Restore);
     }
     // What was drawn just now is the field itself, not something to put back next time.
     dest.Drawn().Clear();
+    // When the drawing covered much of the field, noting it piece by piece costs about as much
+    // as drawing it: the next tick's drawing is taken to cover everything instead. Every eighth
+    // tick it is noted again, to see whether that still holds.
+    if (Crowded && ++Crowded_Ticks % 8 != 0)
+        dest.Drawn().Mark_All();
+    else
+        Crowded_Ticks = 0;
     Composed = Next_Composition();
     dest.Composed_By = Composed;
 }

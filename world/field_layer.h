@@ -78,4 +78,8 @@ class TField_Layer {
     TShown Shown_Well;
     // The tiles to put back this time.
     TDirty_Tiles Restore;
+    // Whether the drawing last noted piece by piece covered much of the field, and the ticks
+    // since.
+    bool Crowded = false;
+    int Crowded_Ticks = 0;
 };
