@@ -15,42 +15,61 @@ TDXDraw_Widget::TDXDraw_Widget(TDXDraw& draw, QWidget* parent) : QWidget(parent)
     Front_Image = Draw.Surface.Picture().copy();
 }
 
-QRegion TDXDraw_Widget::Repaint_Region(const std::vector<QRect>& changed, qreal ratio) {
-    QRegion region;
-    if (changed.empty()) return region;
-    if (ratio == std::floor(ratio)) {
-        // Whole device pixels per field pixel: the changed rectangles are exact. They come in
-        // bands of one height, sorted and apart, as QRegion keeps its own; a band that goes on
-        // a band just above it with the same rectangles is joined to it, as QRegion would.
-        std::vector<QRect> bands;
-        bands.reserve(changed.size());
-        size_t previous = 0, current = 0; // where the band above and the band being read start
-        for (size_t i = 0; i < changed.size();) {
-            size_t end = i;
-            while (end < changed.size() && changed[end].top() == changed[i].top())
-                ++end;
-            const size_t count = end - i, above = current - previous;
-            bool joins = count == above && current > previous &&
-                         bands[previous].bottom() + 1 == changed[i].top();
-            for (size_t k = 0; joins && k < count; ++k)
-                joins = bands[previous + k].left() == changed[i + k].left() &&
-                        bands[previous + k].right() == changed[i + k].right();
-            if (joins) {
-                for (size_t k = 0; k < count; ++k)
-                    bands[previous + k].setBottom(changed[i + k].bottom());
-            } else {
-                previous = bands.size();
-                bands.insert(bands.end(), changed.begin() + std::ptrdiff_t(i),
-                             changed.begin() + std::ptrdiff_t(end));
-                current = bands.size();
+QRegion TDXDraw_Widget::Repaint_Region(const std::vector<QRect>& changed, QSize size, qreal ratio) {
+    // Each rectangle repainted costs a pass of the painter and a request to the window system,
+    // so the changed rectangles are widened to 32 x 32 blocks: far fewer rectangles, for a few
+    // pixels more that show what they already show.
+    constexpr int Block = 32;
+    const int columns = (size.width() + Block - 1) / Block,
+              rows = (size.height() + Block - 1) / Block;
+    std::vector<uint8_t> blocks(size_t(std::max(columns, 0)) * size_t(std::max(rows, 0)), 0);
+    for (const QRect& r : changed) {
+        const QRect on = r.intersected(QRect(QPoint(0, 0), size));
+        if (on.isEmpty()) continue;
+        for (int row = on.top() / Block; row <= on.bottom() / Block; ++row)
+            for (int c = on.left() / Block; c <= on.right() / Block; ++c)
+                blocks[size_t(row) * size_t(columns) + size_t(c)] = 1;
+    }
+    // Runs of blocks in bands of one height, sorted and apart, as QRegion keeps its own; a band
+    // that goes on a band just above it with the same rectangles is joined to it, as QRegion
+    // would.
+    std::vector<QRect> bands;
+    size_t above = 0; // where the band above starts
+    for (int row = 0; row < rows; ++row) {
+        const size_t start = bands.size();
+        const int top = row * Block, height = std::min(size.height(), top + Block) - top;
+        for (int c = 0; c < columns;) {
+            if (!blocks[size_t(row) * size_t(columns) + size_t(c)]) {
+                ++c;
+                continue;
             }
-            i = end;
+            const int first = c;
+            while (c < columns && blocks[size_t(row) * size_t(columns) + size_t(c)])
+                ++c;
+            bands.emplace_back(first * Block, top,
+                               std::min(size.width(), c * Block) - first * Block, height);
         }
+        const size_t count = bands.size() - start;
+        bool joins = count > 0 && start - above == count && bands[above].bottom() + 1 == top;
+        for (size_t k = 0; joins && k < count; ++k)
+            joins = bands[above + k].left() == bands[start + k].left() &&
+                    bands[above + k].right() == bands[start + k].right();
+        if (joins) {
+            for (size_t k = 0; k < count; ++k)
+                bands[above + k].setBottom(bands[start + k].bottom());
+            bands.resize(start);
+        } else if (count > 0) {
+            above = start;
+        }
+    }
+    QRegion region;
+    if (bands.empty()) return region;
+    if (ratio == std::floor(ratio)) {
         region.setRects(bands.data(), static_cast<int>(bands.size()));
     } else {
         // A field pixel covers parts of device pixels, which a rectangle scaled and rounded
         // to device pixels may leave out: one field pixel more on each side takes them in.
-        for (const QRect& r : changed)
+        for (const QRect& r : bands)
             region += r.adjusted(-1, -1, 1, 1);
     }
     return region;
@@ -78,17 +97,22 @@ void TDXDraw_Widget::Show_Back_Buffer() {
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::memcpy(front + y * front_line + qsizetype(r.left()) * 4,
                         from + y * back_line + qsizetype(r.left()) * 4, size_t(r.width()) * 4);
-    Last_Update = Repaint_Region(Changed_Runs, devicePixelRatio());
+    Last_Update = Repaint_Region(Changed_Runs, Front_Image.size(), devicePixelRatio());
     update(Last_Update);
 }
 
-void TDXDraw_Widget::paintEvent(QPaintEvent*) {
+void TDXDraw_Widget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // On a scaled screen each field pixel becomes a sharp block, never a blur.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The field's top-left pixel stays at the widget's top-left; the painter is clipped to
-    // the region being repainted.
-    painter.drawImage(QPoint(0, 0), Front_Image);
+    // The field's top-left pixel stays at the widget's top-left. The picture is drawn once for
+    // each rectangle of the region, clipped to it: clipped to the whole region at once, the
+    // painter would go through the whole picture, a pixel at a time.
+    for (const QRect& r : event->region()) {
+        painter.setClipRect(r);
+        painter.drawImage(QPoint(0, 0), Front_Image);
+    }
+    painter.setClipping(false);
     const QRect shown(QPoint(0, 0), Front_Image.size());
     const QRegion rest = QRegion(rect()).subtracted(shown);
     for (const QRect& r : rest)

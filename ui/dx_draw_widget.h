@@ -25,9 +25,9 @@ class TDXDraw_Widget : public QWidget {
     // The region the latest flip asked to repaint, in widget coordinates.
     const QRegion& Last_Flip_Region() const { return Last_Update; }
 
-    // The region to repaint for changed rectangles of the picture (each field pixel one widget
-    // pixel) on a screen of the given device pixel ratio.
-    static QRegion Repaint_Region(const std::vector<QRect>& changed, qreal ratio);
+    // The region to repaint for changed rectangles of a picture of the given size (each field
+    // pixel one widget pixel) on a screen of the given device pixel ratio.
+    static QRegion Repaint_Region(const std::vector<QRect>& changed, QSize size, qreal ratio);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
