@@ -242,9 +242,9 @@ void TField_Layer::Draw(const TAnt_Hill& hill, TDirectDrawSurface& dest,
     }
     // What was drawn just now is the field itself, not something to put back next time.
     dest.Drawn().Clear();
-    // When the drawing covered much of the field, noting it piece by piece costs about as much
-    // as drawing it: the next tick's drawing is taken to cover everything instead. Every eighth
-    // tick it is noted again, to see whether that still holds.
+    // When the drawing covered much of the field, noting it piece by piece costs a good part of
+    // what drawing it does: the next tick's drawing is taken to cover everything instead. Every
+    // eighth tick it is noted again, to see whether that still holds.
     if (Crowded && ++Crowded_Ticks % 8 != 0)
         dest.Drawn().Mark_All();
     else
