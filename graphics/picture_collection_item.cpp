@@ -87,10 +87,17 @@ void TPictureCollectionItem::Find_Spans(TPixels& pixels) {
     }
 }
 
-void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels) {
+void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
+                                  const QRect* clip) {
     const int left = x + pixels.Origin_x, top = y + pixels.Origin_y;
-    const int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
-    const int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
+    int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
+    int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
+    if (clip) {
+        x0 = std::max(x0, clip->left() - left);
+        x1 = std::min(x1, clip->left() + clip->width() - left);
+        y0 = std::max(y0, clip->top() - top);
+        y1 = std::min(y1, clip->top() + clip->height() - top);
+    }
     if (x0 >= x1 || y0 >= y1) return;
     const std::ptrdiff_t stride = dest.Stride();
     uint32_t* const first = dest.Bits() + top * stride + left;
@@ -102,6 +109,13 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
         const uint32_t* src = pixels.Data.data() + static_cast<size_t>(span.Row) * pixels.Width;
         std::copy(src + from, src + to, first + span.Row * stride + from);
     }
+    dest.Note(draw_sprite, left + x0, top + y0, left + x1, top + y1);
+}
+
+void TPictureCollectionItem::Draw_Within(TDirectDrawSurface& dest, int x, int y, int p,
+                                         const QRect& clip) const {
+    if (p < 0 || p >= static_cast<int>(Patterns.size())) return;
+    Blit(dest, x, y, Patterns[p], &clip);
 }
 
 void TPictureCollectionItem::Draw(TDirectDrawSurface& dest, int x, int y, int p) const {

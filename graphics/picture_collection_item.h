@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ class TPictureCollectionItem {
     // Copies the pattern with its top-left corner on (x, y); pixels of the
     // transparent colour are left out; a pattern out of range draws nothing.
     void Draw(TDirectDrawSurface& dest, int x, int y, int pattern) const;
+    // The same, but only the pixels inside clip are written.
+    void Draw_Within(TDirectDrawSurface& dest, int x, int y, int pattern, const QRect& clip) const;
 
     // Scales the pattern to width x height, turns it by angle/256 of a turn
     // clockwise about (centre_x * width, centre_y * height) and puts that point on (x, y).
@@ -50,7 +53,8 @@ class TPictureCollectionItem {
         // The opaque runs, row by row: all that a blit copies.
         std::vector<TSpan> Spans;
     };
-    static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels);
+    static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
+                     const QRect* clip = nullptr);
     TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
     // The smallest part of a pattern that holds all its opaque pixels, placed where they were.
     static TPixels Cropped(const TPixels& in);

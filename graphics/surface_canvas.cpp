@@ -37,6 +37,7 @@ struct TPixel_Cursor {
     void Step_x(int s) { At += s; }
     void Step_y(int s) { At += s * Stride; }
 };
+
 } // namespace
 
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
@@ -79,9 +80,23 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
         const std::ptrdiff_t stride = Surface.Stride();
-        Walk_Line(Pen_x, Pen_y, x, y,
-                  TPixel_Cursor{Surface.Bits() + Pen_y * stride + Pen_x, stride,
-                                0xff000000u | Pen_Color});
+        uint32_t* const start = Surface.Bits() + Pen_y * stride + Pen_x;
+        const uint32_t pixel = 0xff000000u | Pen_Color;
+        if (y == Pen_y) {
+            // Along a row or a column the walk never steps aside: the same pixels, at once.
+            if (x > Pen_x)
+                std::fill(start, start + (x - Pen_x), pixel);
+            else
+                std::fill(start - (Pen_x - x) + 1, start + 1, pixel);
+        } else if (x == Pen_x) {
+            const std::ptrdiff_t step = y > Pen_y ? stride : -stride;
+            uint32_t* at = start;
+            for (int n = std::abs(y - Pen_y); n > 0; --n, at += step)
+                *at = pixel;
+        } else {
+            Walk_Line(Pen_x, Pen_y, x, y, TPixel_Cursor{start, stride, pixel});
+        }
+        Surface.Note_Line(Pen_x, Pen_y, x, y);
     } else {
         // Clipped pixel by pixel, with the pen's width.
         struct TDot_Cursor {
@@ -92,6 +107,10 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
             void Step_y(int s) { y += s; }
         };
         Walk_Line(Pen_x, Pen_y, x, y, TDot_Cursor{*this, Pen_x, Pen_y});
+        // Every dot lies in the box of the two ends widened by the pen.
+        const int w = Pen_Width < 1 ? 1 : Pen_Width, from = -(w / 2);
+        Surface.Note(draw_line, std::min(Pen_x, x) + from, std::min(Pen_y, y) + from,
+                     std::max(Pen_x, x) + from + w, std::max(Pen_y, y) + from + w);
     }
     Pen_x = x;
     Pen_y = y;
@@ -103,6 +122,7 @@ void TDirectDrawSurfaceCanvas::Ellipse(int x1, int y1, int x2, int y2) {
              " " + std::to_string(y2) + " pen " + std::to_string(Pen_Color) + " w " +
              std::to_string(Pen_Width) + " brush " + std::to_string(Brush_Color));
     if (x2 <= x1 || y2 <= y1) return;
+    Surface.Note(draw_shape, x1, y1, x2, y2);
     const double cx = (x1 + x2) / 2.0, cy = (y1 + y2) / 2.0;
     const double rx = (x2 - x1) / 2.0, ry = (y2 - y1) / 2.0;
     const double w = Pen_Width < 1 ? 1 : Pen_Width;
@@ -140,10 +160,15 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
     Painter->setBackground(QColor::fromRgb(0xff000000u | Brush_Color));
     const QString s = QString::fromStdString(text);
     const QFontMetrics metrics(*Font);
-    Painter->fillRect(QRect(x, y, metrics.horizontalAdvance(s), metrics.height()),
-                      QColor::fromRgb(0xff000000u | Brush_Color));
+    const QRect box(x, y, metrics.horizontalAdvance(s), metrics.height());
+    Painter->fillRect(box, QColor::fromRgb(0xff000000u | Brush_Color));
     Painter->drawText(QPoint(x, y + metrics.ascent()), s);
     Painter->end();
+    // Glyphs may reach a little beyond their advance and the line's height.
+    const QRect ink = box.united(metrics.boundingRect(s).translated(x, y + metrics.ascent()))
+                          .adjusted(-2, -2, 2, 2);
+    Surface.Note(draw_text, ink.left(), ink.top(), ink.left() + ink.width(),
+                 ink.top() + ink.height());
 }
 
 void TDirectDrawSurfaceCanvas::Release() {

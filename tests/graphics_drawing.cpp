@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QPainter>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "graphics/draw_context.h"
 #include "graphics/sprite_catalogue.h"
@@ -182,14 +184,17 @@ TEST_P(Clipping, TurnedSpritesMatchWhetherOrNotTheyLeaveTheBuffer) {
     });
 }
 
-// Every octant, wholly inside, and leaving across each edge and corner.
-INSTANTIATE_TEST_SUITE_P(Edges, Clipping,
-                         ::testing::Values(Clip_Case{2, 3, 21, 9}, Clip_Case{21, 9, 2, 3},
-                                           Clip_Case{3, 2, 9, 21}, Clip_Case{9, 21, 3, 2},
-                                           Clip_Case{20, 4, 4, 17}, Clip_Case{4, 17, 20, 4},
-                                           Clip_Case{-9, 5, 17, 12}, Clip_Case{5, -11, 13, 20},
-                                           Clip_Case{20, 6, 37, 13}, Clip_Case{6, 19, 12, 40},
-                                           Clip_Case{-5, -7, 30, 29}, Clip_Case{28, -3, -4, 26}));
+// Every octant and both ways along each axis, wholly inside, and leaving across each edge and
+// corner.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, Clipping,
+    ::testing::Values(Clip_Case{2, 5, 21, 5}, Clip_Case{21, 7, 2, 7}, Clip_Case{6, 2, 6, 21},
+                      Clip_Case{9, 21, 9, 2}, Clip_Case{-5, 8, 30, 8}, Clip_Case{30, 10, -5, 10},
+                      Clip_Case{8, 30, 8, -4}, Clip_Case{11, -4, 11, 30}, Clip_Case{2, 3, 21, 9},
+                      Clip_Case{21, 9, 2, 3}, Clip_Case{3, 2, 9, 21}, Clip_Case{9, 21, 3, 2},
+                      Clip_Case{20, 4, 4, 17}, Clip_Case{4, 17, 20, 4}, Clip_Case{-9, 5, 17, 12},
+                      Clip_Case{5, -11, 13, 20}, Clip_Case{20, 6, 37, 13}, Clip_Case{6, 19, 12, 40},
+                      Clip_Case{-5, -7, 30, 29}, Clip_Case{28, -3, -4, 26}));
 
 // ---------------------------------------------------------------- worker drawing
 
@@ -441,4 +446,163 @@ TEST_F(Field_Cache, SameAsDrawingEverythingAcrossStartDeliveriesAndGrowth) {
     Start_Colony();
     same("after a second start");
 }
+
+// ---------------------------------------------------------------- noted tiles
+
+// Every pixel a drawing operation writes lies in a tile it notes, whether the drawing stays on
+// the buffer or leaves it.
+struct Noted_Case {
+    const char* name;
+    std::function<void(TDirectDrawSurface&, const TPictureCollectionItem&)> draw;
+};
+
+class Noted_Tiles : public Layer_Ops, public ::testing::WithParamInterface<Noted_Case> {};
+
+TEST_P(Noted_Tiles, HoldEveryPixelWritten) {
+    TDirectDrawSurface s;
+    s.Set_Size(61, 45); // not whole tiles: the last row and column are cut
+    s.Fill(0x123456);
+    s.Drawn().Clear();
+    GetParam().draw(s, item);
+    int written = 0;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            if (Rgb(s.Pixel(x, y)) == 0x123456u) continue;
+            ++written;
+            ASSERT_TRUE(s.Drawn().Marked(x / TDirty_Tiles::Tile_Size, y / TDirty_Tiles::Tile_Size))
+                << "pixel " << x << "," << y;
+        }
+    EXPECT_GT(written, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Noted_Tiles,
+    ::testing::Values(
+        Noted_Case{"sprite", [](auto& s, auto& i) { i.Draw(s, 13, 21, 0); }},
+        Noted_Case{"sprite_across_the_corner", [](auto& s, auto& i) { i.Draw(s, 59, 44, 0); }},
+        Noted_Case{"sprite_within_a_clip",
+                   [](auto& s, auto& i) { i.Draw_Within(s, 5, 7, 0, QRect(6, 0, 2, 8)); }},
+        Noted_Case{"turned_sprite",
+                   [](auto& s, auto& i) { i.Draw_Rotate(s, 30, 20, 24, 12, 0, 0.5, 0.5, 37); }},
+        Noted_Case{"turned_sprite_off_the_left",
+                   [](auto& s, auto& i) { i.Draw_Rotate(s, 1, 20, 24, 12, 0, 0.5, 0.5, 200); }},
+        Noted_Case{"thin_line",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Move_To(2, 3);
+                       c.Line_To(58, 41);
+                       c.Release();
+                   }},
+        Noted_Case{"line_leaving_the_buffer",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Move_To(-20, 50);
+                       c.Line_To(70, -3);
+                       c.Release();
+                   }},
+        Noted_Case{"wide_line",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Pen_Width = 3;
+                       c.Move_To(8, 8);
+                       c.Line_To(40, 9);
+                       c.Release();
+                   }},
+        Noted_Case{"ellipse_over_the_edge",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Ellipse(40, 30, 72, 62);
+                       c.Release();
+                   }},
+        Noted_Case{"text",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Brush_Color = clSilver;
+                       c.Text_Out(3, 17, " Wood Carrier ");
+                       c.Release();
+                   }},
+        Noted_Case{"text_off_the_left",
+                   [](auto& s, auto&) {
+                       auto& c = *s.Canvas();
+                       c.Text_Out(-25, 40, " Egg Carrier ");
+                       c.Release();
+                   }},
+        Noted_Case{"fill_outside", [](auto& s, auto&) { s.Fill_Outside(0, 50, 30); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Thin lines wholly on the buffer are marked along their length, not pixel by pixel: lines in
+// every direction and of every slope, each pixel they plot in a marked tile.
+TEST(Noted_Tiles_Line, EveryPixelOfLinesInEveryDirection) {
+    TDirectDrawSurface s;
+    s.Set_Size(96, 80);
+    auto& c = *s.Canvas();
+    uint32_t state = 12345;
+    auto next = [&](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % uint32_t(n));
+    };
+    for (int line = 0; line < 3000; ++line) {
+        s.Fill(0);
+        s.Drawn().Clear();
+        const int x0 = next(96), y0 = next(80), x1 = next(96), y1 = next(80);
+        c.Pen_Color = clWhite;
+        c.Move_To(x0, y0);
+        c.Line_To(x1, y1);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x)
+                if (Rgb(s.Pixel(x, y)) != 0) {
+                    ASSERT_TRUE(
+                        s.Drawn().Marked(x / TDirty_Tiles::Tile_Size, y / TDirty_Tiles::Tile_Size))
+                        << x0 << "," << y0 << " to " << x1 << "," << y1 << ": pixel " << x << ","
+                        << y;
+                }
+    }
+}
+
+TEST(Noted_Tiles_Line, MarksTheTilesItCrossesNotItsBox) {
+    TDirectDrawSurface s;
+    s.Set_Size(800, 640);
+    s.Drawn().Clear();
+    auto& c = *s.Canvas();
+    c.Move_To(0, 0);
+    c.Line_To(99, 99);
+    int marked = 0;
+    for (int row = 0; row < s.Drawn().Row_Count(); ++row)
+        for (int col = 0; col < s.Drawn().Column_Count(); ++col)
+            marked += s.Drawn().Marked(col, row);
+    // 13 tiles on the diagonal, at most three across for each tile along; the box holds 169.
+    EXPECT_LE(marked, 39);
+    EXPECT_GE(marked, 13);
+}
+
+// The marked tiles come back as rectangles in rows, joined side by side and cut to the picture.
+struct Runs_Case {
+    const char* name;
+    std::vector<QRect> marks; // rectangles of pixels marked
+    std::vector<QRect> runs;
+};
+
+class Tile_Runs : public ::testing::TestWithParam<Runs_Case> {};
+
+TEST_P(Tile_Runs, RowByRowFromTheLeft) {
+    TDirty_Tiles tiles;
+    tiles.Set_Size(30, 20);
+    for (const QRect& m : GetParam().marks)
+        tiles.Mark(m.left(), m.top(), m.left() + m.width(), m.top() + m.height());
+    EXPECT_EQ(tiles.Runs(), GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Tile_Runs,
+    ::testing::Values(
+        Runs_Case{"none", {}, {}}, Runs_Case{"one_pixel", {QRect(9, 9, 1, 1)}, {QRect(8, 8, 8, 8)}},
+        Runs_Case{
+            "side_by_side_joined", {QRect(1, 1, 1, 1), QRect(9, 2, 1, 1)}, {QRect(0, 0, 16, 8)}},
+        Runs_Case{"apart",
+                  {QRect(1, 1, 1, 1), QRect(17, 2, 1, 1)},
+                  {QRect(0, 0, 8, 8), QRect(16, 0, 8, 8)}},
+        Runs_Case{"cut_at_the_edges", {QRect(25, 17, 10, 10)}, {QRect(24, 16, 6, 4)}},
+        Runs_Case{"off_the_picture", {QRect(-9, -9, 5, 5), QRect(40, 3, 2, 2)}, {}},
+        Runs_Case{"two_rows", {QRect(0, 7, 9, 2)}, {QRect(0, 0, 16, 8), QRect(0, 8, 16, 8)}}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace

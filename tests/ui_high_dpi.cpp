@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "ants/tolvek.h"
+#include "tests/window_frames.h"
 #include "ui/dx_draw_widget.h"
 #include "ui/fanim.h"
 #include "world/velbor.h"
@@ -48,6 +49,28 @@ class High_Dpi_Test : public QObject {
         QVERIFY(form.ControlAnt1->isChecked());
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(x, y));
         QCOMPARE(Hill->Selected_Ant, found);
+    }
+
+    // Only the changed region is repainted, in device pixels twice the field's, and the window
+    // shows every frame whole: the watched worker's bars and text come and go with the rest.
+    void repaints_only_what_changed_and_shows_every_frame() {
+        QVERIFY(Dir.isValid());
+        TVelborForm form(Dir.filePath(QStringLiteral("option.ini")).toStdString());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Start1Click();
+        const TShown_Frames shown = Check_Shown_Frames(form, 120, [&](int t) {
+            if (t != 10 && t != 90) return;
+            for (const auto& ant : Array_Ants)
+                if (ant && ant->Life > 0) {
+                    Hill->Select_Monitor(t == 10 ? int(std::lround(ant->Pos_x)) : -100,
+                                         t == 10 ? int(std::lround(ant->Pos_y)) : -100);
+                    break;
+                }
+        });
+        QCOMPARE(QString::fromStdString(shown.Problem), QString());
+        QCOMPARE(shown.Ticks, 120);
+        QVERIFY2(shown.Partial > 110, qPrintable(QString::number(shown.Partial)));
     }
 };
 

@@ -1,13 +1,16 @@
 #pragma once
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "graphics/dx_draw.h"
 
 // Shows a TDXDraw's back buffer in the window. The buffer follows the
-// widget's size; a flip copies it to a front image that paint events show,
-// so a repaint in the middle of a tick never shows a half-drawn picture.
+// widget's size; a flip copies what changed since the previous flip to a front
+// image that paint events show, so a repaint in the middle of a tick never
+// shows a half-drawn picture, and asks for a repaint of just that region.
 class TDXDraw_Widget : public QWidget {
     Q_OBJECT
   public:
@@ -21,6 +24,12 @@ class TDXDraw_Widget : public QWidget {
 
     // The picture of the last flip, which paint events show.
     const QImage& Front() const { return Front_Image; }
+    // The region the latest flip asked to repaint, in widget coordinates.
+    const QRegion& Last_Flip_Region() const { return Last_Update; }
+
+    // The region to repaint for changed rectangles of a picture of the given size (each field
+    // pixel one widget pixel) on a screen of the given device pixel ratio.
+    static QRegion Repaint_Region(const std::vector<QRect>& changed, QSize size, qreal ratio);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,4 +41,6 @@ class TDXDraw_Widget : public QWidget {
 
     TDXDraw& Draw;
     QImage Front_Image;
+    QRegion Last_Update;
+    std::vector<QRect> Changed_Runs;
 };

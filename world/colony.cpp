@@ -29,13 +29,10 @@ bool Tick_Colony(bool drawn) {
     if (control && DXImageList1 && DXImageList1->Items.size() >= Sprite_Catalogue.size())
         context.emplace(TDraw_Context{control->Surface, *DXImageList1});
     const TDraw_Context* draw = context ? &*context : nullptr;
-    if (control) {
-        // The field's ground is opaque: only what lies beyond the field keeps the fill colour.
-        if (draw)
-            control->Surface.Fill_Outside(Fill_Colour, Field_Width, Field_Height);
-        else
-            control->Surface.Fill(Fill_Colour);
-    }
+    // With nothing to draw the field with, the buffer shows the fill colour. Otherwise the
+    // field's drawing gives what lies beyond the field the fill colour itself, as far as it
+    // draws anew.
+    if (control && !draw) control->Surface.Fill(Fill_Colour);
     Hill->Draw_World(draw);
     Hill->Regrow();
     const int32_t n = Hill->Ant_Count;

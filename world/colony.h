@@ -16,5 +16,5 @@ bool Tick_Colony(bool drawn = true);
 // Ends the run under way, so that an interrupted tick unwinds at once.
 void Abandon_Run();
 
-// Device colour the tick fills the back buffer with before drawing the field.
+// Device colour of the back buffer where the field does not cover it.
 inline constexpr unsigned Fill_Colour = 255;

@@ -146,7 +146,9 @@ class TAnt_Hill {
     void Index_Items();
 
     // Draws the field with the given drawing (null: nothing): ground, grass,
-    // the hill's woods, lying woods, stones, the well, eggs.
+    // the hill's woods, lying woods, stones, the well, eggs, and the fill colour
+    // beyond the field. On a buffer that still holds the field it drew last,
+    // only what was drawn over since and what changed is drawn again.
     void Draw_World(const TDraw_Context* draw);
 
     // Stops the worker at (x, y), or sets it free when it was stopped.

@@ -7,7 +7,7 @@
 void TAnt_Hill::Draw_World(const TDraw_Context* draw) {
     if (!draw) return;
     if (Draw_Every_Item)
-        TField_Layer::Draw_All(*this, draw->Surface, draw->Sprites);
+        TField_Layer::Draw_Whole(*this, draw->Surface, draw->Sprites);
     else
         Field_Layer->Draw(*this, draw->Surface, draw->Sprites);
 }
