@@ -7,8 +7,8 @@
 
 namespace {
 constexpr qint64 Ns_Per_Ms = 1'000'000;
-// Left to event loop turns at the end of each wait.
-constexpr qint64 Turns_Ns = 50'000;
+// How far the learnt lateness of a sleep moves after each sleep.
+constexpr qint64 Late_Step_Ns = 2'000;
 } // namespace
 
 TDXTimer::TDXTimer() {
@@ -60,16 +60,19 @@ void TDXTimer::Arm() {
         Arm_Ms(static_cast<int>(std::min<qint64>(left_ns / Ns_Per_Ms - 1, 1 << 30)));
         return;
     }
-    // The last one or two milliseconds: most of it asleep, by as much less as
-    // sleeps have been coming late, and the rest by zero-time turns of the event
-    // loop, which also handle any input that arrives. Where sleeps are coarse the
-    // learnt lateness rises to a millisecond and the turns do more of the wait.
-    const qint64 nap_ns = left_ns - Sleep_Late_ns - Turns_Ns;
+    // The last one or two milliseconds: asleep for all of it but the sleeps' usual lateness,
+    // then the clock is watched for what is left, which is a few microseconds: turns of the
+    // event loop would cost a system call each. The lateness learnt is the sleeps' median,
+    // which a rare wake-up a millisecond late barely moves.
+    const qint64 nap_ns = left_ns - Sleep_Late_ns;
     if (nap_ns > 0) {
         const qint64 before = Clock.nsecsElapsed();
         std::this_thread::sleep_for(std::chrono::nanoseconds(nap_ns));
-        const qint64 late = std::min(Clock.nsecsElapsed() - before - nap_ns, Ns_Per_Ms);
-        Sleep_Late_ns = std::max<qint64>(0, Sleep_Late_ns + (late - Sleep_Late_ns) / 8);
+        const qint64 late = Clock.nsecsElapsed() - before - nap_ns;
+        Sleep_Late_ns = std::clamp<qint64>(
+            Sleep_Late_ns + (late > Sleep_Late_ns ? Late_Step_Ns : -Late_Step_Ns), 0, Ns_Per_Ms);
+    }
+    while (Clock.nsecsElapsed() < Last_Begin_ns + Interval_ms * Ns_Per_Ms) {
     }
     Arm_Ms(0);
 }

@@ -7,7 +7,7 @@
 
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
-// between instead of spinning. Each call is due at the previous call's start
+// between, watching the clock only for the last few microseconds. Each call is due at the previous call's start
 // plus Interval and comes within a few microseconds of that moment when the
 // processor is free.
 class TDXTimer {
@@ -47,7 +47,7 @@ class TDXTimer {
     QTimer Timer;
     QElapsedTimer Clock;
     qint64 Last_Begin_ns = 0;
-    // How late short sleeps have woken, on average.
+    // How late short sleeps have woken: their median, learnt a step at a time.
     qint64 Sleep_Late_ns = 100'000;
     QMetaObject::Connection State_Connection;
     // Cleared when the timer is destroyed, so that a tick that deleted its
