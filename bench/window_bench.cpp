@@ -1,7 +1,7 @@
 // Runs the real main window for a while at each speed and prints the tick
 // rate it held, how late ticks began (median and 90th percentile, beyond the
-// interval after the previous tick began), the processor time it used and its
-// resident memory.
+// interval after the previous tick began), the processor time it used, the part
+// of it spent inside ticks (per tick) and its resident memory.
 // Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
@@ -25,6 +26,12 @@ double Cpu_Seconds() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Thread_Cpu_Seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 long Resident_Kb() {
@@ -44,15 +51,18 @@ int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
     std::vector<qint64> begins;
+    double tick_cpu = 0;
     auto tick = form.DXTimer1.OnTimer;
     form.DXTimer1.OnTimer = [&](TDXTimer* sender, int lag) {
         begins.push_back(since_start.nsecsElapsed());
+        const double before = Thread_Cpu_Seconds();
         tick(sender, lag);
+        tick_cpu += Thread_Cpu_Seconds() - before;
     };
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s\n", "speed", "interval", "ticks/s",
-                "nominal", "late ms", "p90 ms", "cpu %", "rss MB");
+    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s %8s\n", "speed", "interval", "ticks/s",
+                "nominal", "late ms", "p90 ms", "cpu %", "tick us", "rss MB");
     for (const TSpeed& s : Speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure.
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
             app.processEvents(QEventLoop::AllEvents, 50);
         const long long calls = form.DXTimer1.Calls;
         begins.clear();
+        tick_cpu = 0;
         const double cpu = Cpu_Seconds();
         QElapsedTimer clock;
         clock.start();
@@ -81,9 +92,10 @@ int main(int argc, char** argv) {
         const auto at = [&](double q) {
             return late.empty() ? 0.0 : late[size_t(q * (late.size() - 1))];
         };
-        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f\n", s.Caption, s.Interval,
-                    rate, 1000.0 / s.Interval, at(0.5), at(0.9),
-                    100.0 * (Cpu_Seconds() - cpu) / wall, Resident_Kb() / 1024.0);
+        std::printf(
+            "%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f %8.1f\n", s.Caption, s.Interval,
+            rate, 1000.0 / s.Interval, at(0.5), at(0.9), 100.0 * (Cpu_Seconds() - cpu) / wall,
+            begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()), Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

@@ -129,6 +129,9 @@ class Main_Window_Test : public QObject {
         for (int i = 0; i < 5; ++i)
             QCOMPARE(Form->Panels[i]->width(), widths[i]);
         QVERIFY(Form->Panels[4]->alignment() & Qt::AlignRight);
+        QRect places[5];
+        for (int i = 0; i < 5; ++i)
+            places[i] = Form->Panels[i]->geometry();
         QVERIFY(!Form->DXTimer1.Enabled());
         QCOMPARE(Form->DXDraw1.Surface.Pixel(400, 300) & 0xffffffu, 0u); // black
         Form->Start1->trigger();
@@ -143,6 +146,12 @@ class Main_Window_Test : public QObject {
                  QStringLiteral("Single Woods : %1").arg(Hill->Free_Woods));
         QCOMPARE(Form->Panels[4]->text(), QStringLiteral("        "));
         QCOMPARE(Hill->Hill_Wood_Count, 50);
+        // The panels keep their places and sizes as their texts change.
+        for (int t = 0; t < 3; ++t)
+            Form->DXTimer1Timer(&Form->DXTimer1, 1);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(Form->Panels[i]->geometry(), places[i]);
     }
 
     void the_timer_ticks_on_its_own() {
@@ -255,6 +264,34 @@ class Main_Window_Test : public QObject {
         // Held before its own update in that tick, so it did not step.
         QCOMPARE(Ant(1).Pos_x, x);
         QCOMPARE(Ant(1).Pos_y, y);
+    }
+
+    void pump_turns_the_event_loop_seldom_in_a_short_tick() {
+        Hill->Num_Ants = 200;
+        Form->Start1->trigger();
+        // An event that posts itself again counts the turns of the event loop.
+        struct TCounter : QObject {
+            int Turns = 0;
+            bool event(QEvent* e) override {
+                if (e->type() != QEvent::User) return QObject::event(e);
+                ++Turns;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                return true;
+            }
+        } counter;
+        int asked = 0;
+        const auto pump = Ui_Hooks.Pump_Messages;
+        Ui_Hooks.Pump_Messages = [&] {
+            ++asked;
+            pump();
+        };
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        QVERIFY(Form->Run_Tick());
+        Ui_Hooks.Pump_Messages = pump;
+        QVERIFY(asked > 200);
+        // The first ant's pump always turns it; the rest only once a millisecond has passed.
+        QVERIFY(counter.Turns >= 1);
+        QVERIFY2(counter.Turns * 4 < asked, qPrintable(QString::number(counter.Turns)));
     }
 
     void start_inside_a_tick_ends_that_tick_and_frees_the_old_run() {

@@ -178,12 +178,19 @@ bool TVelborForm::FormDestroy() {
 }
 
 void TVelborForm::Pump_Messages() {
+    // A turn of the event loop costs microseconds even when nothing waits, and each ant asks
+    // for one: after the tick's first, the pump turns only when a message may have waited
+    // for a while.
+    if (!Pump_Due && Last_Pump.isValid() && Last_Pump.nsecsElapsed() < Pump_Gap_Ns) return;
+    Pump_Due = false;
     const bool was_blocked = Blocked;
     Blocked = true;
     const QPointer<TVelborForm> alive(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // A message of the pump may have deleted the window.
-    if (alive) Blocked = was_blocked;
+    if (!alive) return;
+    Blocked = was_blocked;
+    Last_Pump.start();
 }
 
 void TVelborForm::Start1Click() {
@@ -241,6 +248,7 @@ void TVelborForm::DXTimer1Timer(TDXTimer*, int) {
 bool TVelborForm::Run_Tick() {
     // Another window made later holds the run state: this one waits.
     if (!Run_State || !Run_State->Current()) return false;
+    Pump_Due = true;
     if (!Tick_Colony()) return false;
     Write_Panels();
     return true;
@@ -248,9 +256,14 @@ bool TVelborForm::Run_Tick() {
 
 void TVelborForm::Write_Panels() {
     for (size_t i = 0; i < Panels.size(); ++i)
-        if (const TPanel_Def& panel = Panel_Defs[i]; panel.Tick_Label)
+        if (const TPanel_Def& panel = Panel_Defs[i]; panel.Tick_Label) {
+            // A label of fixed size takes a new text without laying the status bar out anew;
+            // its height is the one the status bar's layout gave it.
+            if (Panels[i]->isVisible() && Panels[i]->minimumHeight() != Panels[i]->maximumHeight())
+                Panels[i]->setFixedHeight(Panels[i]->height());
             Panels[i]->setText(QString::fromLatin1(panel.Tick_Label) +
                                QString::number(Hill->*panel.Count));
+        }
 }
 
 void TVelborForm::DXDraw1MouseDown(Qt::MouseButton button, int x, int y) {

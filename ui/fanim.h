@@ -1,6 +1,7 @@
 #pragma once
 #include <QAction>
 #include <QActionGroup>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -121,6 +122,10 @@ class TVelborForm : public QMainWindow {
     std::optional<TRun_Owner> Run_State;
     std::string Sprite_Failure;
     bool Blocked = false;
+    // When the message pump last returned, and whether the tick's first pump is yet to come.
+    QElapsedTimer Last_Pump;
+    bool Pump_Due = true;
+    static constexpr qint64 Pump_Gap_Ns = 1'000'000;
     bool Create_Settings_Folder = false;
     bool Destroyed = false;
     bool Settings_Saved = true;
