@@ -1,6 +1,7 @@
 #include "ui/dx_draw_widget.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -107,20 +108,54 @@ void TDXDraw_Widget::Show_Back_Buffer() {
     update(Last_Update);
 }
 
+bool TDXDraw_Widget::Copy_Into_Device(QPainter& painter, const QRegion& region) const {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* target = static_cast<QImage*>(device);
+    const QTransform to_device = painter.deviceTransform();
+    // An opaque pixel is the same word in all three formats.
+    const QImage::Format format = target->format();
+    if (to_device.type() > QTransform::TxTranslate ||
+        Front_Image.format() != QImage::Format_RGB32 ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied))
+        return false;
+    const int dx = int(to_device.dx()), dy = int(to_device.dy());
+    if (dx != to_device.dx() || dy != to_device.dy()) return false;
+    const QRect within = Front_Image.rect() & target->rect().translated(-dx, -dy);
+    uchar* const bits = target->bits();
+    const qsizetype line = target->bytesPerLine();
+    for (const QRect& r : region) {
+        const QRect on = r & within;
+        for (int y = on.top(); y <= on.bottom(); ++y) {
+            const auto* from =
+                reinterpret_cast<const uint32_t*>(Front_Image.constScanLine(y)) + on.left();
+            auto* to = reinterpret_cast<uint32_t*>(bits + (y + dy) * line) + on.left() + dx;
+            for (int n = 0; n < on.width(); ++n)
+                to[n] = from[n] | 0xff000000u;
+        }
+    }
+    return true;
+}
+
 void TDXDraw_Widget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // On a scaled screen each field pixel becomes a sharp block, never a blur.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The field's top-left pixel stays at the widget's top-left. The picture is drawn once for
-    // each rectangle of the region, clipped to it: clipped to the whole region at once, the
-    // painter would go through the whole picture, a pixel at a time.
-    for (const QRect& r : event->region()) {
-        painter.setClipRect(r);
-        painter.drawImage(QPoint(0, 0), Front_Image);
+    // The field's top-left pixel stays at the widget's top-left. Where the window's picture has
+    // the field's own pixels, the region's rows are copied into it as they are; otherwise the
+    // picture is drawn once for each rectangle of the region, clipped to it: clipped to the
+    // whole region at once, the painter would go through the whole picture, a pixel at a time.
+    if (!Copy_Into_Device(painter, event->region())) {
+        for (const QRect& r : event->region()) {
+            painter.setClipRect(r);
+            painter.drawImage(QPoint(0, 0), Front_Image);
+        }
+        painter.setClipping(false);
     }
-    painter.setClipping(false);
     const QRect shown(QPoint(0, 0), Front_Image.size());
-    const QRegion rest = QRegion(rect()).subtracted(shown);
+    const QRegion rest = event->region().subtracted(shown);
     for (const QRect& r : rest)
         painter.fillRect(r, Qt::black);
 }

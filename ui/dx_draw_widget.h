@@ -1,5 +1,6 @@
 #pragma once
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 #include <QWidget>
 #include <functional>
@@ -38,6 +39,9 @@ class TDXDraw_Widget : public QWidget {
 
   private:
     void Show_Back_Buffer();
+    // Copies the region of the front image straight into the device the painter paints on,
+    // when that is an image of 32-bit pixels at whole device pixels; false otherwise.
+    bool Copy_Into_Device(QPainter& painter, const QRegion& region) const;
 
     TDXDraw& Draw;
     QImage Front_Image;
