@@ -1,11 +1,13 @@
 // Runs the real main window for a while at each speed and prints the tick
 // rate it held, how late ticks began (median and 90th percentile, beyond the
 // interval after the previous tick began), the processor time it used, the part
-// of it spent inside ticks (per tick) and its resident memory.
+// of it spent inside ticks (per tick), the share of the drawing area an average
+// repaint covered and its resident memory.
 // Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "ui/dx_draw_widget.h"
 #include "ui/fanim.h"
 #include "ui/speeds.h"
 
@@ -40,6 +43,22 @@ long Resident_Kb() {
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
 }
+// Adds up the area of the drawing area's repaints.
+class TPaint_Area : public QObject {
+  public:
+    double Area = 0;
+    long long Paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++Paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                Area += double(r.width()) * r.height();
+        }
+        return false;
+    }
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,10 +78,12 @@ int main(int argc, char** argv) {
         tick(sender, lag);
         tick_cpu += Thread_Cpu_Seconds() - before;
     };
+    TPaint_Area painted;
+    form.DXDraw1_Widget->installEventFilter(&painted);
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s %8s\n", "speed", "interval", "ticks/s",
-                "nominal", "late ms", "p90 ms", "cpu %", "tick us", "rss MB");
+    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s %8s %8s\n", "speed", "interval", "ticks/s",
+                "nominal", "late ms", "p90 ms", "cpu %", "tick us", "paint %", "rss MB");
     for (const TSpeed& s : Speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure.
@@ -73,6 +94,8 @@ int main(int argc, char** argv) {
         const long long calls = form.DXTimer1.Calls;
         begins.clear();
         tick_cpu = 0;
+        painted.Area = 0;
+        painted.Paints = 0;
         const double cpu = Cpu_Seconds();
         QElapsedTimer clock;
         clock.start();
@@ -92,10 +115,14 @@ int main(int argc, char** argv) {
         const auto at = [&](double q) {
             return late.empty() ? 0.0 : late[size_t(q * (late.size() - 1))];
         };
-        std::printf(
-            "%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f %8.1f\n", s.Caption, s.Interval,
-            rate, 1000.0 / s.Interval, at(0.5), at(0.9), 100.0 * (Cpu_Seconds() - cpu) / wall,
-            begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()), Resident_Kb() / 1024.0);
+        // The share of the drawing area an average repaint covered.
+        const double field = double(form.DXDraw1_Widget->width()) * form.DXDraw1_Widget->height();
+        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f %8.1f %8.1f\n", s.Caption,
+                    s.Interval, rate, 1000.0 / s.Interval, at(0.5), at(0.9),
+                    100.0 * (Cpu_Seconds() - cpu) / wall,
+                    begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()),
+                    painted.Paints ? 100.0 * painted.Area / (field * double(painted.Paints)) : 0.0,
+                    Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

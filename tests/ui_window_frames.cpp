@@ -60,7 +60,7 @@ class Window_Frames_Test : public QObject {
         QVERIFY(form.DXDraw1_Widget->Last_Flip_Region().boundingRect().height() > 0);
     }
 
-    // The region repainted for the changed rectangles: 32-pixel blocks, rows of blocks joined
+    // The region repainted for the changed rectangles: 16-pixel blocks, rows of blocks joined
     // where they match, cut at the picture's edge, and a pixel wider where a field pixel covers
     // parts of device pixels.
     void repaint_region_data() {
@@ -71,20 +71,20 @@ class Window_Frames_Test : public QObject {
         (void)size;
         QTest::newRow("nothing") << QList<QRect>{} << 1.0 << QList<QRect>{};
         QTest::newRow("one tile") << QList<QRect>{QRect(40, 8, 8, 8)} << 1.0
-                                  << QList<QRect>{QRect(32, 0, 32, 32)};
+                                  << QList<QRect>{QRect(32, 0, 16, 16)};
         QTest::newRow("two tiles, one block")
-            << QList<QRect>{QRect(32, 0, 8, 8), QRect(56, 24, 8, 8)} << 1.0
-            << QList<QRect>{QRect(32, 0, 32, 32)};
+            << QList<QRect>{QRect(32, 0, 8, 8), QRect(40, 8, 8, 8)} << 1.0
+            << QList<QRect>{QRect(32, 0, 16, 16)};
         QTest::newRow("blocks side by side")
-            << QList<QRect>{QRect(24, 0, 16, 8)} << 1.0 << QList<QRect>{QRect(0, 0, 64, 32)};
+            << QList<QRect>{QRect(24, 0, 16, 8)} << 1.0 << QList<QRect>{QRect(16, 0, 32, 16)};
         QTest::newRow("rows alike are joined")
-            << QList<QRect>{QRect(0, 24, 8, 16)} << 1.0 << QList<QRect>{QRect(0, 0, 32, 64)};
+            << QList<QRect>{QRect(0, 24, 8, 16)} << 1.0 << QList<QRect>{QRect(0, 16, 16, 32)};
         QTest::newRow("cut at the edge")
             << QList<QRect>{QRect(96, 64, 4, 6)} << 1.0 << QList<QRect>{QRect(96, 64, 4, 6)};
         QTest::newRow("twice the device pixels")
-            << QList<QRect>{QRect(40, 8, 8, 8)} << 2.0 << QList<QRect>{QRect(32, 0, 32, 32)};
+            << QList<QRect>{QRect(40, 8, 8, 8)} << 2.0 << QList<QRect>{QRect(32, 0, 16, 16)};
         QTest::newRow("a pixel wider between device pixels")
-            << QList<QRect>{QRect(40, 40, 8, 8)} << 1.5 << QList<QRect>{QRect(31, 31, 34, 34)};
+            << QList<QRect>{QRect(40, 40, 8, 8)} << 1.5 << QList<QRect>{QRect(31, 31, 18, 18)};
     }
 
     void repaint_region() {

@@ -23,10 +23,11 @@ QSize TDXDraw_Widget::sizeHint() const {
 }
 
 QRegion TDXDraw_Widget::Repaint_Region(const std::vector<QRect>& changed, QSize size, qreal ratio) {
-    // Each rectangle repainted costs a pass of the painter and a request to the window system,
-    // so the changed rectangles are widened to 32 x 32 blocks: far fewer rectangles, for a few
-    // pixels more that show what they already show.
-    constexpr int Block = 32;
+    // Each rectangle repainted costs a request to the window system (and, where the picture is
+    // scaled, a pass of the painter), so the changed tiles are widened to 16 x 16 blocks: far
+    // fewer rectangles, for a few pixels more that show what they already show. Wider blocks
+    // repaint twice the area for the same changes.
+    constexpr int Block = 16;
     const int columns = (size.width() + Block - 1) / Block,
               rows = (size.height() + Block - 1) / Block;
     std::vector<uint8_t> blocks(size_t(std::max(columns, 0)) * size_t(std::max(rows, 0)), 0);
