@@ -7,8 +7,10 @@
 
 namespace {
 constexpr qint64 Ns_Per_Ms = 1'000'000;
-// How far the learnt lateness of a sleep moves after each sleep.
-constexpr qint64 Late_Step_Ns = 2'000;
+// How far the learnt lateness of a sleep moves after a sleep later than it and after one
+// that was not: nine steps down for each step up keep nine sleeps in ten within it.
+constexpr qint64 Late_Step_Up_Ns = 1'800;
+constexpr qint64 Late_Step_Down_Ns = 200;
 } // namespace
 
 TDXTimer::TDXTimer() {
@@ -55,26 +57,30 @@ void TDXTimer::Arm() {
     const qint64 left_ns = Last_Begin_ns + Interval_ms * Ns_Per_Ms - Clock.nsecsElapsed();
     // The event loop's timers count whole milliseconds and may wake up to one
     // millisecond after their time (the loop rounds its wait up), so they are
-    // set to end a millisecond early or more.
-    if (left_ns >= 2 * Ns_Per_Ms) {
+    // set to end a millisecond early or more. The last one or two milliseconds
+    // are waited out by Check, after a turn of the event loop.
+    if (left_ns >= 2 * Ns_Per_Ms)
         Arm_Ms(static_cast<int>(std::min<qint64>(left_ns / Ns_Per_Ms - 1, 1 << 30)));
-        return;
-    }
-    // The last one or two milliseconds: asleep for all of it but the sleeps' usual lateness,
-    // then the clock is watched for what is left, which is a few microseconds: turns of the
-    // event loop would cost a system call each. The lateness learnt is the sleeps' median,
-    // which a rare wake-up a millisecond late barely moves.
-    const qint64 nap_ns = left_ns - Sleep_Late_ns;
+    else
+        Arm_Ms(0);
+}
+
+void TDXTimer::Wait_Out(qint64 due_ns) {
+    // Asleep for all of it but how late sleeps wake, then the clock is watched for the few
+    // microseconds left: turns of the event loop would cost a system call each. The lateness
+    // allowed for is learnt as the sleeps' 90th percentile, a step at a time, so most sleeps end
+    // before the tick is due and a rare wake-up a millisecond late barely moves it.
+    const qint64 nap_ns = due_ns - Clock.nsecsElapsed() - Sleep_Late_ns;
     if (nap_ns > 0) {
         const qint64 before = Clock.nsecsElapsed();
         std::this_thread::sleep_for(std::chrono::nanoseconds(nap_ns));
         const qint64 late = Clock.nsecsElapsed() - before - nap_ns;
         Sleep_Late_ns = std::clamp<qint64>(
-            Sleep_Late_ns + (late > Sleep_Late_ns ? Late_Step_Ns : -Late_Step_Ns), 0, Ns_Per_Ms);
+            Sleep_Late_ns + (late > Sleep_Late_ns ? Late_Step_Up_Ns : -Late_Step_Down_Ns), 0,
+            Ns_Per_Ms);
     }
-    while (Clock.nsecsElapsed() < Last_Begin_ns + Interval_ms * Ns_Per_Ms) {
+    while (Clock.nsecsElapsed() < due_ns) {
     }
-    Arm_Ms(0);
 }
 
 void TDXTimer::Check() {
@@ -88,9 +94,12 @@ void TDXTimer::Check() {
         Arm_Ms(1);
         return;
     }
-    if (Clock.nsecsElapsed() - Last_Begin_ns < Interval_ms * Ns_Per_Ms) {
+    const qint64 due_ns = Last_Begin_ns + Interval_ms * Ns_Per_Ms;
+    if (const qint64 left_ns = due_ns - Clock.nsecsElapsed(); left_ns >= 2 * Ns_Per_Ms) {
         Arm();
         return;
+    } else if (left_ns > 0) {
+        Wait_Out(due_ns);
     }
     // Armed before the call so that a modal loop inside the tick keeps ticking;
     // without the wait for the last fraction, which would delay this call.

@@ -7,9 +7,9 @@
 
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
-// between, watching the clock only for the last few microseconds. Each call is due at the previous call's start
-// plus Interval and comes within a few microseconds of that moment when the
-// processor is free.
+// between, watching the clock only for the last few microseconds. Each call is due at the previous
+// call's start plus Interval and comes within a few microseconds of that moment when the processor
+// is free.
 class TDXTimer {
   public:
     TDXTimer();
@@ -41,13 +41,15 @@ class TDXTimer {
     void Check();
     void Arm();
     void Arm_Ms(int ms);
+    // Sleeps and then watches the clock until due_ns, at most a couple of milliseconds ahead.
+    void Wait_Out(qint64 due_ns);
 
     bool Is_Enabled = false;
     int Interval_ms = 1000;
     QTimer Timer;
     QElapsedTimer Clock;
     qint64 Last_Begin_ns = 0;
-    // How late short sleeps have woken: their median, learnt a step at a time.
+    // How late short sleeps have woken: their 90th percentile, learnt a step at a time.
     qint64 Sleep_Late_ns = 100'000;
     QMetaObject::Connection State_Connection;
     // Cleared when the timer is destroyed, so that a tick that deleted its
