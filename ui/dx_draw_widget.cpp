@@ -130,11 +130,13 @@ bool TDXDraw_Widget::Copy_Into_Device(QPainter& painter, const QRegion& region) 
     for (const QRect& r : region) {
         const QRect on = r & within;
         for (int y = on.top(); y <= on.bottom(); ++y) {
-            const auto* from =
-                reinterpret_cast<const uint32_t*>(Front_Image.constScanLine(y)) + on.left();
             auto* to = reinterpret_cast<uint32_t*>(bits + (y + dy) * line) + on.left() + dx;
-            for (int n = 0; n < on.width(); ++n)
-                to[n] = from[n] | 0xff000000u;
+            // Copied whole, then given their alpha where it is kept, in the cache by then.
+            std::memcpy(to, Front_Image.constScanLine(y) + qsizetype(on.left()) * 4,
+                        size_t(on.width()) * 4);
+            if (format != QImage::Format_RGB32)
+                for (int n = 0; n < on.width(); ++n)
+                    to[n] |= 0xff000000u;
         }
     }
     return true;
