@@ -1,5 +1,5 @@
 // Runs the real main window for a while at each speed and prints the tick
-// rate it held, how late ticks began (median and 90th percentile, beyond the
+// rate it held, how late ticks began (median, 90th and 99th percentile and most, beyond the
 // interval after the previous tick began), the processor time it used, the part
 // of it spent inside ticks (per tick), the share of the drawing area an average
 // repaint covered and its resident memory.
@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     form.DXDraw1_Widget->installEventFilter(&painted);
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %10s %10s %10s %8s %8s %8s %8s\n", "speed", "interval", "ticks/s",
-                "nominal", "late ms", "p90 ms", "cpu %", "tick us", "paint %", "rss MB");
+    std::printf("%-10s %8s %10s %10s %10s %10s %10s %10s %8s %8s %8s %8s\n", "speed", "interval",
+                "ticks/s", "nominal", "late ms", "p90 ms", "p99 ms", "max ms", "cpu %", "tick us",
+                "paint %", "rss MB");
     for (const TSpeed& s : Speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure.
@@ -117,9 +118,9 @@ int main(int argc, char** argv) {
         };
         // The share of the drawing area an average repaint covered.
         const double field = double(form.DXDraw1_Widget->width()) * form.DXDraw1_Widget->height();
-        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %8.2f %8.1f %8.1f %8.1f\n", s.Caption,
-                    s.Interval, rate, 1000.0 / s.Interval, at(0.5), at(0.9),
-                    100.0 * (Cpu_Seconds() - cpu) / wall,
+        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %10.3f %10.3f %8.2f %8.1f %8.1f %8.1f\n",
+                    s.Caption, s.Interval, rate, 1000.0 / s.Interval, at(0.5), at(0.9), at(0.99),
+                    at(1.0), 100.0 * (Cpu_Seconds() - cpu) / wall,
                     begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()),
                     painted.Paints ? 100.0 * painted.Area / (field * double(painted.Paints)) : 0.0,
                     Resident_Kb() / 1024.0);
