@@ -87,11 +87,10 @@ int main(int argc, char** argv) {
                 "paint %", "rss MB");
     for (const TSpeed& s : Speeds) {
         form.DXTimer1.Set_Interval(s.Interval);
-        // Settle, then measure.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 500)
-            app.processEvents(QEventLoop::AllEvents, 50);
+        // Settle, then measure; the event loop waits as the window's own does, without spinning.
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
         const long long calls = form.DXTimer1.Calls;
         begins.clear();
         tick_cpu = 0;
