@@ -3,7 +3,7 @@
 // interval after the previous tick began), the processor time it used, the part
 // of it spent inside ticks (per tick), the share of the drawing area an average
 // repaint covered and its resident memory.
-// Usage: velbor_window_bench [SECONDS_PER_SPEED]   (default 10)
+// Usage: velbor_window_bench [SECONDS_PER_SPEED [SPEED,...]]   (default 10, every speed)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -63,6 +63,8 @@ class TPaint_Area : public QObject {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    // Speeds by their captions, such as "Normal,Very Fast": a round of the speeds that matter.
+    const std::string only = argc > 2 ? std::string(",") + argv[2] + "," : std::string();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     TVelborForm form((dir.path() + "/option.ini").toStdString());
@@ -86,6 +88,8 @@ int main(int argc, char** argv) {
                 "ticks/s", "nominal", "late ms", "p90 ms", "p99 ms", "max ms", "cpu %", "tick us",
                 "paint %", "rss MB");
     for (const TSpeed& s : Speeds) {
+        if (!only.empty() && only.find("," + std::string(s.Caption) + ",") == std::string::npos)
+            continue;
         form.DXTimer1.Set_Interval(s.Interval);
         // Settle, then measure; the event loop waits as the window's own does, without spinning.
         QEventLoop settle;

@@ -34,7 +34,8 @@ class TPaint_Counter : public QObject {
 };
 
 // The part of the window system's picture of the window under its drawing area, in device
-// pixels; null when the platform keeps no such picture.
+// pixels; null when the platform keeps no such picture. A 32-bit picture keeps its own words,
+// alpha byte and all, so that a pixel shown without its alpha differs from the back buffer's.
 inline QImage Shown_Drawing_Area(TVelborForm& form) {
     QBackingStore* store = form.backingStore();
     auto* picture = store ? dynamic_cast<QImage*>(store->paintDevice()) : nullptr;
@@ -42,10 +43,14 @@ inline QImage Shown_Drawing_Area(TVelborForm& form) {
     const qreal ratio = form.devicePixelRatio();
     const QPoint at = form.DXDraw1_Widget->mapTo(&form, QPoint(0, 0));
     const QSize size = form.DXDraw1_Widget->size();
-    return picture
-        ->copy(QRect(QPoint(int(at.x() * ratio), int(at.y() * ratio)),
-                     QSize(int(size.width() * ratio), int(size.height() * ratio))))
-        .convertToFormat(QImage::Format_RGB32);
+    const QImage part =
+        picture->copy(QRect(QPoint(int(at.x() * ratio), int(at.y() * ratio)),
+                            QSize(int(size.width() * ratio), int(size.height() * ratio))));
+    const QImage::Format format = part.format();
+    if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+        format == QImage::Format_ARGB32_Premultiplied)
+        return part;
+    return part.convertToFormat(QImage::Format_RGB32);
 }
 
 struct TShown_Frames {

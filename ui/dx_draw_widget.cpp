@@ -127,17 +127,14 @@ bool TDXDraw_Widget::Copy_Into_Device(QPainter& painter, const QRegion& region) 
     const QRect within = Front_Image.rect() & target->rect().translated(-dx, -dy);
     uchar* const bits = target->bits();
     const qsizetype line = target->bytesPerLine();
+    // Every pixel of the back buffer, and so of the front image, is 0xffRRGGBB: a copy of the
+    // rows is already opaque in the formats that keep an alpha byte.
     for (const QRect& r : region) {
         const QRect on = r & within;
-        for (int y = on.top(); y <= on.bottom(); ++y) {
-            auto* to = reinterpret_cast<uint32_t*>(bits + (y + dy) * line) + on.left() + dx;
-            // Copied whole, then given their alpha where it is kept, in the cache by then.
-            std::memcpy(to, Front_Image.constScanLine(y) + qsizetype(on.left()) * 4,
+        for (int y = on.top(); y <= on.bottom(); ++y)
+            std::memcpy(bits + (y + dy) * line + qsizetype(on.left() + dx) * 4,
+                        Front_Image.constScanLine(y) + qsizetype(on.left()) * 4,
                         size_t(on.width()) * 4);
-            if (format != QImage::Format_RGB32)
-                for (int n = 0; n < on.width(); ++n)
-                    to[n] |= 0xff000000u;
-        }
     }
     return true;
 }

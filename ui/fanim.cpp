@@ -12,6 +12,7 @@
 #include "ui/about.h"
 #include "ui/dialog_form.h"
 #include "ui/dx_draw_widget.h"
+#include "ui/precise_sleeps.h"
 #include "ui/settings.h"
 #include "ui/speed.h"
 #include "ui/speeds.h"
@@ -151,6 +152,7 @@ void TVelborForm::Build_Status_Bar() {
 
 void TVelborForm::FormCreate(const std::string& settings_file) {
     DXTimer1.Set_Enabled(false);
+    Ask_For_Precise_Sleeps();
     World = std::make_unique<TAnt_Hill>();
     World->Settings_File = settings_file;
     World->Load_Settings();
