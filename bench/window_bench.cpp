@@ -2,7 +2,7 @@
 // rate it held, how late ticks began (median, 90th and 99th percentile and most, beyond the
 // interval after the previous tick began), the processor time it used, the part
 // of it spent inside ticks (per tick), the share of the drawing area an average
-// repaint covered and its resident memory.
+// repaint covered, how often the window's thread waited per tick, and its resident memory.
 // Usage: velbor_window_bench [SECONDS_PER_SPEED [SPEED,...]]   (default 10, every speed)
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +29,13 @@ double Cpu_Seconds() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Times the window's thread gave up the processor to wait: its sleeps and wake-ups.
+long Main_Thread_Waits() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
 }
 
 double Thread_Cpu_Seconds() {
@@ -84,9 +91,9 @@ int main(int argc, char** argv) {
     form.DXDraw1_Widget->installEventFilter(&painted);
     form.show();
     form.Start1Click();
-    std::printf("%-10s %8s %10s %10s %10s %10s %10s %10s %8s %8s %8s %8s\n", "speed", "interval",
-                "ticks/s", "nominal", "late ms", "p90 ms", "p99 ms", "max ms", "cpu %", "tick us",
-                "paint %", "rss MB");
+    std::printf("%-10s %8s %10s %10s %10s %10s %10s %10s %8s %8s %8s %8s %8s\n", "speed",
+                "interval", "ticks/s", "nominal", "late ms", "p90 ms", "p99 ms", "max ms", "cpu %",
+                "tick us", "paint %", "waits", "rss MB");
     for (const TSpeed& s : Speeds) {
         if (!only.empty() && only.find("," + std::string(s.Caption) + ",") == std::string::npos)
             continue;
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
         painted.Area = 0;
         painted.Paints = 0;
         const double cpu = Cpu_Seconds();
+        const long waits = Main_Thread_Waits();
         QElapsedTimer clock;
         clock.start();
         QEventLoop loop;
@@ -121,12 +129,14 @@ int main(int argc, char** argv) {
         };
         // The share of the drawing area an average repaint covered.
         const double field = double(form.DXDraw1_Widget->width()) * form.DXDraw1_Widget->height();
-        std::printf("%-10s %8d %10.2f %10.2f %10.3f %10.3f %10.3f %10.3f %8.2f %8.1f %8.1f %8.1f\n",
-                    s.Caption, s.Interval, rate, 1000.0 / s.Interval, at(0.5), at(0.9), at(0.99),
-                    at(1.0), 100.0 * (Cpu_Seconds() - cpu) / wall,
-                    begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()),
-                    painted.Paints ? 100.0 * painted.Area / (field * double(painted.Paints)) : 0.0,
-                    Resident_Kb() / 1024.0);
+        std::printf(
+            "%-10s %8d %10.2f %10.2f %10.3f %10.3f %10.3f %10.3f %8.2f %8.1f %8.1f %8.2f %8.1f\n",
+            s.Caption, s.Interval, rate, 1000.0 / s.Interval, at(0.5), at(0.9), at(0.99), at(1.0),
+            100.0 * (Cpu_Seconds() - cpu) / wall,
+            begins.empty() ? 0.0 : 1e6 * tick_cpu / double(begins.size()),
+            painted.Paints ? 100.0 * painted.Area / (field * double(painted.Paints)) : 0.0,
+            begins.empty() ? 0.0 : double(Main_Thread_Waits() - waits) / double(begins.size()),
+            Resident_Kb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

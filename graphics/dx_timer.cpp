@@ -39,6 +39,8 @@ void TDXTimer::Set_Enabled(bool on) {
         Arm();
     } else {
         Timer.stop();
+        Wake_Asked_ns = -1;
+        if (Wake_After) Wake_After(-1);
     }
 }
 
@@ -49,12 +51,34 @@ void TDXTimer::Set_Interval(int ms) {
 
 void TDXTimer::Arm_Ms(int ms) {
     if (!Is_Enabled) return;
-    Timer.start(ms);
+    if (Wake_After)
+        Ask_Wake(ms * Ns_Per_Ms);
+    else
+        Timer.start(ms);
+}
+
+void TDXTimer::Ask_Wake(qint64 ns) {
+    ns = std::max<qint64>(ns, 1);
+    Wake_Asked_ns = Clock.nsecsElapsed() + ns;
+    Wake_After(ns);
+}
+
+void TDXTimer::Wake() {
+    if (Wake_Asked_ns >= 0) {
+        Learn_Lateness(Clock.nsecsElapsed() - Wake_Asked_ns);
+        Wake_Asked_ns = -1;
+    }
+    Check();
 }
 
 void TDXTimer::Arm() {
     if (!Is_Enabled) return;
     const qint64 left_ns = Last_Begin_ns + Interval_ms * Ns_Per_Ms - Clock.nsecsElapsed();
+    if (Wake_After) {
+        // Woken ahead of the due moment by how late wake-ups come, then the clock is watched.
+        Ask_Wake(left_ns - Sleep_Late_ns);
+        return;
+    }
     // The event loop's timers count whole milliseconds and may wake up to one
     // millisecond after their time (the loop rounds its wait up), so they are
     // set to end a millisecond early or more. The last one or two milliseconds
@@ -74,13 +98,16 @@ void TDXTimer::Wait_Out(qint64 due_ns) {
     if (nap_ns > 0) {
         const qint64 before = Clock.nsecsElapsed();
         std::this_thread::sleep_for(std::chrono::nanoseconds(nap_ns));
-        const qint64 late = Clock.nsecsElapsed() - before - nap_ns;
-        Sleep_Late_ns = std::clamp<qint64>(
-            Sleep_Late_ns + (late > Sleep_Late_ns ? Late_Step_Up_Ns : -Late_Step_Down_Ns), 0,
-            Ns_Per_Ms);
+        Learn_Lateness(Clock.nsecsElapsed() - before - nap_ns);
     }
     while (Clock.nsecsElapsed() < due_ns) {
     }
+}
+
+void TDXTimer::Learn_Lateness(qint64 late_ns) {
+    Sleep_Late_ns = std::clamp<qint64>(
+        Sleep_Late_ns + (late_ns > Sleep_Late_ns ? Late_Step_Up_Ns : -Late_Step_Down_Ns), 0,
+        Ns_Per_Ms);
 }
 
 void TDXTimer::Check() {

@@ -15,6 +15,7 @@
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
 #include "graphics/dx_timer.h"
+#include "ui/timer_wake.h"
 #include "world/run_owner.h"
 
 class TAnt_Hill;
@@ -40,6 +41,8 @@ class TVelborForm : public QMainWindow {
     TDXImageList DXImageList1;
     // The frame timer that runs the tick.
     TDXTimer DXTimer1;
+    // Wakes DXTimer1 to the nanosecond, where the system can.
+    TTimer_Wake DXTimer1_Wake{DXTimer1};
     // The widget that shows DXDraw1 and takes the mouse.
     TDXDraw_Widget* DXDraw1_Widget = nullptr;
     // The status bar with the four counters.
