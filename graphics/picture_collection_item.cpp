@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "graphics/direct_draw_surface.h"
 #include "world/correct_trig.h"
@@ -27,6 +30,27 @@ const std::array<TTurn, 256>& Turns() {
         return t;
     }();
     return turns;
+}
+// Puts n pixels of a pattern's row over the buffer's, leaving the buffer's where the pattern has
+// a hole. Holes are 0 and every other pixel has its top bit set, so the top bit makes a mask: a
+// turned sprite's rows are broken by many holes, and four pixels at a time through the mask cost
+// far less than a copy for each run of opaque pixels. Pixels under holes are written back as
+// they were.
+void Blend_Row(const uint32_t* from, uint32_t* to, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i opaque = _mm_srai_epi32(s, 31);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(s, _mm_andnot_si128(opaque, d)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t s = from[i];
+        to[i] = s | (to[i] & ~(0u - (s >> 31)));
+    }
 }
 } // namespace
 
@@ -65,25 +89,7 @@ void TPictureCollectionItem::Prepare() {
                 pixels.Data[static_cast<size_t>(y) * pw + x] = hole ? 0u : 0xff000000u | colour;
             }
         }
-        Find_Spans(pixels);
         Patterns.push_back(std::move(pixels));
-    }
-}
-
-void TPictureCollectionItem::Find_Spans(TPixels& pixels) {
-    pixels.Spans.clear();
-    for (int y = 0; y < pixels.Height; ++y) {
-        const uint32_t* row = pixels.Data.data() + static_cast<size_t>(y) * pixels.Width;
-        for (int x = 0; x < pixels.Width;) {
-            if (!(row[x] >> 24)) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < pixels.Width && row[x] >> 24)
-                ++x;
-            pixels.Spans.push_back({y, start, x - start});
-        }
     }
 }
 
@@ -101,14 +107,9 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
     if (x0 >= x1 || y0 >= y1) return;
     const std::ptrdiff_t stride = dest.Stride();
     uint32_t* const first = dest.Bits() + top * stride + left;
-    for (const TSpan& span : pixels.Spans) {
-        if (span.Row < y0) continue;
-        if (span.Row >= y1) break;
-        const int from = std::max(span.Start, x0), to = std::min(span.Start + span.Length, x1);
-        if (from >= to) continue;
-        const uint32_t* src = pixels.Data.data() + static_cast<size_t>(span.Row) * pixels.Width;
-        std::copy(src + from, src + to, first + span.Row * stride + from);
-    }
+    for (int row = y0; row < y1; ++row)
+        Blend_Row(pixels.Data.data() + static_cast<size_t>(row) * pixels.Width + x0,
+                  first + row * stride + x0, x1 - x0);
     dest.Note(draw_sprite, left + x0, top + y0, left + x1, top + y1);
 }
 
@@ -176,7 +177,6 @@ TPictureCollectionItem::TPixels TPictureCollectionItem::Cropped(const TPixels& i
         const auto row = in.Data.begin() + static_cast<std::ptrdiff_t>(y) * in.Width;
         out.Data.insert(out.Data.end(), row + left, row + right + 1);
     }
-    Find_Spans(out);
     return out;
 }
 

@@ -39,27 +39,19 @@ class TPictureCollectionItem {
     void Prepare();
 
   private:
-    // A run of opaque pixels on one row of a pattern.
-    struct TSpan {
-        int Row, Start, Length;
-    };
-    // A pattern as 0xAARRGGBB with alpha 0 where the picture is transparent.
+    // A pattern as 0xffRRGGBB, and 0 where the picture is transparent.
     struct TPixels {
         int Width = 0;
         int Height = 0;
         int Origin_x = 0; // offset of the top-left pixel from the placement point
         int Origin_y = 0;
         std::vector<uint32_t> Data;
-        // The opaque runs, row by row: all that a blit copies.
-        std::vector<TSpan> Spans;
     };
     static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
                      const QRect* clip = nullptr);
     TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
     // The smallest part of a pattern that holds all its opaque pixels, placed where they were.
     static TPixels Cropped(const TPixels& in);
-    // Fills in the opaque runs from the pixels.
-    static void Find_Spans(TPixels& pixels);
 
     std::vector<TPixels> Patterns;
     // Turned patterns are made once per size, pattern and angle and kept: for each size and

@@ -457,4 +457,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TBroken_Case{"item_changes", draw_item, "default", false},
                       TBroken_Case{"sprites", draw_sprite, "default", false}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The frames themselves, fixed to the bit: a change to the drawing that is not meant to change
+// the picture keeps these hashes, and one that is shows here, for the new hashes to be reviewed.
+// Runs without monitor texts, whose glyphs come from the system's fonts.
+struct TGolden_Case {
+    const char* Scenario;
+    uint64_t Hash; // of every frame's hash in turn
+};
+
+class Golden_Frames : public ::testing::TestWithParam<TGolden_Case> {
+  protected:
+    void SetUp() override { Ensure_Gui_App(); }
+};
+
+TEST_P(Golden_Frames, EveryFrameIsAsItWas) {
+    uint64_t h = 0;
+    Run_Scenario(Scenario(GetParam().Scenario), false, ~0u, [&](int, TDirectDrawSurface& s) {
+        h = (h ^ Frame_Hash(s.Picture())) * 0x100000001B3ull;
+        return true;
+    });
+    EXPECT_EQ(h, GetParam().Hash) << "0x" << std::hex << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Golden_Frames,
+                         ::testing::Values(TGolden_Case{"default", 0x36bb5cfcc82ba832ull},
+                                           TGolden_Case{"crowded", 0x6c92f25e9fec6b05ull},
+                                           TGolden_Case{"workers_1000", 0x8ffecfddc4e846f8ull},
+                                           TGolden_Case{"scanning_toggled", 0xc61159612c9083c8ull},
+                                           TGolden_Case{"hill_grows", 0x7355fa5caa1d12d0ull}),
+                         [](const auto& info) { return std::string(info.param.Scenario); });
 } // namespace
