@@ -80,7 +80,8 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
         const std::ptrdiff_t stride = Surface.Stride();
-        uint32_t* const start = Surface.Bits() + Pen_y * stride + Pen_x;
+        if (!Pixels) Pixels = Surface.Bits();
+        uint32_t* const start = Pixels + Pen_y * stride + Pen_x;
         const uint32_t pixel = 0xff000000u | Pen_Color;
         if (y == Pen_y) {
             // Along a row or a column the walk never steps aside: the same pixels, at once.
@@ -173,5 +174,6 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
 
 void TDirectDrawSurfaceCanvas::Release() {
     if (Log) Note("release");
+    Pixels = nullptr;
     if (Painter && Painter->isActive()) Painter->end();
 }

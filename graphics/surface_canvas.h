@@ -34,7 +34,9 @@ class TDirectDrawSurfaceCanvas {
     void Ellipse(int x1, int y1, int x2, int y2);
     // Text with its top-left corner at (x, y) on the brush colour.
     void Text_Out(int x, int y, const std::string& text);
-    // Gives the surface back; the next drawing takes it again.
+    // Gives the surface back; the next drawing takes it again. Between its first line and
+    // Release the canvas holds the buffer's pixels, as a locked surface does: nothing may copy,
+    // share or resize the buffer's picture in between.
     void Release();
 
     // When set, every call is also written here (for tests that check the order of drawing).
@@ -46,6 +48,9 @@ class TDirectDrawSurfaceCanvas {
     void Note(const std::string& entry);
 
     TDirectDrawSurface& Surface;
+    // The buffer's first pixel, taken by the first line after Release: each taking unshares the
+    // picture, a call that cost a line of a few pixels more than drawing it.
+    uint32_t* Pixels = nullptr;
     int Pen_x = 0;
     int Pen_y = 0;
     std::unique_ptr<QPainter> Painter;
