@@ -1,10 +1,12 @@
 // Cost of one tick, with and without drawing, at several settings.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
@@ -78,6 +80,23 @@ void Run_Ticks(benchmark::State& state, bool drawing, int hill_size, int hill_wo
     }
     state.counters["hill_woods"] = Hill->Hill_Wood_Count;
 }
+
+// The same drawn ticks at default settings, each after the processor has been idle for 10 ms, as
+// the window's are at "Very Fast": what a tick costs when its memory is no longer in the caches.
+void Ticks_After_Idle(benchmark::State& state) {
+    TBench_World bench(true, 100, 50, 30, 70);
+    int tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (++tick > 1000) {
+            bench.Restart();
+            tick = 1;
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Tick_Colony());
+    }
+}
 } // namespace
 
 BENCHMARK_CAPTURE(Run_Ticks, no_draw_default, false, 100, 50)->Unit(benchmark::kMicrosecond);
@@ -93,3 +112,4 @@ BENCHMARK_CAPTURE(Run_Ticks, draw_1000_workers_1000_woods, true, 100, 50, 1000, 
 BENCHMARK_CAPTURE(Run_Ticks, no_draw_1000_workers_1000_woods, false, 100, 50, 1000, 1000)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1000);
+BENCHMARK(Ticks_After_Idle)->Unit(benchmark::kMicrosecond)->Iterations(1000);
