@@ -8,9 +8,12 @@
 namespace {
 constexpr qint64 Ns_Per_Ms = 1'000'000;
 // How far the learnt lateness of a sleep moves after a sleep later than it and after one
-// that was not: nine steps down for each step up keep nine sleeps in ten within it.
-constexpr qint64 Late_Step_Up_Ns = 1'800;
-constexpr qint64 Late_Step_Down_Ns = 200;
+// that was not: steps of one size keep it at the median. Half the ticks then begin a few
+// microseconds late, which keeps the rate within a few hundredths of a per cent, and the clock is
+// watched for the other half only: at the 90th percentile, watching it cost as much processor
+// time as the rest of a small tick.
+constexpr qint64 Late_Step_Up_Ns = 1'000;
+constexpr qint64 Late_Step_Down_Ns = 1'000;
 } // namespace
 
 TDXTimer::TDXTimer() {
@@ -92,8 +95,8 @@ void TDXTimer::Arm() {
 void TDXTimer::Wait_Out(qint64 due_ns) {
     // Asleep for all of it but how late sleeps wake, then the clock is watched for the few
     // microseconds left: turns of the event loop would cost a system call each. The lateness
-    // allowed for is learnt as the sleeps' 90th percentile, a step at a time, so most sleeps end
-    // before the tick is due and a rare wake-up a millisecond late barely moves it.
+    // allowed for is learnt as the sleeps' median, a step at a time, so a rare wake-up a
+    // millisecond late barely moves it.
     const qint64 nap_ns = due_ns - Clock.nsecsElapsed() - Sleep_Late_ns;
     if (nap_ns > 0) {
         const qint64 before = Clock.nsecsElapsed();

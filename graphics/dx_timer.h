@@ -8,8 +8,8 @@
 // The frame timer. It calls OnTimer once at least Interval milliseconds have
 // passed since the previous call began, from the event loop, and sleeps in
 // between, watching the clock only for the last few microseconds. Each call is due at the previous
-// call's start plus Interval and comes within a few microseconds of that moment when the processor
-// is free.
+// call's start plus Interval and comes, when the processor is free, within a few microseconds of
+// that moment half the time and within a few tens the rest.
 class TDXTimer {
   public:
     TDXTimer();
@@ -62,8 +62,8 @@ class TDXTimer {
     QTimer Timer;
     QElapsedTimer Clock;
     qint64 Last_Begin_ns = 0;
-    // How late short sleeps, or the waker's wake-ups, have come: their 90th percentile, learnt a
-    // step at a time.
+    // How late short sleeps, or the waker's wake-ups, have come: their median, learnt a step at
+    // a time.
     qint64 Sleep_Late_ns = 100'000;
     // When the waker was asked to wake the timer, on its clock; -1 when no request is open.
     qint64 Wake_Asked_ns = -1;
