@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "graphics/direct_draw_surface.h"
@@ -38,6 +39,31 @@ struct TPixel_Cursor {
     void Step_y(int s) { At += s * Stride; }
 };
 
+// The pixels Walk_Line plots, straight on the buffer, for a line known to stay on it. Pixel j of
+// the walk lies j pixels along the longer axis and floor((2 * shorter * j + longer) /
+// (2 * longer)) across it, so each pixel is found on its own, the division done as a
+// multiplication that is exact for these numerators, instead of by the walk's error term: the
+// walk's next step depends on its last, and whether it steps aside is a coin toss to the
+// processor. Lines longer than the multiplication holds exactly take the walk.
+void Plot_Line(uint32_t* at, std::ptrdiff_t stride, uint32_t pixel, int x0, int y0, int x1,
+               int y1) {
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const bool flat = dx >= dy;
+    const int longer = flat ? dx : dy, shorter = flat ? dy : dx;
+    constexpr int Shift = 44, Longest = 1 << 14; // exact while 4 * longer^3 < 2^44
+    if (longer >= Longest) {
+        Walk_Line(x0, y0, x1, y1, TPixel_Cursor{at, stride, pixel});
+        return;
+    }
+    const std::ptrdiff_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? stride : -stride;
+    const std::ptrdiff_t along = flat ? sx : sy, aside = flat ? sy : sx;
+    const uint64_t divisor = 2 * uint64_t(longer);
+    const uint64_t inverse = ((uint64_t(1) << Shift) + divisor - 1) / divisor;
+    const uint64_t rise = 2 * uint64_t(shorter);
+    uint64_t numerator = uint64_t(longer);
+    for (int j = 0; j < longer; ++j, at += along, numerator += rise)
+        at[std::ptrdiff_t((numerator * inverse) >> Shift) * aside] = pixel;
+}
 } // namespace
 
 TDirectDrawSurfaceCanvas::TDirectDrawSurfaceCanvas(TDirectDrawSurface& surface)
@@ -95,7 +121,7 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
             for (int n = std::abs(y - Pen_y); n > 0; --n, at += step)
                 *at = pixel;
         } else {
-            Walk_Line(Pen_x, Pen_y, x, y, TPixel_Cursor{start, stride, pixel});
+            Plot_Line(start, stride, pixel, Pen_x, Pen_y, x, y);
         }
         Surface.Note_Line(Pen_x, Pen_y, x, y);
     } else {

@@ -2,7 +2,9 @@
 #include <QColor>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "graphics/draw_context.h"
@@ -134,6 +136,68 @@ TEST(Canvas, LinesLeaveOutTheirEndPoint) {
     c.Ellipse(2, 4, 6, 8);
     EXPECT_EQ(Rgb(s.Pixel(4, 6)), c.Brush_Color);
     EXPECT_EQ(Rgb(s.Pixel(6, 6)), 0u); // right edge excluded
+}
+
+// The textbook walk from (x0, y0) towards (x1, y1), end point left out: every pixel it plots.
+std::vector<std::pair<int, int>> Walked_Pixels(int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> pixels;
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (int n = std::max(dx, -dy); n > 0; --n) {
+        pixels.emplace_back(x0, y0);
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+    return pixels;
+}
+
+// A thin line wholly on the buffer finds each pixel on its own rather than by walking: it must
+// plot the walk's pixels and no others, in every direction and at every slope, and so must the
+// lines long enough to take the walk after all.
+TEST(Canvas, ThinLinesPlotTheWalksPixels) {
+    struct TLine {
+        int x0, y0, x1, y1;
+    };
+    std::vector<TLine> lines;
+    for (int dx = -90; dx <= 90; ++dx)
+        for (int dy = -90; dy <= 90; ++dy)
+            lines.push_back({95, 95, 95 + dx, 95 + dy});
+    auto expect_walk = [](TDirectDrawSurface& s, const TLine& l) {
+        TDirectDrawSurfaceCanvas& c = *s.Canvas();
+        c.Pen_Color = clWhite;
+        c.Move_To(l.x0, l.y0);
+        c.Line_To(l.x1, l.y1);
+        c.Release();
+        const auto want = Walked_Pixels(l.x0, l.y0, l.x1, l.y1);
+        size_t walked = 0, lit = 0;
+        for (const auto& [x, y] : want)
+            walked += Rgb(s.Pixel(x, y)) == clWhite;
+        // Around the line's box, a pixel wider: what is lit, put back to black for the next.
+        const int left = std::max(std::min(l.x0, l.x1) - 1, 0),
+                  right = std::min(std::max(l.x0, l.x1) + 1, s.Width() - 1);
+        const int top = std::max(std::min(l.y0, l.y1) - 1, 0),
+                  bottom = std::min(std::max(l.y0, l.y1) + 1, s.Height() - 1);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                if (Rgb(s.Pixel(x, y)) != 0) {
+                    ++lit;
+                    s.Scan_Line(y)[x] = 0xff000000u;
+                }
+        EXPECT_EQ(walked, want.size()) << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+        EXPECT_EQ(lit, want.size()) << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+        return walked == want.size() && lit == want.size();
+    };
+    TDirectDrawSurface s;
+    s.Set_Size(191, 191);
+    for (const TLine& l : lines)
+        if (!expect_walk(s, l)) return;
+    TDirectDrawSurface wide;
+    wide.Set_Size(17000, 5);
+    for (const TLine& l : {TLine{0, 0, 16383, 4}, TLine{16383, 4, 0, 1}, TLine{0, 1, 16384, 4},
+                           TLine{16999, 0, 0, 4}})
+        if (!expect_walk(wide, l)) return;
 }
 
 // What is drawn near the edge of a small buffer must be exactly the matching part of the same
