@@ -31,6 +31,7 @@ const std::array<TTurn, 256>& Turns() {
     }();
     return turns;
 }
+
 // Puts n pixels of a pattern's row over the buffer's, leaving the buffer's where the pattern has
 // a hole. Holes are 0 and every other pixel has its top bit set, so the top bit makes a mask: a
 // turned sprite's rows are broken by many holes, and four pixels at a time through the mask cost
