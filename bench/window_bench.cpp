@@ -72,6 +72,20 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     // Speeds by their captions, such as "Normal,Very Fast": a round of the speeds that matter.
     const std::string only = argc > 2 ? std::string(",") + argv[2] + "," : std::string();
+    if (!(seconds > 0)) {
+        std::fprintf(stderr, "velbor_window_bench: seconds per speed must be a positive number\n");
+        return 2;
+    }
+    for (size_t from = 1; from < only.size();) {
+        const size_t to = only.find(',', from);
+        const std::string name = only.substr(from, to - from);
+        if (std::none_of(std::begin(Speeds), std::end(Speeds),
+                         [&](const TSpeed& s) { return name == s.Caption; })) {
+            std::fprintf(stderr, "velbor_window_bench: no speed is called \"%s\"\n", name.c_str());
+            return 2;
+        }
+        from = to + 1;
+    }
     QApplication app(argc, argv);
     QTemporaryDir dir;
     TVelborForm form((dir.path() + "/option.ini").toStdString());
