@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -152,6 +154,12 @@ int main(int argc, char** argv) {
             begins.empty() ? 0.0 : double(Main_Thread_Waits() - waits) / double(begins.size()),
             Resident_Kb() / 1024.0);
         std::fflush(stdout);
+    }
+    // Figures that never reached their reader are no figures.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "velbor_window_bench: cannot write the figures: %s\n",
+                     std::strerror(errno));
+        return 1;
     }
     return 0;
 }
