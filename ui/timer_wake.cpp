@@ -31,12 +31,12 @@ TTimer_Wake::~TTimer_Wake() {
 
 void TTimer_Wake::Arm(long long ns) {
 #ifdef __linux__
-    // Relative, one shot; all zeros disarms it.
+    // Relative, one shot; all zeros (a request taken back) disarms it. The timer asks for 1 ns
+    // at least.
     itimerspec when{};
     if (ns >= 0) {
         when.it_value.tv_sec = ns / 1'000'000'000;
         when.it_value.tv_nsec = ns % 1'000'000'000;
-        if (ns == 0) when.it_value.tv_nsec = 1;
     }
     if (timerfd_settime(File, 0, &when, nullptr) == 0 || ns < 0) return;
     // Not taken (it never happens with a valid file): a wake-up from the loop's own timers is
