@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "world/arithmetic_guard.h"
+
 #ifdef VELBOR_SOFTWARE_EXTENDED
 #include "world/soft_extended.h"
 #endif
