@@ -339,7 +339,7 @@ TEST_P(Design_Refused_Command, ExitsTwoBeforeAnyRun) {
     const sim_process::Result r =
         Run_Sim(In("--seed 1 --ticks 5 --summary {D}/s.csv " + std::string(GetParam().args)));
     EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_EQ(r.err, In("velbor-sim: " + std::string(GetParam().message) + "\n"));
+    EXPECT_EQ(r.err, Text_In("velbor-sim: " + std::string(GetParam().message) + "\n"));
     EXPECT_EQ(Listing(), before);
 }
 

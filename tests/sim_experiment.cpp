@@ -30,12 +30,23 @@ namespace fs = std::filesystem;
 using sim_process::Run_In;
 using sim_process::Words;
 
-// A fresh folder of the test's own; tests run in parallel processes.
+// A fresh folder of the test's own, removed when the test program ends; tests run in parallel
+// processes.
 std::string Fresh_Folder(const std::string& name) {
+    struct Made {
+        std::vector<std::string> Folders;
+        ~Made() {
+            std::error_code ec;
+            for (const std::string& f : Folders)
+                fs::remove_all(f, ec);
+        }
+    };
+    static Made made;
     const std::string dir =
         ::testing::TempDir() + "experiment_" + std::to_string(getpid()) + "_" + name + "/";
     fs::remove_all(dir);
     fs::create_directories(dir);
+    made.Folders.push_back(dir);
     return dir;
 }
 

@@ -65,8 +65,9 @@ class Golden_Trace : public sim_process::Folder,
 
 TEST_P(Golden_Trace, HashOfTwoThousandTicks) {
     const std::string trace = Dir + "/t.txt";
-    const sim_process::Result r = sim_process::Run_Sim(std::string(GetParam().args) +
-                                                       " --ticks 2000 --no-draw --trace " + trace);
+    const sim_process::Result r =
+        sim_process::Run_Sim(std::string(GetParam().args) + " --ticks 2000 --no-draw --trace " +
+                             sim_process::Quoted(trace));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Hash(sim_process::Slurp(trace)), GetParam().hash)
         << std::hex << "0x" << Hash(sim_process::Slurp(trace));

@@ -32,9 +32,9 @@ class Sim_Metadata : public sim_process::Folder {};
 // An experiment records how it was made: the program, the command, every setting of every
 // combination, the seeds and the machine.
 TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
-    const std::string args = "--seed 5 --ticks 30 --set num_tolvek=40 --vary num_eggs=2,4 "
-                             "--repetitions 2 --every 10 --until living_ants=0 --jobs 2 --table " +
-                             Dir + "/t.csv --stats " + Dir + "/s.csv";
+    const std::string args = In("--seed 5 --ticks 30 --set num_tolvek=40 --vary num_eggs=2,4 "
+                                "--repetitions 2 --every 10 --until living_ants=0 --jobs 2 "
+                                "--table {D}/t.csv --stats {D}/s.csv");
     const sim_process::Result r = Run_Sim(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const QJsonObject record = Record(Dir + "/t.csv.meta.json");
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
-    ASSERT_EQ(
-        Run_Sim("--seed 9 --ticks 7 --no-draw --set num_eggs=3 --csv " + Dir + "/r.csv").status, 0);
+    ASSERT_EQ(Run_Sim(In("--seed 9 --ticks 7 --no-draw --set num_eggs=3 --csv {D}/r.csv")).status,
+              0);
     const QJsonObject record = Record(Dir + "/r.csv.meta.json");
     EXPECT_EQ(record["options"].toObject(), (QJsonObject{{"seed", "9"},
                                                          {"ticks", "7"},
@@ -151,7 +151,7 @@ TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
 TEST_F(Sim_Metadata, APlaceThatCannotTakeTheRecordIsRefusedBeforeTheRun) {
     ASSERT_EQ(mkdir((Dir + "/t.csv.meta.json").c_str(), 0755), 0);
     const sim_process::Result r =
-        Run_Sim("--seed 1 --ticks 5 --repetitions 2 --table " + Dir + "/t.csv");
+        Run_Sim(In("--seed 1 --ticks 5 --repetitions 2 --table {D}/t.csv"));
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("t.csv.meta.json"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(), "./t.csv.meta.json 4096 \n");
@@ -160,8 +160,8 @@ TEST_F(Sim_Metadata, APlaceThatCannotTakeTheRecordIsRefusedBeforeTheRun) {
 // A record that cannot be written fails the run, and then no output is put in place.
 TEST_F(Sim_Metadata, ARecordThatCannotBeWrittenKeepsEveryOutputOut) {
     // Room for the few rows of the table, not for the record (512-byte blocks in sh).
-    const sim_process::Result r = Run_Sim("--seed 1 --ticks 3 --no-draw --csv " + Dir + "/r.csv",
-                                          false, "trap '' XFSZ; ulimit -f 1;");
+    const sim_process::Result r = Run_Sim(In("--seed 1 --ticks 3 --no-draw --csv {D}/r.csv"), false,
+                                          "trap '' XFSZ; ulimit -f 1;");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("r.csv.meta.json: File too large"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(), "");
@@ -200,8 +200,8 @@ class Sim_Experiment_Again : public sim_process::Folder {
 
 TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
     // The file's outputs are relative to where it is run: the folder b gets them.
-    const sim_process::Result r =
-        sim_process::Run(sim_process::Words("--experiment " + Meta()), Dir + "/b");
+    const sim_process::Result r = sim_process::Run(
+        sim_process::Words("--experiment " + sim_process::Quoted(Meta())), Dir + "/b");
     ASSERT_EQ(r.status, 0) << r.err;
     Expect_Same("");
     // A record of a run from a record holds the effective options again.
@@ -209,8 +209,10 @@ TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
 }
 
 TEST_F(Sim_Experiment_Again, OutputsBesideTheFileReplaceAllOfIts) {
-    const sim_process::Result r = sim_process::Run(
-        sim_process::Words("--experiment " + Meta() + " --table x.csv --jobs 1"), Dir + "/b");
+    const sim_process::Result r =
+        sim_process::Run(sim_process::Words("--experiment " + sim_process::Quoted(Meta()) +
+                                            " --table x.csv --jobs 1"),
+                         Dir + "/b");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(Dir + "/b/x.csv"), Slurp(Dir + "/a/t.csv"));
     EXPECT_EQ(Listing().find("/b/s.csv"), std::string::npos) << Listing();
@@ -220,17 +222,18 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
     const std::string in_b = Dir + "/b";
     for (const char* shard : {"1", "2"}) {
         const std::string part = std::string("part") + shard + ".csv";
-        ASSERT_EQ(sim_process::Run(sim_process::Words("--experiment " + Meta() + " --shard " +
-                                                      shard + "/2 --table " + part),
-                                   in_b)
-                      .status,
-                  0);
+        ASSERT_EQ(
+            sim_process::Run(sim_process::Words("--experiment " + sim_process::Quoted(Meta()) +
+                                                " --shard " + shard + "/2 --table " + part),
+                             in_b)
+                .status,
+            0);
         // The shard finished; resuming it again only rebuilds its table from its journal.
         const std::string before = Slurp(Dir + "/b/" + part);
-        const sim_process::Result again =
-            sim_process::Run(sim_process::Words("--experiment " + Meta() + " --shard " + shard +
-                                                "/2 --table " + part + " --resume"),
-                             in_b);
+        const sim_process::Result again = sim_process::Run(
+            sim_process::Words("--experiment " + sim_process::Quoted(Meta()) + " --shard " + shard +
+                               "/2 --table " + part + " --resume"),
+            in_b);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(Slurp(Dir + "/b/" + part), before);
     }
@@ -283,7 +286,7 @@ struct Bad_File {
     const char* content; // nullptr: no file is made
     const char* args;    // {F} is the file
     const char* message;
-    bool as_nobody = false;
+    bool unprivileged = false;
 };
 
 class Sim_Bad_Experiment_File : public sim_process::Folder,
@@ -293,10 +296,12 @@ TEST_P(Sim_Bad_Experiment_File, IsRefusedWithOneLine) {
     const Bad_File& c = GetParam();
     const std::string file = Dir + "/e.json";
     if (c.content) std::ofstream(file) << c.content;
-    if (c.as_nobody) chmod(file.c_str(), 0);
+    if (c.unprivileged) chmod(file.c_str(), 0);
     std::string args = c.args;
-    if (const size_t at = args.find("{F}"); at != std::string::npos) args.replace(at, 3, file);
-    const sim_process::Result r = Run_Sim(args + " --table " + Dir + "/t.csv", c.as_nobody);
+    if (const size_t at = args.find("{F}"); at != std::string::npos)
+        args.replace(at, 3, sim_process::Quoted(file));
+    const sim_process::Result r =
+        Run_Sim(args + " --table " + sim_process::Quoted(Dir + "/t.csv"), c.unprivileged);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

@@ -1,6 +1,7 @@
 // Outputs that reach their path only when every byte was written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,8 +21,10 @@ namespace {
 class Output_File : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dir = ::testing::TempDir() + "out_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A parameterised test's name holds a slash.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        Dir = ::testing::TempDir() + "out_" + std::to_string(getpid()) + "_" + name;
         ASSERT_EQ(system(("rm -rf '" + Dir + "' && mkdir -p '" + Dir + "'").c_str()), 0);
     }
     void TearDown() override { system(("rm -rf '" + Dir + "'").c_str()); }

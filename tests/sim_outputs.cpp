@@ -13,6 +13,7 @@
 #include "tests/sim_process.h"
 
 namespace {
+using sim_process::Quoted;
 using sim_process::Run_Sim;
 using sim_process::Slurp;
 
@@ -79,9 +80,10 @@ using Sim_Closed_Pipe = sim_process::Folder;
 TEST_F(Sim_Closed_Pipe, ExitsOneAndRemovesTheTemporaryFiles) {
     { std::ofstream(Dir + "/r.csv") << "old\n"; }
     const std::string before = Listing();
-    const std::string script = "set -o pipefail; " + std::string(VELBOR_SIM_PATH) +
-                               " --ticks 3000 --seed 1 --no-draw --trace - --csv " + Dir +
-                               "/r.csv 2>" + Dir + "_err.txt | head -c 10 >/dev/null";
+    const std::string script = "set -o pipefail; " + Quoted(VELBOR_SIM_PATH) +
+                               " --ticks 3000 --seed 1 --no-draw --trace - --csv " +
+                               Quoted(Dir + "/r.csv") + " 2>" + Quoted(Dir + "_err.txt") +
+                               " | head -c 10 >/dev/null";
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
@@ -131,12 +133,10 @@ TEST_F(Sim_Full_Filesystem, ExitsOneAndLeavesTheOldFile) {
     if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
     const std::string script =
-        "unshare -rm sh -c 'd=" + Dir +
-        " && mount -t tmpfs -o size=256k tmpfs $d && "
-        "echo old > $d/r.csv && " +
-        std::string(VELBOR_SIM_PATH) +
-        " --seed 1 --ticks 200 --no-draw --trace $d/t.txt --csv $d/r.csv 2>&1; "
-        "echo status=$?; cat $d/r.csv; ls -A $d'";
+        "unshare -rm sh -c 'd=\"$1\" && mount -t tmpfs -o size=256k tmpfs \"$d\" && "
+        "echo old > \"$d/r.csv\" && \"$2\" --seed 1 --ticks 200 --no-draw --trace \"$d/t.txt\" "
+        "--csv \"$d/r.csv\" 2>&1; echo status=$?; cat \"$d/r.csv\"; ls -A \"$d\"' sh " +
+        Quoted(Dir) + " " + Quoted(VELBOR_SIM_PATH);
     FILE* p = popen(script.c_str(), "r");
     std::string out;
     for (int ch; (ch = fgetc(p)) != EOF;)
@@ -146,11 +146,12 @@ TEST_F(Sim_Full_Filesystem, ExitsOneAndLeavesTheOldFile) {
                        "/t.txt: No space left on device\nstatus=1\nold\nr.csv\n");
 }
 
-// Folder holds my.ini, r.csv and sub/ before every refused run.
+// Folder holds my.ini, r.csv and sub/ before every refused run; for a run without privileges
+// sub/ cannot be written and my.ini cannot be read.
 struct Refused {
     const char* name;
     const char* args;
-    bool as_nobody;
+    bool unprivileged;
 };
 
 class Sim_Refused : public sim_process::Folder, public ::testing::WithParamInterface<Refused> {};
@@ -159,10 +160,14 @@ TEST_P(Sim_Refused, ExitsTwoAndWritesNothing) {
     ASSERT_EQ(mkdir((Dir + "/sub").c_str(), 0755), 0);
     { std::ofstream(Dir + "/my.ini") << "[Options]\nnum_tolvek=7\n"; }
     { std::ofstream(Dir + "/r.csv") << "old\n"; }
-    chmod((Dir + "/my.ini").c_str(), 0600);
+    const bool unprivileged = GetParam().unprivileged;
+    chmod((Dir + "/my.ini").c_str(), unprivileged ? 0200 : 0600);
+    chmod((Dir + "/sub").c_str(), unprivileged ? 0555 : 0755);
     chmod(Dir.c_str(), 0755);
     const std::string before = Listing();
-    const sim_process::Result r = Run_Sim(In(GetParam().args), GetParam().as_nobody);
+    const sim_process::Result r = Run_Sim(In(GetParam().args), unprivileged);
+    chmod((Dir + "/my.ini").c_str(), 0600);
+    chmod((Dir + "/sub").c_str(), 0755);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_EQ(r.out, "");
@@ -204,13 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
 using Sim_Unreadable_Output = sim_process::Folder;
 
 TEST_F(Sim_Unreadable_Output, IsRefusedBeforeTheRun) {
-    if (!Is_Root()) GTEST_SKIP() << "needs root to make a file the unprivileged user cannot read";
     const std::string folder = Dir + "/mine", file = folder + "/r.csv";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     { std::ofstream(file) << "old\n"; }
+    chmod(file.c_str(), 0200);
+    const sim_process::Result r = Run_Sim("--ticks 1 --no-draw --csv " + Quoted(file), true);
     chmod(file.c_str(), 0600);
-    ASSERT_TRUE(Hand_To_Nobody(folder.c_str()));
-    const sim_process::Result r = Run_Sim("--ticks 1 --no-draw --csv " + file, true);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err,
               "velbor-sim: --csv: cannot write " + file + ": it exists and cannot be read\n");
@@ -296,13 +300,13 @@ TEST_P(Sim_Byte_Name, IsTheFileUsed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sim_Byte_Name,
-    ::testing::Values(Byte_Name{"csv", "--ticks 5 --seed 1 --no-draw --csv '{D}/\xFF.csv'",
+    ::testing::Values(Byte_Name{"csv", "--ticks 5 --seed 1 --no-draw --csv {D}/\xFF.csv",
                                 "\xFF.csv", "tick,living_ants,"},
                       Byte_Name{"settings_file",
-                                "--ticks 0 --no-draw --ini '{D}/\xE9t\xE9.ini' --trace {D}/t.txt",
+                                "--ticks 0 --no-draw --ini {D}/\xE9t\xE9.ini --trace {D}/t.txt",
                                 "t.txt", "tick 0\nsettings 7 70 "},
                       Byte_Name{"experiment_table",
-                                "--seed 1 --ticks 5 --runs 2 --jobs 1 --table '{D}/\xFF.csv'",
+                                "--seed 1 --ticks 5 --runs 2 --jobs 1 --table {D}/\xFF.csv",
                                 "\xFF.csv", "run,seed,tick,"}),
     [](const auto& info) { return std::string(info.param.name); });
 

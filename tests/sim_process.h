@@ -16,8 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/nobody.h"
+#include "tests/privileges.h"
 #include "tests/read_file.h"
+#include "tests/temp_folder.h"
 
 namespace sim_process {
 
@@ -27,6 +28,15 @@ struct Result {
     int status = -1; // exit status, or -1 when the program did not exit
     std::string out, err;
 };
+
+// Text in single quotes: one word for the shell whatever it holds, and for Words below when it
+// holds no quote of its own.
+inline std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 // The words of a command line as a user types them: split at spaces, with 'single quotes'
 // keeping spaces and operators such as '>=' inside one word. No shell ever sees them.
@@ -52,14 +62,14 @@ inline std::vector<std::string> Words(std::string_view text) {
 }
 
 // Starts program (found on PATH when it has no slash) with args in dir (the current folder when
-// empty), its standard output and error going to the named files; with as_nobody as the
-// unprivileged user 65534, so that permission cases are real under root. Returns the pid.
+// empty), its standard output and error going to the named files; with unprivileged without
+// privileges (tests/privileges.h), so that permission cases are real under root. Returns the pid.
 inline pid_t Start_Program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& dir, const std::string& out_path,
-                           const std::string& err_path, bool as_nobody = false) {
+                           const std::string& err_path, bool unprivileged = false) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (as_nobody && !Become_Nobody()) _exit(126);
+        if (unprivileged && !Drop_Privileges()) _exit(126);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -77,8 +87,8 @@ inline pid_t Start_Program(const std::string& program, const std::vector<std::st
 // Starts velbor-sim as Start_Program does.
 inline pid_t Start(const std::vector<std::string>& args, const std::string& dir,
                    const std::string& out_path, const std::string& err_path,
-                   bool as_nobody = false) {
-    return Start_Program(VELBOR_SIM_PATH, args, dir, out_path, err_path, as_nobody);
+                   bool unprivileged = false) {
+    return Start_Program(VELBOR_SIM_PATH, args, dir, out_path, err_path, unprivileged);
 }
 
 // Waits for a started child; its exit status, or -1 when it did not exit.
@@ -90,12 +100,12 @@ inline int Wait(pid_t pid) {
 
 // Runs velbor-sim with args in dir (the current folder when empty) and waits for it.
 inline Result Run(const std::vector<std::string>& args, const std::string& dir = "",
-                  bool as_nobody = false) {
+                  bool unprivileged = false) {
     static int calls = 0;
     const std::string stem =
         ::testing::TempDir() + "simr_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
     Result r;
-    r.status = Wait(Start(args, dir, stem + ".out", stem + ".err", as_nobody));
+    r.status = Wait(Start(args, dir, stem + ".out", stem + ".err", unprivileged));
     r.out = Slurp(stem + ".out");
     r.err = Slurp(stem + ".err");
     unlink((stem + ".out").c_str());
@@ -115,18 +125,18 @@ inline int Run_In(const std::string& dir, const std::string& args, std::string* 
 
 // Runs `shell_prefix velbor-sim args` through the shell, for the cases that are about what the
 // shell arranges around the program: redirections to full or closed files, pipes, limits.
-// With as_nobody the shell runs as the unprivileged user 65534.
-inline Result Run_Sim(const std::string& args, bool as_nobody = false,
+// With unprivileged the shell runs without privileges.
+inline Result Run_Sim(const std::string& args, bool unprivileged = false,
                       const std::string& shell_prefix = "", const char* shell = "/bin/sh") {
     static int calls = 0;
     const std::string stem =
         ::testing::TempDir() + "simp_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
     // Redirections in args come after these and so win.
-    const std::string cmd =
-        shell_prefix + " " + VELBOR_SIM_PATH + " >" + stem + ".out 2>" + stem + ".err " + args;
+    const std::string cmd = shell_prefix + " " + Quoted(VELBOR_SIM_PATH) + " >" +
+                            Quoted(stem + ".out") + " 2>" + Quoted(stem + ".err") + " " + args;
     const pid_t pid = fork();
     if (pid == 0) {
-        if (as_nobody && !Become_Nobody()) _exit(126);
+        if (unprivileged && !Drop_Privileges()) _exit(126);
         execl(shell, shell, "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -200,10 +210,16 @@ class Folder : public ::testing::Test {
         return out;
     }
 
-    // Replaces every {D} in text by the folder.
-    std::string In(std::string text) const {
+    // Replaces every {D} in a command line by the folder, quoted: the folder's path may hold
+    // spaces.
+    std::string In(const std::string& text) const { return Replaced(text, Quoted(Dir)); }
+
+    // Replaces every {D} in a message by the folder as it is.
+    std::string Text_In(const std::string& text) const { return Replaced(text, Dir); }
+
+    static std::string Replaced(std::string text, const std::string& by) {
         for (size_t at; (at = text.find("{D}")) != std::string::npos;)
-            text.replace(at, 3, Dir);
+            text.replace(at, 3, by);
         return text;
     }
 

@@ -68,10 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The runner's own line: a log of an experiment shorter than the interval, or a quiet one,
 // holds nothing but the closing line on standard output.
 TEST(Sim_Progress_Quiet, AnExperimentAndARunSayNothingOnStandardError) {
-    const std::string dir = ::testing::TempDir();
+    const Temp_Folder folder;
+    const std::string q = sim_process::Quoted(folder.Path() + "q.csv");
     for (const std::string& args :
-         {"--quiet --seed 1 --ticks 20 --repetitions 3 --jobs 2 --table " + dir + "q.csv",
-          "--quiet --seed 1 --ticks 20 --no-draw --csv " + dir + "q.csv"}) {
+         {"--quiet --seed 1 --ticks 20 --repetitions 3 --jobs 2 --table " + q,
+          "--quiet --seed 1 --ticks 20 --no-draw --csv " + q}) {
         const sim_process::Result r = sim_process::Run_Sim(args);
         EXPECT_EQ(r.status, 0) << args << r.err;
         EXPECT_EQ(r.err, "") << args;

@@ -165,6 +165,7 @@ TEST(Sim_Arguments, PathsKeepTheirBytes) {
     }
 }
 
+using sim_process::Quoted;
 using sim_process::Run_In;
 
 TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
@@ -177,15 +178,17 @@ TEST(Sim_Program, BadArgumentsExitTwoWithOneLine) {
 }
 
 TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
-    const std::string dir = ::testing::TempDir();
+    const Temp_Folder folder;
+    const std::string& dir = folder.Path();
     std::string out;
-    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + dir + "a.txt", nullptr, &out),
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + Quoted(dir + "a.txt"), nullptr,
+                     &out),
               0);
     EXPECT_EQ(out.rfind("ticks=300 live=", 0), 0u) << out;
     EXPECT_NE(out.find(" ticks_per_second="), std::string::npos);
-    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + dir + "b.txt"), 0);
-    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --trace " + dir + "c.txt"), 0);
-    ASSERT_EQ(Run_In("", "--seed 8 --ticks 300 --no-draw --trace " + dir + "d.txt"), 0);
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --no-draw --trace " + Quoted(dir + "b.txt")), 0);
+    ASSERT_EQ(Run_In("", "--seed 7 --ticks 300 --trace " + Quoted(dir + "c.txt")), 0);
+    ASSERT_EQ(Run_In("", "--seed 8 --ticks 300 --no-draw --trace " + Quoted(dir + "d.txt")), 0);
     const std::string a = Slurp(dir + "a.txt");
     EXPECT_GT(a.size(), 10000u);
     EXPECT_EQ(a, Slurp(dir + "b.txt"));
@@ -194,9 +197,11 @@ TEST(Sim_Program, SameSeedSameTraceWithOrWithoutDrawing) {
 }
 
 TEST(Sim_Program, TraceLayout) {
-    const std::string dir = ::testing::TempDir();
-    ASSERT_EQ(
-        Run_In("", "--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " + dir + "t.txt"), 0);
+    const Temp_Folder folder;
+    const std::string& dir = folder.Path();
+    ASSERT_EQ(Run_In("", "--seed 3 --ticks 2 --no-draw --set num_tolvek=4 --trace " +
+                             Quoted(dir + "t.txt")),
+              0);
     std::istringstream in(Slurp(dir + "t.txt"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
@@ -221,8 +226,11 @@ TEST(Sim_Program, TraceLayout) {
 }
 
 TEST(Sim_Program, ExperimentOutputs) {
-    const std::string dir = ::testing::TempDir();
-    ASSERT_EQ(Run_In("", "--seed 5 --ticks 40 --csv " + dir + "r.csv --png " + dir + "f.png"), 0);
+    const Temp_Folder folder;
+    const std::string& dir = folder.Path();
+    ASSERT_EQ(Run_In("", "--seed 5 --ticks 40 --csv " + Quoted(dir + "r.csv") + " --png " +
+                             Quoted(dir + "f.png")),
+              0);
     std::istringstream csv(Slurp(dir + "r.csv"));
     std::string header, row;
     std::getline(csv, header);
@@ -233,7 +241,8 @@ TEST(Sim_Program, ExperimentOutputs) {
         ++rows;
     EXPECT_EQ(rows, 41); // ticks 0 to 40
     EXPECT_GT(Slurp(dir + "f.png").size(), 1000u);
-    ASSERT_EQ(Run_In("", "--seed 5 --ticks 20 --no-draw --runs 3 --summary " + dir + "s.csv"), 0);
+    ASSERT_EQ(
+        Run_In("", "--seed 5 --ticks 20 --no-draw --runs 3 --summary " + Quoted(dir + "s.csv")), 0);
     std::istringstream summary(Slurp(dir + "s.csv"));
     std::vector<std::string> lines;
     for (std::string l; std::getline(summary, l);)

@@ -92,7 +92,7 @@ TEST_P(Settings_Note, IsOneLinePerKeyAndValueAndTheRunGoesOn) {
     { std::ofstream(Dir + "/s.ini") << "[Options]\nnum_eggs=100\nroz_velbor=-5\n"; }
     const sim_process::Result r = Run_Sim(In(GetParam().args));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, In(GetParam().notes));
+    EXPECT_EQ(r.err, Text_In(GetParam().notes));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -110,9 +110,8 @@ TEST_P(Sim_Fifo, EndsOnAStopOrIsRefused) {
     const Fifo_Case& c = GetParam();
     std::string text = c.args;
     for (size_t at; (at = text.find("{F}")) != std::string::npos;)
-        text.replace(at, 3, Dir + "/" + c.name);
-    for (size_t at; (at = text.find("{D}")) != std::string::npos;)
-        text.replace(at, 3, Dir);
+        text.replace(at, 3, sim_process::Quoted(Dir + "/" + c.name));
+    text = In(text);
     ASSERT_EQ(mkfifo((Dir + "/" + c.name).c_str(), 0600), 0);
     const pid_t pid = sim_process::Start(sim_process::Words(text), "", "/dev/null", Dir + ".err");
     ASSERT_GT(pid, 0);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -175,7 +176,8 @@ TEST_F(Survival_Output, ResumedWritesWhatAnUninterruptedOneWrites) {
     const pid_t pid = fork();
     if (pid == 0) {
         execl("/bin/sh", "sh", "-c",
-              ("exec " + std::string(VELBOR_SIM_PATH) + " " + experiment + cut + " >/dev/null 2>&1")
+              ("exec " + sim_process::Quoted(VELBOR_SIM_PATH) + " " + experiment + cut +
+               " >/dev/null 2>&1")
                   .c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
@@ -200,10 +202,12 @@ TEST_F(Survival_Output, ResumedWritesWhatAnUninterruptedOneWrites) {
     EXPECT_EQ(Slurp(Dir + "/c_km.csv"), Slurp(Dir + "/w_km.csv"));
 }
 
-// A folder the user may not write into is refused before any run, for real: as user nobody.
+// A folder the user may not write into is refused before any run, for real: without privileges.
 TEST_F(Survival_Output, InAFolderNotWritableIsRefused) {
+    ASSERT_EQ(chmod(Dir.c_str(), 0555), 0);
     const sim_process::Result r = sim_process::Run_Sim(
         In("--seed 1 --ticks 20 --runs 2 --until living_ants=0 --survival {D}/km.csv"), true);
+    chmod(Dir.c_str(), 0755);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("--survival: cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(), "");

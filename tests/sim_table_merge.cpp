@@ -74,7 +74,9 @@ TEST_P(Sim_Bad_Table_Merge, IsRefused) {
             in_dir)
             .status,
         0);
-    ASSERT_EQ(std::system(("cd " + in_dir + " && " + GetParam().prepare).c_str()), 0);
+    ASSERT_EQ(
+        std::system(("cd " + sim_process::Quoted(in_dir) + " && " + GetParam().prepare).c_str()),
+        0);
     const std::string before = Listing();
     const sim_process::Result r = sim_process::Run(
         sim_process::Words(std::string("--merge ") + GetParam().merge + " --stats out.csv"),

@@ -51,7 +51,7 @@ struct Refused {
     const char* name;
     const char* args;
     const char* message; // part of the one line on stderr
-    bool as_nobody;
+    bool unprivileged;   // without privileges, and sub/ cannot be written
     const char* shell_prefix;
 };
 
@@ -65,9 +65,11 @@ TEST_P(Sim_Video_Refused, ExitsTwoAndWritesNothing) {
     { std::ofstream(Dir + "/old.gif") << "old\n"; }
     chmod((Dir + "/s.gif").c_str(), 0644);
     chmod(Dir.c_str(), 0755);
+    chmod((Dir + "/sub").c_str(), GetParam().unprivileged ? 0555 : 0755);
     const std::string before = Listing();
     const sim_process::Result r =
-        Run_Sim(In(GetParam().args), GetParam().as_nobody, GetParam().shell_prefix);
+        Run_Sim(In(GetParam().args), GetParam().unprivileged, GetParam().shell_prefix);
+    chmod((Dir + "/sub").c_str(), 0755);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -124,7 +126,7 @@ TEST_P(Sim_Video_Frames, OneFrameEveryNTicks) {
     if (!Have_Ffmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed (package ffmpeg)";
     { std::ofstream(Dir + "/" + GetParam().file) << "old\n"; }
     const sim_process::Result r =
-        Run_Sim(In(GetParam().args) + " --video " + Dir + "/" + GetParam().file);
+        Run_Sim(In(GetParam().args) + " --video " + In("{D}/") + GetParam().file);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Probe(Dir + "/" + GetParam().file), GetParam().probe);
@@ -162,9 +164,9 @@ TEST_P(Sim_Video_Failing, ExitsOneAndLeavesTheOldFile) {
     }
     chmod((Dir + "/bin/ffmpeg").c_str(), 0755);
     { std::ofstream(Dir + "/v.gif") << "old\n"; }
-    const sim_process::Result r = Run_Sim("--seed 7 --ticks 200 --video-every 1 --video " + Dir +
-                                              "/v.gif --csv " + Dir + "/r.csv",
-                                          false, "PATH=" + Dir + "/bin:$PATH");
+    const sim_process::Result r =
+        Run_Sim(In("--seed 7 --ticks 200 --video-every 1 --video {D}/v.gif --csv {D}/r.csv"), false,
+                In("PATH={D}/bin:$PATH"));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(Lines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
@@ -307,7 +309,10 @@ TEST_P(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
     // One picture a line at a time: the field of a run stopped at tick, from its --png.
     const auto expect_field = [&](const char* picture, int tick) {
         const std::string png = Dir + "/t" + std::to_string(tick) + ".png";
-        ASSERT_EQ(Run_Sim(args + " --ticks " + std::to_string(tick) + " --png " + png).status, 0);
+        ASSERT_EQ(Run_Sim(args + " --ticks " + std::to_string(tick) + " --png " +
+                          sim_process::Quoted(png))
+                      .status,
+                  0);
         const QImage field =
             QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(field.size(), QSize(kWidth, kHeight));
@@ -319,12 +324,12 @@ TEST_P(Sim_Video_Raw, FramesAreTheFieldAsDrawn) {
     };
     const std::string ticks = " --ticks " + std::to_string(c.ticks);
     const sim_process::Result r =
-        Run_Sim(args + ticks + " --video-every " + std::to_string(c.every) + " --video " + Dir +
-                    "/v.gif --trace " + Dir + "/video.trace" +
-                    (c.png ? " --png " + Dir + "/last.png" : std::string()),
-                false, "PATH=" + Dir + "/bin:$PATH");
+        Run_Sim(args + ticks + " --video-every " + std::to_string(c.every) +
+                    In(" --video {D}/v.gif --trace {D}/video.trace") +
+                    (c.png ? In(" --png {D}/last.png") : std::string()),
+                false, In("PATH={D}/bin:$PATH"));
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(Run_Sim(args + ticks + " --no-draw --trace " + Dir + "/plain.trace").status, 0);
+    ASSERT_EQ(Run_Sim(args + ticks + In(" --no-draw --trace {D}/plain.trace")).status, 0);
     EXPECT_EQ(Slurp(Dir + "/video.trace"), Slurp(Dir + "/plain.trace"));
 
     const std::string raw = Slurp(Dir + "/v.gif");

@@ -16,7 +16,7 @@
 #include "sim/platform/output_file.h"
 #include "sim/run/trace_writer.h"
 #include "tests/child_program.h"
-#include "tests/nobody.h"
+#include "tests/privileges.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 #include "ui/settings.h"
@@ -201,7 +201,7 @@ class Command_Line_Test : public QObject {
     }
 
     // A configuration folder the user cannot write: the usual box, exit 1, nothing made.
-    // Permission bits mean nothing to root, so the program runs as the unprivileged user 65534.
+    // Permission bits mean nothing to root, so the program runs without privileges.
     void settings_location_unwritable() {
         const QString program = Install_Program(QStringLiteral("locked"), false);
         QVERIFY(!program.isEmpty());
@@ -209,22 +209,16 @@ class Command_Line_Test : public QObject {
         QVERIFY(QDir().mkpath(config));
         QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
-        const bool root = Is_Root();
-        // The user must reach the program; the folder stays root's.
-        for (const QString& path : {Dir.path(), Dir.filePath(QStringLiteral("locked")), program})
-            QVERIFY(!root || Hand_To_Nobody(QFile::encodeName(path).constData()));
         QProcess velbor;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         velbor.setProcessEnvironment(env);
-        if (root)
-            velbor.setChildProcessModifier([] {
-                if (!Become_Nobody()) ::_exit(99);
-            });
+        velbor.setChildProcessModifier([] {
+            if (!Drop_Privileges()) ::_exit(99);
+        });
         QCOMPARE(Run_And_End(velbor, program), 1);
         QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
-        if (root) QVERIFY(::chown(QFile::encodeName(Dir.path()).constData(), 0, 0) == 0);
     }
 
     // A settings file named by bytes that are not UTF-8 is the file read and saved; the file
@@ -236,6 +230,15 @@ class Command_Line_Test : public QObject {
                           alike = dir + "/\xEF\xBF\xBDt\xEF\xBF\xBD.ini";
         std::ofstream(mine) << "[Options]\nnum_tolvek=7\n";
         std::ofstream(alike) << "keep\n";
+        // Qt removes a folder by names it decodes, which miss these two.
+        struct Removed {
+            const std::string& A;
+            const std::string& B;
+            ~Removed() {
+                ::unlink(A.c_str());
+                ::unlink(B.c_str());
+            }
+        } removed{mine, alike};
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::execl(VELBOR_PATH, "velbor", "--ini", mine.c_str(), static_cast<char*>(nullptr));

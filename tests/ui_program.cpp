@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "tests/child_program.h"
-#include "tests/nobody.h"
+#include "tests/privileges.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 
@@ -133,24 +133,19 @@ class Program_Test : public QObject {
     }
 
     // A settings file the user cannot read (mode 0200) survives a whole session. Permission
-    // bits mean nothing to root, so the program runs as the unprivileged user 65534.
+    // bits mean nothing to root, so the program runs without privileges.
     void unreadable_settings_survive_the_program() {
         const QString program = Install_Program();
         QVERIFY(!program.isEmpty());
         const std::string mine = "; my notes\n[Options]\nnum_tolvek=7\n[Mine]\nx=1\n";
         std::ofstream(Installed_Ini().toStdString(), std::ios::binary) << mine;
-        const bool root = Is_Root();
-        for (const QString& path :
-             {Dir.path(), Dir.filePath(QStringLiteral("INI_Files")), Installed_Ini()})
-            QVERIFY(!root || Hand_To_Nobody(QFile::encodeName(path).constData()));
         QVERIFY(QFile::setPermissions(Installed_Ini(), QFileDevice::WriteOwner));
 
         QProcess velbor;
         velbor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (root)
-            velbor.setChildProcessModifier([] {
-                if (!Become_Nobody()) ::_exit(99);
-            });
+        velbor.setChildProcessModifier([] {
+            if (!Drop_Privileges()) ::_exit(99);
+        });
         velbor.start(program, {});
         QVERIFY(velbor.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(Catches(velbor.processId(), SIGTERM), 20000);
@@ -162,11 +157,11 @@ class Program_Test : public QObject {
         }
         QCOMPARE(velbor.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velbor.exitCode(), 1);
+        QFile::setPermissions(Installed_Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(Read(Installed_Ini()), mine);
         QCOMPARE(QDir(Dir.filePath(QStringLiteral("INI_Files")))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("option.ini")});
-        QFile::setPermissions(Installed_Ini(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 

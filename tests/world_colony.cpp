@@ -4,6 +4,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "tests/temp_folder.h"
 #include "tests/world_fixture.h"
 #include "world/colony.h"
 #include "world/invariants.h"
@@ -103,7 +104,8 @@ TEST_F(Colony, HatchedWorkersJoinFromTheNextTick) {
 }
 
 TEST_F(World_Fixture, ExtremeSettingsRoundTripThroughAStart) {
-    const std::string path = ::testing::TempDir() + "extreme.ini";
+    const Temp_Folder folder;
+    const std::string path = folder.Path() + "extreme.ini";
     const std::string text =
         "[Options]\nnum_tolvek=-7\nnum_vetvicek=3000000\nnum_vet_v_velbor=0x7FFFFFFF\n"
         "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n";

@@ -322,9 +322,8 @@ TEST_F(IniFileTest, UnwritablePathThrowsWithFullName) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"plain_file"}) << "temporary file left behind";
 }
 
-// Permission bits mean nothing to root, so these run as an ordinary user.
+// Permission bits mean nothing to root, so these run without privileges.
 TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
-    Give_To_Nobody(dir_.string());
     Run_Unprivileged([this] {
         const std::string old = "[Options]\nnum_eggs=3\n";
         const std::string path = Put("locked.ini", old);
@@ -365,7 +364,6 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
         {"mode 0200", "wo.ini",
          [&](const fs::path& p) {
              Put(p.filename(), mine);
-             Give_To_Nobody(p);
              fs::permissions(p, fs::perms::owner_write);
          },
          true},
@@ -373,7 +371,6 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
          [&](const fs::path& p) {
              fs::create_directory(p.parent_path());
              Put("locked/option.ini", mine);
-             Give_To_Nobody(p.parent_path());
              fs::permissions(p.parent_path(), fs::perms::owner_read | fs::perms::owner_write);
          },
          true},
