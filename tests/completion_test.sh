@@ -14,6 +14,9 @@ source "$library"
 source "$completion"
 sim="$build/velbor-sim"
 window="$build/velbor"
+# The programs' paths as typed on a command line, a space in them escaped.
+typed_sim="${sim// /\\ }"
+typed_window="${window// /\\ }"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -24,14 +27,18 @@ fail() {
 compopt() { OPTS="$*"; }
 
 # Completes LINE (the cursor at its end) with the function registered for its first word,
-# splitting the words as readline does: at blanks, and around runs of = : < >.
+# splitting the words as readline does: at blanks not escaped by a backslash, and around runs
+# of = : < >.
 # Leaves the offered words, sorted, in OFFERED.
 complete_line() {
     local line="$1" word="" ch i
     COMP_WORDS=()
     for ((i = 0; i < ${#line}; i++)); do
         ch="${line:i:1}"
-        if [[ $ch == " " ]]; then
+        if [[ $ch == "\\" ]]; then
+            word+="$ch${line:i+1:1}"
+            i=$((i + 1))
+        elif [[ $ch == " " ]]; then
             [[ -n $word ]] && COMP_WORDS+=("$word")
             word=""
         elif [[ $ch == [=:\<\>] ]]; then
@@ -62,8 +69,8 @@ complete -F _velbor "$(basename "$window")"
 # Reads lines "line | words offered, sorted" (nothing after the bar: none) and checks each.
 check_table() {
     while IFS='|' read -r line expected; do
-        line="${line//SIM/$sim}"
-        line="${line//WINDOW/$window}"
+        line="${line//SIM/$typed_sim}"
+        line="${line//WINDOW/$typed_window}"
         complete_line "$line"
         [[ $OFFERED == "$expected" ]] || fail "'$line' offered '$OFFERED', not '$expected'"
     done
@@ -88,34 +95,34 @@ WINDOW --seed |
 EOF
 
 # A key comes with its "=" and no space after it.
-complete_line "$sim --set num_t"
+complete_line "$typed_sim --set num_t"
 [[ $OPTS == *nospace* ]] || fail "--set KEY offered with a space after it"
 
 # Every name offered is one the program takes, and nothing it takes is missing.
-complete_line "$sim --set "
+complete_line "$typed_sim --set "
 keys="$OFFERED"
 [[ $(wc -w <<<"$keys") -eq 7 ]] || fail "--set offered '$keys', not the seven keys"
 for key in $keys; do
     "$sim" --set "${key}1" --help >/dev/null 2>&1 || fail "velbor-sim refuses --set ${key}1"
     "$window" --set "${key}1" --help >/dev/null 2>&1 || fail "velbor refuses --set ${key}1"
 done
-complete_line "$sim --vary "
+complete_line "$typed_sim --vary "
 [[ $OFFERED == "$keys" ]] || fail "--vary offered '$OFFERED', not the keys of --set"
-complete_line "$window --set "
+complete_line "$typed_window --set "
 [[ $OFFERED == "$keys" ]] || fail "velbor --set offered '$OFFERED', not '$keys'"
-complete_line "$sim --until "
+complete_line "$typed_sim --until "
 [[ $(wc -w <<<"$OFFERED") -eq 8 ]] || fail "--until offered '$OFFERED', not the eight metrics"
 for metric in $OFFERED; do
     "$sim" --seed 1 --until "$metric>=0" --summary /dev/null --help >/dev/null 2>&1 ||
         fail "velbor-sim refuses --until $metric>=0"
 done
-complete_line "$window --speed "
+complete_line "$typed_window --speed "
 [[ $(wc -w <<<"$OFFERED") -eq 5 ]] || fail "--speed offered '$OFFERED', not the five speeds"
 for speed in $OFFERED; do
     "$window" --speed "$speed" --help >/dev/null 2>&1 || fail "velbor refuses --speed $speed"
 done
 # Every option --help names, and only those.
-complete_line "$sim --"
+complete_line "$typed_sim --"
 help=$("$sim" --help | grep -o -- '^  \(-h, \)\?--[a-z-]*' | sed 's/.* //' | sort | paste -s -d' ' -)
 [[ $OFFERED == "$help" ]] || fail "velbor-sim -- offered '$OFFERED', not '$help'"
 

@@ -32,7 +32,16 @@ if [ -f "$overrides" ]; then
          !reason { print "override without a comment: " $0; bad = 1 } END { exit bad }' \
         "$overrides" >&2 || fail "lintian overrides"
 fi
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+# lintian unpacks into its temporary folder and cannot when that path is not ASCII (it encodes
+# it twice), so it then gets a folder of its own in /tmp, removed with the rest.
+lint="$work/lintian"
+if LC_ALL=C grep -q '[^ -~]' <<<"$work"; then
+    lint="$(mktemp -d /tmp/velbor-lintian.XXXXXX)"
+    trap 'rm -rf "$work" "$lint"' EXIT
+fi
+mkdir -p "$lint"
+cp "$deb" "$lint/"
+TMPDIR="$lint" lintian --fail-on error,warning "$lint/$(basename "$deb")" >"$work/lintian.log" 2>&1 ||
     { grep -v "^running with root" "$work/lintian.log" >&2; fail "lintian"; }
 grep -v "^running with root" "$work/lintian.log" || true
 
