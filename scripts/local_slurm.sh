@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# A one-node Slurm cluster on 127.0.0.1 for this machine's cores and memory, run
-# by Debian's slurm-wlm and munge (scripts/setup.sh installs them). Everything it
-# writes stays in DIR: configuration, state, spool, logs, PID files, munge key and
-# socket. Clients find it through SLURM_CONF=DIR/slurm.conf.
+# A one-node Slurm cluster on this machine's loopback address for its cores and
+# memory, run by Debian's slurm-wlm and munge (scripts/setup.sh installs them) as
+# the user who starts it: root, or an ordinary user whose jobs then all run as that
+# user. Everything it writes stays in DIR: configuration, state, spool, logs, PID
+# files, munge key and socket. Clients find it through SLURM_CONF=DIR/slurm.conf.
+#
+# The daemons listen on the address the machine's name resolves to, which must be a
+# loopback address: 127.0.0.1, or Debian's 127.0.1.1 for the name in /etc/hosts.
 #
 # Usage: scripts/local_slurm.sh start|stop|status DIR
 #   start   starts the daemons (nothing if they already run) and waits until the
 #           node takes jobs; fails after VELBOR_SLURM_TIMEOUT seconds (30) with
-#           the daemons' last log lines
+#           the daemons' last log lines; a daemon that did not start is named with
+#           its own error line
 #   stop    cancels the cluster's jobs, then ends the daemons it started, found
 #           by their PID files, each only if that PID still runs that program
 #           with this DIR
@@ -27,6 +32,8 @@ if [ ! -d "$2" ]; then
     exit 1
 fi
 dir="$(cd "$2" && pwd)"
+# The daemons live in /usr/sbin, which an ordinary user's PATH may lack.
+PATH="$PATH:/usr/sbin:/sbin"
 conf="$dir/slurm.conf"
 timeout="${VELBOR_SLURM_TIMEOUT:-30}"
 export SLURM_CONF="$conf"
@@ -83,11 +90,24 @@ log_tails() {
     done >&2
 }
 
-# Two free TCP ports next to each other on 127.0.0.1, from Slurm's usual 6817 on;
+# The loopback address the daemons listen on: they bind to the address of this
+# machine's name, not to the one slurm.conf gives.
+loopback_address() {
+    local host address
+    host="$(hostname)"
+    address="$(getent ahostsv4 "$host" | awk 'NR == 1 { print $1 }')"
+    [ -n "$address" ] || fail "this machine's name $host resolves to no IPv4 address"
+    [[ "$address" == 127.* ]] ||
+        fail "this machine's name $host resolves to $address, not a loopback address (127.0.0.0/8): the daemons would listen on the network"
+    echo "$address"
+}
+
+# Two free TCP ports next to each other on address $1, from Slurm's usual 6817 on;
 # another cluster on this machine (an earlier run left behind) keeps its own.
 free_ports() {
-    python3 - <<'EOF'
+    python3 - "$1" <<'EOF'
 import socket
+import sys
 for port in range(6817, 7817, 2):
     taken = False
     socks = []
@@ -96,7 +116,7 @@ for port in range(6817, 7817, 2):
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the daemons bind
         socks.append(s)
         try:
-            s.bind(("127.0.0.1", p))
+            s.bind((sys.argv[1], p))
         except OSError:
             taken = True
     for s in socks:
@@ -108,31 +128,34 @@ EOF
 }
 
 write_conf() {
-    local host node ports
+    local host node ports address user
     host="$(hostname -s)"
+    address="$(loopback_address)"
+    user="$(id -un)"
     # The node line slurmd itself measures (CPUs, sockets, cores, threads, memory).
     node="$(slurmd -C | sed -n 's/^NodeName=[^ ]* //p')"
     [ -n "$node" ] || fail "slurmd -C did not describe this machine"
-    ports="$(free_ports)"
-    [ -n "$ports" ] || fail "no two free ports from 6817 to 7817 on 127.0.0.1"
+    ports="$(free_ports "$address")"
+    [ -n "$ports" ] || fail "no two free ports from 6817 to 7817 on $address"
+    # Paths are quoted: DIR may hold spaces.
     cat >"$conf.tmp" <<EOF
-# Written by scripts/local_slurm.sh: a one-node cluster on 127.0.0.1.
+# Written by scripts/local_slurm.sh: a one-node cluster on $address, run by $user.
 ClusterName=velbor
-SlurmctldHost=$host(127.0.0.1)
+SlurmctldHost=$host($address)
 SlurmctldPort=${ports% *}
 SlurmdPort=${ports#* }
 CommunicationParameters=NoInAddrAny,NoCtldInAddrAny
 AuthType=auth/munge
 CredType=cred/munge
-AuthInfo=socket=$dir/munge/munge.socket
-SlurmUser=root
-SlurmdUser=root
-StateSaveLocation=$dir/state
-SlurmdSpoolDir=$dir/spool
-SlurmctldPidFile=$dir/slurmctld.pid
-SlurmdPidFile=$dir/slurmd.pid
-SlurmctldLogFile=$dir/log/slurmctld.log
-SlurmdLogFile=$dir/log/slurmd.log
+AuthInfo="socket=$dir/munge/munge.socket"
+SlurmUser=$user
+SlurmdUser=$user
+StateSaveLocation="$dir/state"
+SlurmdSpoolDir="$dir/spool"
+SlurmctldPidFile="$dir/slurmctld.pid"
+SlurmdPidFile="$dir/slurmd.pid"
+SlurmctldLogFile="$dir/log/slurmctld.log"
+SlurmdLogFile="$dir/log/slurmd.log"
 # No cgroups and no accounting: processes are tracked by parent.
 ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
@@ -148,7 +171,7 @@ ReturnToService=2
 KillWait=5
 MinJobAge=600
 MailProg=/bin/true
-NodeName=$host NodeAddr=127.0.0.1 $node State=UNKNOWN
+NodeName=$host NodeAddr=$address $node State=UNKNOWN
 PartitionName=local Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 EOF
     mv "$conf.tmp" "$conf"
@@ -164,36 +187,70 @@ start() {
     wait_ready "$was"
 }
 
+# Each log's length in lines when this start began, so that a daemon's error line
+# is one this start wrote.
+declare -A log_start=()
+mark_logs() {
+    local f
+    for f in "$dir/log/start.log" "$dir/munge/munged.log" "$dir/log/slurmctld.log" "$dir/log/slurmd.log"; do
+        log_start[$f]="$(wc -l 2>/dev/null <"$f" || echo 0)"
+    done
+}
+
+# The first line reporting an error that file $1 got since this start, Slurm's notes
+# that are no fault here left out (no PMIx library; no saved state yet).
+error_line() {
+    [ -f "$1" ] || return 0
+    tail -n +"$((${log_start[$1]:-0} + 1))" "$1" | grep -aiE 'error|fatal' |
+        grep -aviE 'pmix|MPI: |state (save )?file|Trying backup state' | head -n 1
+}
+
+# The log file of daemon $1.
+daemon_log() {
+    case "$1" in
+    munged) echo "$dir/munge/munged.log" ;;
+    *) echo "$dir/log/$1.log" ;;
+    esac
+}
+
+# Starts daemon $1 with the command after it; one that exits at once (a bad
+# configuration, say) is named with its own error line.
+start_daemon() {
+    local name="$1" why
+    shift
+    "$@" </dev/null >>"$dir/log/start.log" 2>&1 && return 0
+    why="$(error_line "$dir/log/start.log")"
+    [ -n "$why" ] || why="$(error_line "$(daemon_log "$name")")"
+    fail_stopping "$name did not start${why:+: $why}"
+}
+
 launch() {
     local program
-    [ "$(id -u)" -eq 0 ] || fail "start needs root: slurmd starts each job as its user"
-    for program in munged mungekey slurmctld slurmd sinfo python3; do
+    for program in munged mungekey slurmctld slurmd sinfo python3 getent; do
         command -v "$program" >/dev/null ||
             fail "$program not found: install slurm-wlm and munge (scripts/setup.sh does)"
     done
     # Some of the three may be left from a cluster that broke; end them first.
     stop_daemons
     mkdir -p "$dir/munge" "$dir/state" "$dir/spool" "$dir/log"
+    mark_logs
     chmod 755 "$dir/munge"
     [ -s "$dir/munge/munge.key" ] || mungekey --create --keyfile="$dir/munge/munge.key"
     chmod 600 "$dir/munge/munge.key"
     write_conf
     # --force: munged wants every folder above its socket open to all, which a
     # private DIR is not; only this cluster's daemons and clients use the socket.
-    munged --force --socket="$dir/munge/munge.socket" --key-file="$dir/munge/munge.key" \
-        --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
-        --seed-file="$dir/munge/munged.seed" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        fail_stopping "munged did not start"
+    start_daemon munged munged --force --socket="$dir/munge/munge.socket" \
+        --key-file="$dir/munge/munge.key" --pid-file="$dir/munge/munged.pid" \
+        --log-file="$dir/munge/munged.log" --seed-file="$dir/munge/munged.seed"
     # -c: jobs of an earlier cluster in DIR are not taken up again.
-    slurmctld -c -f "$conf" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        fail_stopping "slurmctld did not start"
-    slurmd -f "$conf" </dev/null >>"$dir/log/start.log" 2>&1 ||
-        fail_stopping "slurmd did not start"
+    start_daemon slurmctld slurmctld -c -f "$conf"
+    start_daemon slurmd slurmd -f "$conf"
 }
 
 # Waits until the node takes jobs; $1 is put before the line that says so.
 wait_ready() {
-    local i deadline=$((SECONDS + timeout))
+    local i why deadline=$((SECONDS + timeout))
     while :; do
         # Ready: the node answers and is idle, without the * of a node not responding.
         if running && [[ "$(sinfo -h -N -o %T 2>/dev/null)" =~ ^(idle|mixed|allocated)$ ]]; then
@@ -203,7 +260,9 @@ wait_ready() {
         if [ "$SECONDS" -ge "$deadline" ]; then
             local state=""
             for ((i = 0; i < ${#daemons[@]}; i += 3)); do
-                our_pid "$i" >/dev/null || state+="${daemons[i]} is not running; "
+                our_pid "$i" >/dev/null && continue
+                why="$(error_line "$(daemon_log "${daemons[i]}")")"
+                state+="${daemons[i]} is not running${why:+ ($why)}; "
             done
             fail_stopping "the cluster in $dir was not ready after $timeout s" \
                 "${state}the node's state: $(sinfo -h -N -o %T 2>&1)"

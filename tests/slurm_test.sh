@@ -5,6 +5,8 @@
 # with --resume, the same part written by two tasks at once, a part missing at merge.
 # The commands are taken from README.md as written; only the sizes named below are
 # set smaller, and C, the cores a task asks for, is set as a user of this machine would.
+# Runs as root or as an ordinary user; where the cluster does not start for an ordinary
+# user, one line says so and the test exits 77, not run.
 # Usage: slurm_test.sh SOURCE_DIR PROGRAM_DIR WORK_DIR
 set -euo pipefail
 source_dir="$(cd "$1" && pwd)"
@@ -41,32 +43,49 @@ fail() {
     exit 1
 }
 
-# A stopped cluster whatever happens, and one left by an earlier run that was killed
-# ended before this one starts. The cluster's folder is short, under /tmp, since
-# munge's socket path must fit in 108 bytes; WORK_DIR/cluster says where it is.
+# A stopped and removed cluster whatever happens (its logs kept in WORK_DIR/cluster-logs
+# after a failure), and one left by an earlier run that was killed ended before this one
+# starts. The cluster's folder is short, since munge's socket path must fit in 108 bytes:
+# in the temporary folder when its path is short, else in /tmp; WORK_DIR/cluster says where.
 cleanup() {
     local status=$?
     [ -z "${stranger:-}" ] || kill "$stranger" 2>/dev/null || true
-    "$slurm" stop "$cluster" || status=1
-    # Kept after a failure for its logs, until the next run.
-    [ "$status" -ne 0 ] || rm -rf "$cluster" "$work/cluster"
+    "$slurm" stop "$cluster" >/dev/null || status=1
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -d "$cluster/log" ]; then
+        mkdir -p "$work/cluster-logs"
+        cp "$cluster"/log/*.log "$cluster"/munge/*.log "$work/cluster-logs/" 2>/dev/null || true
+        echo "the cluster's logs: $work/cluster-logs" >&2
+    fi
+    rm -rf "$cluster" "$work/cluster"
     exit "$status"
 }
 if [ -f "$work/cluster" ]; then
     old="$(cat "$work/cluster")"
-    if [[ "$old" == /tmp/velbor-slurm.* ]] && [ -d "$old" ]; then
+    if [[ "$(basename "$old")" == velbor-slurm.* ]] && [ -d "$old" ]; then
         "$slurm" stop "$old" && rm -rf "$old"
     fi
 fi
 rm -rf "$work"
 mkdir -p "$work"
-cluster="$(mktemp -d /tmp/velbor-slurm.XXXXXX)"
+base="${TMPDIR:-/tmp}"
+[ "${#base}" -le 60 ] && [ -d "$base" ] || base=/tmp
+cluster="$(mktemp -d "$base/velbor-slurm.XXXXXX")"
 echo "$cluster" >"$work/cluster"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 phase "starting the cluster"
-VELBOR_SLURM_TIMEOUT=60 "$slurm" start "$cluster" || fail "the cluster did not start"
+if ! out="$(VELBOR_SLURM_TIMEOUT=60 "$slurm" start "$cluster" 2>&1)"; then
+    # Root runs every daemon anywhere; an ordinary user may meet a machine where Slurm
+    # does not run as that user, and is told so in one line.
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "slurm_recipes: not run: the one-node cluster does not start as $(id -un): $(head -n 1 <<<"$out")"
+        exit 77
+    fi
+    printf '%s\n' "$out" >&2
+    fail "the cluster did not start"
+fi
+printf '%s\n' "$out"
 export SLURM_CONF="$cluster/slurm.conf"
 phase "cluster ready; node: $(sinfo -h -N -o '%N %c cores %m MB %T')"
 # Started twice: the daemons that run are kept.
@@ -125,11 +144,15 @@ wait_gone() {
     done
 }
 
-# Each task of job $1 as "TASK STATE EXIT OUTPUT", one a line.
+# Each task of job $1 as "TASK STATE EXIT OUTPUT", one a line; the output's path, which may
+# hold spaces, runs up to the next field (Power=).
 tasks() {
     ask scontrol -o show job "$1" | awk '{
         for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = substr($i, length(kv[1]) + 2) }
-        print v["ArrayTaskId"], v["JobState"], v["ExitCode"], v["StdOut"] }' | sort -n
+        out = $0
+        sub(/.* StdOut=/, "", out)
+        sub(/ Power=.*/, "", out)
+        print v["ArrayTaskId"], v["JobState"], v["ExitCode"], out }' | sort -n
 }
 
 # Fails unless every task of job $1 completed with exit 0, showing each other one's output.
