@@ -97,6 +97,11 @@ echo "Depends: $depends"
 for p in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "Depends lacks $p"
 done
+# apt installs what a package recommends by default: what only some uses need is suggested.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+[ -z "$recommends" ] || fail "Recommends: $recommends (apt installs it by default; suggest it)"
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+echo "Suggests: $suggests"
 
 # The unpacked runner works from there, with and without drawing.
 cd "$work"
@@ -109,6 +114,7 @@ echo "unpacked velbor-sim: $out"
 # The Python module, when built, is among the system's Python packages and imports from there.
 if compgen -G "$root/lib/python3/dist-packages/velbor/_velbor*.so" >/dev/null; then
     [[ ", $depends," == *", python3-numpy"* ]] || fail "Depends lacks python3-numpy"
+    [[ ", $suggests," == *", python3-pandas,"* ]] || fail "Suggests lacks python3-pandas"
     # A sanitizer build's module needs the sanitizers' runtime in the interpreter first.
     module="$(compgen -G "$root/lib/python3/dist-packages/velbor/_velbor*.so")"
     runtime="$(readelf -d "$module" | sed -n 's/.*Shared library: \[\(libclang_rt[^]]*\)\].*/\1/p')"
