@@ -96,7 +96,8 @@ loopback_address() {
     local host address
     host="$(hostname)"
     address="$(getent ahostsv4 "$host" | awk 'NR == 1 { print $1 }')"
-    [ -n "$address" ] || fail "this machine's name $host resolves to no IPv4 address"
+    [ -n "$address" ] ||
+        fail "this machine's name $host resolves to no IPv4 address, which the daemons need: add the line '127.0.1.1 $host' to /etc/hosts, as Debian's installer does"
     [[ "$address" == 127.* ]] ||
         fail "this machine's name $host resolves to $address, not a loopback address (127.0.0.0/8): the daemons would listen on the network"
     echo "$address"
