@@ -71,9 +71,9 @@ velbor_install() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
-        # sudo asks for a password on the terminal, or needs none.
-        if command -v sudo >/dev/null && { [ -t 0 ] || sudo -n true 2>/dev/null; } &&
-            sudo -v 2>/dev/null; then
+        # sudo needs no password, or asks for it on the terminal.
+        if command -v sudo >/dev/null &&
+            { sudo -n true 2>/dev/null || { [ -t 0 ] && sudo -v 2>/dev/null; }; }; then
             sudo=(sudo)
         else
             echo "$(basename "$0"): missing Debian packages: ${missing[*]}; install them as root with: apt-get install ${missing[*]}" >&2
