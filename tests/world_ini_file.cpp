@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <span>
 #include <sys/resource.h>
@@ -55,7 +56,7 @@ class IniFileTest : public testing::Test {
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    // What is at path, for telling whether a failed save changed it; root reads any file.
+    // What is at path, for telling whether a failed save changed it.
     static std::string Describe(const fs::path& path) {
         const fs::file_status st = fs::symlink_status(path);
         if (fs::is_symlink(st)) return "link to " + fs::read_symlink(path).string();
@@ -354,44 +355,48 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
 // the save fails with the usual message, leaving everything as it was.
 TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
     const std::string mine = "; my notes\n[Options]\nnum_eggs=3\n[Mine]\nx=1\n";
+    // A case with permission bits at work runs without privileges, its lock applied to the
+    // file (or its folder) only while it runs, so that what is there can be described before
+    // and after by a user who is not root too.
+    struct Lock {
+        bool folder; // the settings file's folder, else the file itself
+        fs::perms perms;
+    };
     struct Case {
         const char* what;
         const char* name; // the settings file, in the test folder
         std::function<void(const fs::path&)> make;
-        bool ordinary_user; // permission bits at work
+        std::optional<Lock> lock;
     };
     const Case cases[] = {
-        {"mode 0200", "wo.ini",
-         [&](const fs::path& p) {
-             Put(p.filename(), mine);
-             fs::permissions(p, fs::perms::owner_write);
-         },
-         true},
+        {"mode 0200", "wo.ini", [&](const fs::path& p) { Put(p.filename(), mine); },
+         Lock{false, fs::perms::owner_write}},
         {"folder that cannot be searched", "locked/option.ini",
          [&](const fs::path& p) {
              fs::create_directory(p.parent_path());
              Put("locked/option.ini", mine);
-             fs::permissions(p.parent_path(), fs::perms::owner_read | fs::perms::owner_write);
          },
-         true},
+         Lock{true, fs::perms::owner_read | fs::perms::owner_write}},
         {"UTF-16 cut in mid-unit", "odd.ini",
-         [&](const fs::path& p) { Put(p.filename(), "\xFF\xFE[\0O\0p"s); }, false},
+         [&](const fs::path& p) { Put(p.filename(), "\xFF\xFE[\0O\0p"s); }, std::nullopt},
         {"UTF-16 without a mark cut in mid-unit", "odd_bare.ini",
-         [&](const fs::path& p) { Put(p.filename(), "[\0O\0p"s); }, false},
-        {"one zero byte", "zero.ini", [&](const fs::path& p) { Put(p.filename(), "\0"s); }, false},
+         [&](const fs::path& p) { Put(p.filename(), "[\0O\0p"s); }, std::nullopt},
+        {"one zero byte", "zero.ini", [&](const fs::path& p) { Put(p.filename(), "\0"s); },
+         std::nullopt},
         {"two zero bytes first", "zeros.ini",
-         [&](const fs::path& p) { Put(p.filename(), "\0\0[Options]\nnum_eggs=3\n"s); }, false},
+         [&](const fs::path& p) { Put(p.filename(), "\0\0[Options]\nnum_eggs=3\n"s); },
+         std::nullopt},
         {"link to itself", "self.ini", [](const fs::path& p) { fs::create_symlink("self.ini", p); },
-         false},
+         std::nullopt},
         {"loop of two links", "a.ini",
          [&](const fs::path& p) {
              fs::create_symlink("b.ini", p);
              fs::create_symlink("a.ini", dir_ / "b.ini");
          },
-         false},
-        {"folder", "dir.ini", [](const fs::path& p) { fs::create_directory(p); }, false},
+         std::nullopt},
+        {"folder", "dir.ini", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt},
         {"FIFO", "fifo.ini", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-         false},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const fs::path path = dir_ / c.name;
@@ -412,10 +417,15 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
             EXPECT_FALSE(r) << "saved over " << c.what;
             EXPECT_EQ(r.Message(), "Unable to write to " + path.string()) << c.what;
         };
-        if (c.ordinary_user)
+        if (c.lock) {
+            const fs::path locked = c.lock->folder ? path.parent_path() : path;
+            const fs::perms saved = fs::status(locked).permissions();
+            fs::permissions(locked, c.lock->perms);
             Run_Unprivileged(check);
-        else
+            fs::permissions(locked, saved);
+        } else {
             check();
+        }
         EXPECT_EQ(Describe(path), before) << c.what;
         EXPECT_EQ(Entries(), entries) << c.what << ": a file was added or removed";
     }
