@@ -50,6 +50,10 @@ for h2m in "$@"; do
     set -- "$@" "--include=$h2m"
 done
 shift "$count"
-VELBOR_MAN_PROGRAM="$program" "$help2man" --no-info --section=1 --manual="User Commands" \
-    --include="$work/lists.h2m" "$@" --output="$work/page.1" "$0"
+# help2man hands the program's path to a shell unquoted, so it gets a relative one, which
+# holds no space whatever folder the build is in.
+ln -s "$(cd "$(dirname "$0")" && pwd)/$(basename "$0")" "$work/$(basename "$0")"
+(cd "$work" && VELBOR_MAN_PROGRAM="$program" "$help2man" --no-info --section=1 \
+    --manual="User Commands" --include="$work/lists.h2m" "$@" --output="$work/page.1" \
+    "./$(basename "$0")")
 mv "$work/page.1" "$output"
