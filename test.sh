@@ -11,7 +11,7 @@ export QT_QPA_PLATFORM=offscreen
 velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=OFF \
     -DVELBOR_WERROR=ON -DVELBOR_FUZZ=ON
 (cd "$VELBOR_ROOT/build-asan" &&
-    LSAN_OPTIONS="suppressions=$VELBOR_ROOT/tests/lsan.supp:print_suppressions=0" \
+    LSAN_OPTIONS="suppressions='$VELBOR_ROOT/tests/lsan.supp':print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --output-on-failure -j2 --timeout 900)
 
