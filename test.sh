@@ -13,7 +13,7 @@ velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DV
 (cd "$VELBOR_ROOT/build-asan" &&
     LSAN_OPTIONS="suppressions='$VELBOR_ROOT/tests/lsan.supp':print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --output-on-failure -j2 --timeout 900)
+    ctest --output-on-failure -j2 --timeout 900 && velbor_not_run build-asan)
 
 # The runner once more on the software extended type, which systems without
 # x87 arithmetic use; the g++ build's tests hold its runs against the hardware's.
@@ -23,3 +23,4 @@ velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI
 velbor_build_with g++ build -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=ON -DVELBOR_WERROR=ON -DVELBOR_SOFT_SIM="$VELBOR_ROOT/build-soft/velbor-sim"
 cd "$VELBOR_ROOT/build"
 ctest --output-on-failure -j2 --timeout 900
+velbor_not_run build

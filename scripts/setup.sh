@@ -133,3 +133,9 @@ velbor_build_with() {
     fi
     velbor_build "$dir" -DCMAKE_CXX_COMPILER="$cxx" "$@"
 }
+
+# Prints what the tests that did not run in build folder $1 said of why (ctest shows the
+# output of failed tests only).
+velbor_not_run() {
+    grep -h -a " not run: " "$VELBOR_ROOT/$1/Testing/Temporary/LastTest.log" 2>/dev/null || true
+}

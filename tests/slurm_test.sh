@@ -74,7 +74,6 @@ echo "$cluster" >"$work/cluster"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-phase "starting the cluster"
 if ! out="$(VELBOR_SLURM_TIMEOUT=60 "$slurm" start "$cluster" 2>&1)"; then
     # Root runs every daemon anywhere; an ordinary user may meet a machine where Slurm
     # does not run as that user, and is told so in one line.
@@ -85,7 +84,7 @@ if ! out="$(VELBOR_SLURM_TIMEOUT=60 "$slurm" start "$cluster" 2>&1)"; then
     printf '%s\n' "$out" >&2
     fail "the cluster did not start"
 fi
-printf '%s\n' "$out"
+phase "started the cluster: $out"
 export SLURM_CONF="$cluster/slurm.conf"
 phase "cluster ready; node: $(sinfo -h -N -o '%N %c cores %m MB %T')"
 # Started twice: the daemons that run are kept.
