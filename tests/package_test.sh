@@ -13,7 +13,9 @@ fail() {
     exit 1
 }
 
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+# cpack's archiver spells names in the locale's encoding, and the C locale has no letter
+# beyond ASCII for a folder's name.
+if ! LC_ALL=C.UTF-8 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log" >&2
     fail "cpack -G DEB"
 fi
