@@ -12,7 +12,7 @@
 #error "built with -ffinite-math-only, which changes runs: build without it"
 #endif
 #if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
-#error "built with -fassociative-math, -freciprocal-math or -funsafe-math-optimizations, which change runs: build without them"
+#error "built with -fassociative-math, -freciprocal-math or -funsafe-math-optimizations: build without them"
 #endif
 #if defined(__NO_SIGNED_ZEROS__)
 #error "built with -fno-signed-zeros, which changes runs: build without it"
