@@ -15,6 +15,7 @@
 #include "graphics/offscreen_app.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/experiment.h"
 #include "sim/experiment/experiment_file.h"
 #include "sim/experiment/run_metadata.h"
@@ -186,12 +187,14 @@ TResult Run_Single(const TSim_Options& options) {
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         const std::string_view woods = Name_Of(&TTick_Figures::Hill_Woods),
                                size = Name_Of(&TTick_Figures::Hill_Size);
-        std::fprintf(summary_out,
-                     "ticks=%llu live=%d ants=%d %.*s=%d %.*s=%d seconds=%.6f "
-                     "ticks_per_second=%.1f%s\n",
-                     static_cast<unsigned long long>(f.Tick), f.Live_Ants, f.Ant_Count,
-                     int(woods.size()), woods.data(), f.Hill_Woods, int(size.size()), size.data(),
-                     f.Hill_Size, runner.Seconds, rate, runner.Interrupted ? " interrupted=1" : "");
+        const std::string line =
+            "ticks=" + std::to_string(f.Tick) + " live=" + std::to_string(f.Live_Ants) +
+            " ants=" + std::to_string(f.Ant_Count) + " " + std::string(woods) + "=" +
+            std::to_string(f.Hill_Woods) + " " + std::string(size) + "=" +
+            std::to_string(f.Hill_Size) + " seconds=" + Fixed_Text(runner.Seconds, 6) +
+            " ticks_per_second=" + Fixed_Text(rate, 1) +
+            (runner.Interrupted ? " interrupted=1" : "") + "\n";
+        std::fputs(line.c_str(), summary_out);
         if (runner.Interrupted) break;
     }
     // Every output is complete before any is put in place.

@@ -6,6 +6,7 @@
 
 #include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/latin_hypercube.h"
 #include "sim/platform/input_file.h"
@@ -143,9 +144,7 @@ bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& s
     scale = 1;
     if (at != std::string::npos) {
         const std::string s = text.substr(at + 1);
-        char* end = nullptr;
-        scale = std::strtod(s.c_str(), &end);
-        if (s.empty() || *end != '\0' || !(scale >= 1 && scale <= 4)) return false;
+        if (!Parse_Decimal(s, scale) || !(scale >= 1 && scale <= 4)) return false;
     }
     if (w < 320 || w > 8000 || h < 320 || h > 8000 || double(w * h) * scale * scale > 40e6)
         return false;

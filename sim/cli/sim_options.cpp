@@ -6,6 +6,7 @@
 #include <map>
 
 #include "sim/cli/sim_option.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
@@ -83,9 +84,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
-                 char* end = nullptr;
-                 o.Video_Scale = std::strtod(v.c_str(), &end);
-                 if (v.empty() || *end != '\0' || !(o.Video_Scale >= 0.1 && o.Video_Scale <= 4))
+                 if (!Parse_Decimal(v, o.Video_Scale) ||
+                     !(o.Video_Scale >= 0.1 && o.Video_Scale <= 4))
                      return read.Refuse("option --video-scale takes a number from 0.1 to 4, not '" +
                                         v + "'");
                  return true;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/cli/setting_notes.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/experiment_file.h"
 #include "sim/experiment/experiment_report.h"
 #include "sim/experiment/finished_table.h"
@@ -411,10 +412,9 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
         return Failed("cannot remove the finished journal " + path);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    char line[128];
-    std::snprintf(line, sizeof line, "runs=%llu ran=%llu seconds=%.3f\n",
-                  static_cast<unsigned long long>(tally.Owned),
-                  static_cast<unsigned long long>(tally.Owned - tally.Done_Before), seconds);
+    const std::string line = "runs=" + std::to_string(tally.Owned) +
+                             " ran=" + std::to_string(tally.Owned - tally.Done_Before) +
+                             " seconds=" + Fixed_Text(seconds, 3) + "\n";
     return Report_Line(line);
 }
 
