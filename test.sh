@@ -34,5 +34,10 @@ fi
 
 velbor_build_with g++ build -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=ON -DVELBOR_WERROR=ON -DVELBOR_SOFT_SIM="$VELBOR_ROOT/build-soft/velbor-sim" \
     "${fma_build[@]}"
+# The runner cross-built for ARM64 and run under qemu-user writes what this build writes,
+# byte for byte. Opt-in: it adds the arm64 architecture to dpkg to install its libraries.
+if [ "${VELBOR_CROSS_ARM64:-0}" = 1 ]; then
+    "$VELBOR_ROOT/tests/cross_arm64.sh" "$VELBOR_ROOT/build/velbor-sim"
+fi
 cd "$VELBOR_ROOT/build"
 ctest --output-on-failure -j2 --timeout 900
