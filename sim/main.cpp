@@ -126,7 +126,9 @@ TResult Run_Single(const TSim_Options& options) {
         {"--plot", options.Plot_Path},       {"--video", options.Video_Path}};
     if (!metadata_path.empty())
         checked_outputs.push_back({"the record of the results", metadata_path});
-    if (TResult checked = Check_Output_Paths(checked_outputs, options.Ini_Path); !checked)
+    if (TResult checked =
+            Check_Output_Paths(checked_outputs, options.Ini_Path, Input_Files(options));
+        !checked)
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;

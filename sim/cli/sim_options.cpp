@@ -262,3 +262,13 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
     if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
 }
+
+std::vector<TNamed_Output> Input_Files(const TSim_Options& options) {
+    std::vector<TNamed_Output> inputs;
+    // Read from standard input, they are no file an output could be.
+    if (!options.Experiment.Design_Path.empty() && options.Experiment.Design_Path != "-")
+        inputs.push_back({"the design file", options.Experiment.Design_Path});
+    if (!options.Experiment_File.empty() && options.Experiment_File != "-")
+        inputs.push_back({"the experiment file", options.Experiment_File});
+    return inputs;
+}

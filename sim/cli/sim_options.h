@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/run/output_paths.h"
 #include "world/result.h"
 
 // One option as the command line gave it: its long name and value ("" for a flag), and
@@ -49,6 +50,10 @@ struct TSim_Options {
 };
 
 // Parses the arguments after the program name; refused with one line saying what is wrong.
+// The files the command line reads besides the settings file, each named for what it is: the
+// design and the record it runs again. No output may be one of them.
+std::vector<TNamed_Output> Input_Files(const TSim_Options& options);
+
 TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out);
 
 // Usage lines.

@@ -205,6 +205,8 @@ TResult TExperiment::Check_Outputs() const {
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
+    for (TNamed_Output& input : Input_Files(Options_))
+        kept.push_back(std::move(input));
     return Check_Output_Paths(given, Options_.Ini_Path, kept);
 }
 

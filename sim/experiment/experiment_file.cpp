@@ -181,6 +181,8 @@ TResult Read_Experiment_File(TSim_Options& options) {
                        "--jobs, --shard, --resume and --quiet, not the experiment of " +
                        path);
     merged.Arguments = options.Arguments;
+    // Still read by the run: none of its outputs may be this file.
+    merged.Experiment_File = options.Experiment_File;
     options = std::move(merged);
     return {};
 }
