@@ -48,6 +48,50 @@ INSTANTIATE_TEST_SUITE_P(
                       Experiment_Case{"last_tick_only", "--seed 9 --ticks 40 --runs 4 --jobs 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How the outputs are written comes from the merge's command, not from the record: a merge with
+// these options draws what the experiment run with them drew.
+struct Format_Case {
+    const char* name;
+    const char* outputs; // the outputs and the options of how they are written
+    const char* files;   // the outputs' files
+};
+
+class Sim_Table_Merge_Formats : public sim_process::Folder,
+                                public ::testing::WithParamInterface<Format_Case> {};
+
+TEST_P(Sim_Table_Merge_Formats, AreThoseOfTheMerge) {
+    for (const char* folder : {"/plain", "/direct", "/merged"})
+        ASSERT_EQ(mkdir((Dir + folder).c_str(), 0755), 0);
+    const std::string experiment = "--seed 1 --ticks 400 --vary num_eggs=0,5 --repetitions 3 "
+                                   "--every 100 --until living_ants=0 --set num_tolvek=5 --quiet ";
+    const std::string outputs = GetParam().outputs;
+    ASSERT_EQ(
+        sim_process::Run(sim_process::Words(experiment + "--table t.csv"), Dir + "/plain").status,
+        0);
+    ASSERT_EQ(sim_process::Run(sim_process::Words(experiment + "--table t.csv " + outputs),
+                               Dir + "/direct")
+                  .status,
+              0);
+    const sim_process::Result r =
+        sim_process::Run(sim_process::Words("--merge ../plain/t.csv " + outputs), Dir + "/merged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& file : sim_process::Words(GetParam().files)) {
+        const std::string direct = Slurp(Dir + "/direct/" + file);
+        ASSERT_FALSE(direct.empty()) << file;
+        EXPECT_EQ(Slurp(Dir + "/merged/" + file), direct) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Sim_Table_Merge_Formats,
+    ::testing::Values(
+        Format_Case{"survival", "--survival sv.csv", "sv.csv"},
+        Format_Case{"long_statistics", "--stats s.csv --stats-format long", "s.csv"},
+        Format_Case{"band_and_size", "--plot p.svg --band ci --plot-size 900x700", "p.svg"},
+        Format_Case{"panels_and_survival",
+                    "--plot p.png --plot-metrics hill_woods --survival sv.csv", "p.png sv.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What cannot be drawn again is refused before any output, with one line naming why.
 struct Bad_Table {
     const char* name;
@@ -90,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Bad_Table{"table_and_part", "true", "t.csv part1.csv",
                                 "not both: t.csv is a finished table, not an experiment journal, "
                                 "and part1.csv is a part"},
+                      Bad_Table{"survival_without_until", "true", "t.csv --survival sv.csv",
+                                "option --survival: the experiment of table t.csv has no --until"},
                       Bad_Table{"two_tables",
                                 "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
                                 "t.csv t2.csv", "one finished experiment's table at a time"},

@@ -511,9 +511,24 @@ TResult TExperiment::Run_Merge_Table() {
         return Refused("--merge: " + record_path +
                        " records no experiment that ran (a single run, or a merge: merge its "
                        "parts again)");
+    // The experiment comes from the record, how its outputs are written from this command, as
+    // for a merge of parts.
+    TExperiment_Options& e = options.Experiment;
+    const TExperiment_Options& given = Options_.Experiment;
+    e.Stats_Long = given.Stats_Long;
+    e.Survival_Path = given.Survival_Path;
+    e.Plot_Metrics = given.Plot_Metrics;
+    e.Band = given.Band;
+    e.Plot_Size = given.Plot_Size;
+    e.Plot_Width = given.Plot_Width;
+    e.Plot_Height = given.Plot_Height;
+    e.Plot_Scale = given.Plot_Scale;
+    if (!e.Survival_Path.empty() && !e.Until)
+        return Refused("option --survival: the experiment of table " + path + " has no --until");
     const TExperiment_Plan plan(options);
     TExperiment_Report report(plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
-                                     Options_.Experiment.Stats_Path, Options_.Plot_Path});
+                                     Options_.Experiment.Stats_Path, Options_.Plot_Path,
+                                     Options_.Experiment.Survival_Path});
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;
