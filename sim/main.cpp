@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -163,6 +164,15 @@ TResult Run_Single(const TSim_Options& options) {
         // interrupted run's last tick is known only when it comes).
         if (options.Png_Path.empty())
             runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
+    }
+
+    // --until ends the run at the first tick whose figures meet it, that tick included.
+    if (options.Until) {
+        const std::function<bool(const TTick_Figures&)> frames = runner.On_Figures;
+        runner.On_Figures = [&options, frames](const TTick_Figures& f) {
+            if (frames && !frames(f)) return false;
+            return !Until_Met(*options.Until, Metric(f, options.Until->Metric));
+        };
     }
 
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||

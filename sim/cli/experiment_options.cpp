@@ -439,8 +439,27 @@ TResult Complete_Design(TSim_Options& o) {
 
 TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
-    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty())
-        return Refused("--trace, --csv and --png belong to a single run, not to an experiment");
+    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty()) {
+        // Named as given: the single run's output, and the first option that made an experiment
+        // (--until alone makes none).
+        std::string output, maker;
+        for (const TGiven_Option& g : o.Given) {
+            if (output.empty() && (g.Name == "trace" || g.Name == "csv" || g.Name == "png"))
+                output = "--" + g.Name;
+            static constexpr const char* makers[] = {
+                "vary",         "repetitions", "every",  "jobs",  "table",
+                "stats",        "resume",      "shard",  "merge", "survival",
+                "stats-format", "same-seeds",  "design", "sample"};
+            if (maker.empty() &&
+                std::find(std::begin(makers), std::end(makers), g.Name) != std::end(makers))
+                maker = "--" + g.Name;
+        }
+        if (output.empty()) output = "--trace, --csv and --png";
+        if (maker.empty() && e.Until) maker = o.Runs > 1 ? "--until with --runs" : "--until";
+        return Refused(output + " belongs to a single run, and " +
+                       (maker.empty() ? std::string("the options given make") : maker + " makes") +
+                       " this an experiment");
+    }
 
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
         o.Plot_Path.empty() && e.Survival_Path.empty())

@@ -163,6 +163,20 @@ TGiven_Option Given_Option(const TSim_Option& option, const std::string& value) 
                 value_name.find("...") != std::string::npos};
 }
 
+// --until makes an experiment of a command line only when nothing else decides: beside a
+// single run's outputs, or alone, it ends that one run.
+void Settle_Until(TSim_Options& out) {
+    if (!out.Experiment.Until) return;
+    TExperiment_Options others = out.Experiment;
+    others.Until.reset();
+    const bool single_outputs = !out.Trace_Path.empty() || !out.Csv_Path.empty() ||
+                                !out.Png_Path.empty() || !out.Video_Path.empty();
+    const bool no_outputs = out.Summary_Path.empty() && out.Plot_Path.empty();
+    if (others.Active() || out.Runs > 1 || !(single_outputs || no_outputs)) return;
+    out.Until = std::move(out.Experiment.Until);
+    out.Experiment.Until.reset();
+}
+
 // What no single option can check: the options against one another.
 TResult Check_Together(const TSim_Options& out, bool check_every, bool video_options) {
     const auto refused = [](std::string message) {
@@ -259,6 +273,7 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
     out.Arguments = given;
     // With --experiment the whole command is checked once the file's options are added.
     if (!out.Experiment_File.empty()) return {};
+    Settle_Until(out);
     if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
 }

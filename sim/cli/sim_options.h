@@ -42,6 +42,9 @@ struct TSim_Options {
     bool List_Metrics = false;  // the metrics of --until and the tables, one a line
     bool List_Settings = false; // the settings table: defaults, ranges, labels, meanings
     TExperiment_Options Experiment;
+    // --until beside a single run's outputs (or none): it ends that run early. With an
+    // experiment's outputs it is Experiment.Until and ends each of its runs.
+    std::optional<TExperiment_Until> Until;
     // What the results record of how they were made, and runs made again from that record.
     bool Quiet = false;                 // no progress line
     std::string Experiment_File;        // --experiment: the options come from this file
