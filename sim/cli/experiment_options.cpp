@@ -472,6 +472,14 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
             !e.Design.Keys.empty() || !e.Design_Path.empty())
             return Refused(
                 "--merge takes only the parts and the outputs; the parts hold the experiment");
+        // A merge runs nothing, so what only shapes runs means nothing in it.
+        for (const TGiven_Option& g : o.Given)
+            for (const char* runs_only :
+                 {"ticks", "no-draw", "check-invariants", "check-every", "jobs"})
+                if (g.Name == runs_only)
+                    return Refused("option --" + g.Name +
+                                   ": --merge runs nothing; the parts hold "
+                                   "the experiment");
 
         return {};
     }
