@@ -282,6 +282,20 @@ class TSimulation {
     std::optional<TRun_Owner> Owner;
 };
 
+// The seed as experiment() takes it: a bool is refused, not read as 0 or 1.
+std::optional<uint64_t> Seed_Of(const py::object& seed) {
+    if (seed.is_none()) return std::nullopt;
+    const std::string shown = py::repr(seed);
+    if (py::isinstance<py::bool_>(seed))
+        throw py::type_error("seed takes a whole number, not " + shown);
+    try {
+        return seed.cast<uint64_t>();
+    } catch (const py::cast_error&) {
+        throw py::type_error("seed takes a whole number from 0 to 2**64 - 1, or None, not " +
+                             shown);
+    }
+}
+
 py::list Settings_List() {
     py::list all;
     for (const TSetting_Key& k : Setting_Keys()) {
@@ -358,7 +372,10 @@ The simulation's state is process-wide: one Simulation is open at a time; making
 one while another is open raises RuntimeError. close() (or deleting it) ends a run; from
 another thread it ends a step at its next tick. While one thread steps, reading the run from
 another raises RuntimeError.)")
-        .def(py::init<std::optional<uint64_t>, std::optional<py::dict>, bool>(),
+        .def(py::init(
+                 [](const py::object& seed, const std::optional<py::dict>& settings, bool draw) {
+                     return std::make_unique<TSimulation>(Seed_Of(seed), settings, draw);
+                 }),
              py::arg("seed") = py::none(), py::arg("settings") = py::none(),
              py::arg("draw") = false)
         .def("step", &TSimulation::Step, py::arg("n") = 1,

@@ -121,6 +121,9 @@ def test_one_simulation_at_a_time_and_a_closed_one_refuses():
         ({"settings": {"num_eggs": 2**40}}, ValueError, "num_eggs"),
         ({"seed": -1}, TypeError, ""),
         ({"seed": "x"}, TypeError, ""),
+        # As experiment() refuses them: True is no seed 1.
+        ({"seed": True}, TypeError, "seed takes a whole number, not True"),
+        ({"seed": False}, TypeError, "seed takes a whole number, not False"),
     ],
 )
 def test_bad_arguments_raise_and_leave_no_simulation_open(kwargs, error, says):
