@@ -362,6 +362,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot name another experiment file"},
         Bad_File{"changed_beside", R"({"options": {"seed": 1, "repetitions": 2}})",
                  "--experiment {F} --seed 2", "not the experiment of"},
-        Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"}),
+        Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"},
+        // An empty list is no value, as on the command line, for an option given once or many
+        // times alike.
+        Bad_File{"empty_vary", R"({"options": {"seed": 5, "ticks": 50, "vary": []}})",
+                 "--experiment {F}", "option vary is an empty list"},
+        Bad_File{"empty_set", R"({"options": {"seed": 5, "ticks": 50, "set": []}})",
+                 "--experiment {F}", "option set is an empty list"},
+        Bad_File{"empty_seed", R"({"options": {"seed": [], "ticks": 50, "runs": 2}})",
+                 "--experiment {F}", "option seed is an empty list"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -18,6 +18,7 @@ struct Experiment_Case {
 
 class Sim_Table_Merge : public sim_process::Folder,
                         public ::testing::WithParamInterface<Experiment_Case> {};
+using Sim_Table_Merge_Line_Ends = sim_process::Folder;
 
 TEST_P(Sim_Table_Merge, DrawsTheSameOutputsAgain) {
     ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
@@ -91,6 +92,35 @@ INSTANTIATE_TEST_SUITE_P(
         Format_Case{"panels_and_survival",
                     "--plot p.png --plot-metrics hill_woods --survival sv.csv", "p.png sv.csv"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A table saved by a spreadsheet, with CRLF line ends (the last one too, or not), is the same
+// table.
+TEST_F(Sim_Table_Merge_Line_Ends, CrlfDrawsTheSameOutputsAgain) {
+    const std::string outputs = " --summary u.csv --stats s.csv --plot p.png";
+    const sim_process::Result ran = sim_process::Run(
+        sim_process::Words("--seed 3 --ticks 200 --vary num_tolvek=5,30 --repetitions 3 "
+                           "--until 'woods_carried>=4' --every 25 --table t.csv" +
+                           outputs),
+        Dir);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string table = Slurp(Dir + "/t.csv");
+    std::string crlf;
+    for (const char c : table)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 2)}) {
+        { std::ofstream(Dir + "/c.csv", std::ios::binary) << text; }
+        ASSERT_EQ(
+            std::system(("cp " + Dir + "/t.csv.meta.json " + Dir + "/c.csv.meta.json").c_str()), 0);
+        const sim_process::Result drawn = sim_process::Run(
+            sim_process::Words(
+                "--merge c.csv --table m.csv --summary mu.csv --stats ms.csv --plot mp.png"),
+            Dir);
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(Slurp(Dir + "/m.csv"), table);
+        for (const char* name : {"u.csv", "s.csv", "p.png"})
+            EXPECT_EQ(Slurp(Dir + "/m" + name), Slurp(Dir + "/" + name)) << name;
+    }
+}
 
 // What cannot be drawn again is refused before any output, with one line naming why.
 struct Bad_Table {

@@ -47,6 +47,11 @@ TResult File_Options(const QJsonObject& object, const std::string& where, TGiven
             continue;
         }
         const QJsonArray values = value.isArray() ? value.toArray() : QJsonArray{value};
+        // Dropped, it would leave the option out unseen; the command line has no option
+        // without its value either.
+        if (values.isEmpty())
+            return Refused(where + ": option " + name +
+                           " is an empty list: give it a value, or leave it out");
         for (const QJsonValue& v : values) {
             std::string text;
             if (!Value_Text(v, text))

@@ -18,6 +18,13 @@ std::vector<std::string> Split(const std::string& line) {
     return cells;
 }
 
+// A line as a spreadsheet may have saved it, with CRLF.
+bool Get_Line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (line.ends_with('\r')) line.pop_back();
+    return true;
+}
+
 template <typename T> bool Number(const std::string& text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
@@ -43,7 +50,7 @@ TResult TFinished_Table::Open(const std::string& path, const TExperiment_Plan& p
     Path_ = path;
     In_.open(path, std::ios::binary);
     std::string header;
-    if (!In_ || !std::getline(In_, header))
+    if (!In_ || !Get_Line(In_, header))
         return TResult::Fail(TFailure_Kind::Usage, "--merge: cannot read table " + path);
     Line_Number_ = 1;
     // The varied keys stand between the seed and the tick.
@@ -58,7 +65,7 @@ TResult TFinished_Table::Open(const std::string& path, const TExperiment_Plan& p
 
 bool TFinished_Table::Read_Row() {
     std::string line;
-    if (!std::getline(In_, line)) return false;
+    if (!Get_Line(In_, line)) return false;
     ++Line_Number_;
     Cells_ = Split(line);
     return true;
