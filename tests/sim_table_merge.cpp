@@ -161,24 +161,43 @@ TEST_P(Sim_Bad_Table_Merge, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, Sim_Bad_Table_Merge,
-    ::testing::Values(Bad_Table{"table_and_part", "true", "t.csv part1.csv",
-                                "not both: t.csv is a finished table, not an experiment journal, "
-                                "and part1.csv is a part"},
-                      Bad_Table{"survival_without_until", "true", "t.csv --survival sv.csv",
-                                "option --survival: the experiment of table t.csv has no --until"},
-                      Bad_Table{"two_tables",
-                                "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
-                                "t.csv t2.csv", "one finished experiment's table at a time"},
-                      Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
-                                "is read with the record beside it: cannot read experiment file "
-                                "t.csv.meta.json"},
-                      Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
-                                "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
-                      Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
-                                "run 3 where run 2 of 4 was due"},
-                      Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
-                                "the table ends after run 3 of 4"},
-                      Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
-                                "not a whole number"}),
+    ::testing::Values(
+        Bad_Table{"table_and_part", "true", "t.csv part1.csv",
+                  "not both: t.csv is a finished table, not an experiment journal, "
+                  "and part1.csv is a part"},
+        Bad_Table{"survival_without_until", "true", "t.csv --survival sv.csv",
+                  "option --survival: the experiment of table t.csv has no --until"},
+        Bad_Table{"two_tables", "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
+                  "t.csv t2.csv", "one finished experiment's table at a time"},
+        Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
+                  "is read with the record beside it: cannot read experiment file "
+                  "t.csv.meta.json"},
+        Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
+                  "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
+        Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
+                  "run 3 where run 2 of 4 was due"},
+        Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
+                  "line 10: run 3 ends at tick 0, before its experiment's 30 ticks"},
+        // Each run has rows at ticks 0, 10, 20 and 30, run 1 on lines 2 to 5.
+        Bad_Table{"last_row_of_a_run_removed", "sed -i '5d' t.csv", "t.csv",
+                  "line 4: run 1 ends at tick 20, before its experiment's 30 ticks"},
+        Bad_Table{"middle_row_removed", "sed -i '3d' t.csv", "t.csv",
+                  "line 3: run 1 has tick 20 where its experiment measures tick 10"},
+        Bad_Table{"tick_off_the_grid", "sed -i '3s/^1,1,2,10,/1,1,2,15,/' t.csv", "t.csv",
+                  "line 3: run 1 has tick 15 where its experiment measures tick 10"},
+        Bad_Table{"tick_past_the_end", "sed -i '5s/^1,1,2,30,/1,1,2,40,/' t.csv", "t.csv",
+                  "line 5: run 1 has tick 40 past its experiment's 30 ticks"},
+        Bad_Table{"record_ticks_altered",
+                  "sed -i 's/\"ticks\": \"30\"/\"ticks\": \"20\"/' t.csv.meta.json", "t.csv",
+                  "line 5: run 1 has tick 30 past its experiment's 20 ticks"},
+        Bad_Table{"record_every_altered",
+                  "sed -i 's/\"every\": \"10\"/\"every\": \"15\"/' t.csv.meta.json", "t.csv",
+                  "line 3: run 1 has tick 10 where its experiment measures tick 15"},
+        Bad_Table{"record_until_added",
+                  "sed -i 's/\"every\": \"10\",/\"every\": \"10\", \"until\": "
+                  "\"hill_woods>=0\",/' t.csv.meta.json",
+                  "t.csv", "line 2: run 1 goes on after tick 0, whose figures meet --until"},
+        Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
+                  "not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace
