@@ -4,10 +4,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -105,30 +108,43 @@ class TSimulation {
 
     ~TSimulation() { Close(); }
 
-    // Ends the run and gives the process's run state back.
+    // Ends the run and gives the process's run state back. While another thread ticks, its
+    // step ends at the next tick (and raises), and this waits for it: the state is never taken
+    // from under a tick, and no other Simulation opens while this one ticks.
     void Close() {
         if (Live != this) return;
+        Closing = true;
+        if (Stepper && *Stepper != std::this_thread::get_id()) {
+            py::gil_scoped_release free;
+            const std::lock_guard<std::mutex> step_ended(Ticking);
+        }
+        if (Live != this) return; // another thread closed it meanwhile
         Owner.reset();
         Live = nullptr;
     }
 
     void Step(uint64_t n) {
         Check_Open();
-        if (Busy) throw std::runtime_error("this Simulation is stepping in another thread");
-        Busy = true;
+        if (Stepper) throw std::runtime_error("this Simulation is stepping in another thread");
+        Stepper = std::this_thread::get_id();
         struct TDone {
-            bool& Flag;
-            ~TDone() { Flag = false; }
-        } done{Busy};
+            std::optional<std::thread::id>& Thread;
+            ~TDone() { Thread.reset(); }
+        } done{Stepper};
         while (n > 0) {
+            // A signal handler run below may have closed it.
+            if (Closing) throw Closed_During_Step();
             const uint64_t now = std::min(n, Signal_Check_Ticks);
+            uint64_t ran = 0;
             {
                 py::gil_scoped_release free;
-                for (uint64_t i = 0; i < now; ++i) {
+                const std::lock_guard<std::mutex> ticking(Ticking);
+                for (; ran < now && !Closing; ++ran) {
                     Tick_Colony(Drawing);
-                    ++Tick;
+                    Tick.fetch_add(1, std::memory_order_relaxed);
                 }
             }
+            if (ran < now) throw Closed_During_Step();
             n -= now;
             // Ctrl-C raises KeyboardInterrupt between two ticks, so the run stays whole.
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
@@ -166,7 +182,7 @@ class TSimulation {
         Check_Open();
         const TTick_Figures f = Current_Figures(Tick);
         py::dict d;
-        d["tick"] = Tick;
+        d["tick"] = Tick.load();
         for (size_t m = 0; m < Metric_Count; ++m)
             d[py::str(std::string(::Metrics[m].Name))] = Metric(f, m);
         return d;
@@ -238,20 +254,47 @@ class TSimulation {
         return rgb;
     }
 
-    uint64_t Tick = 0;
+    // Read by tick while another thread steps.
+    std::atomic<uint64_t> Tick = 0;
 
   private:
+    // Also refuses to read the world while another thread ticks it.
     void Check_Open() const {
         if (Live != this) throw std::runtime_error("this Simulation is closed");
+        if (Stepper && *Stepper != std::this_thread::get_id())
+            throw std::runtime_error("this Simulation is stepping in another thread");
+    }
+
+    std::runtime_error Closed_During_Step() const {
+        return std::runtime_error("this Simulation was closed during the step, at tick " +
+                                  std::to_string(Tick.load()));
     }
 
     std::unique_ptr<TAnt_Hill> World;
     TDXDraw Draw;
     TDXImageList Sprites;
     bool Drawing = false;
-    bool Busy = false;
+    // The thread in step(), under the GIL; Ticking is held while it ticks without the GIL, and
+    // Closing ends its ticks.
+    std::optional<std::thread::id> Stepper;
+    std::mutex Ticking;
+    std::atomic<bool> Closing = false;
     std::optional<TRun_Owner> Owner;
 };
+
+// The seed as experiment() takes it: a bool is refused, not read as 0 or 1.
+std::optional<uint64_t> Seed_Of(const py::object& seed) {
+    if (seed.is_none()) return std::nullopt;
+    const std::string shown = py::repr(seed);
+    if (py::isinstance<py::bool_>(seed))
+        throw py::type_error("seed takes a whole number, not " + shown);
+    try {
+        return seed.cast<uint64_t>();
+    } catch (const py::cast_error&) {
+        throw py::type_error("seed takes a whole number from 0 to 2**64 - 1, or None, not " +
+                             shown);
+    }
+}
 
 py::list Settings_List() {
     py::list all;
@@ -326,13 +369,20 @@ settings: a dict of setting keys and integers (velbor.settings() lists them).
 draw: draw every tick, so that frame() shows the field.
 
 The simulation's state is process-wide: one Simulation is open at a time; making a second
-one while another is open raises RuntimeError. close() (or deleting it) ends a run.)")
-        .def(py::init<std::optional<uint64_t>, std::optional<py::dict>, bool>(),
+one while another is open raises RuntimeError. close() (or deleting it) ends a run; from
+another thread it ends a step at its next tick. While one thread steps, reading the run from
+another raises RuntimeError.)")
+        .def(py::init(
+                 [](const py::object& seed, const std::optional<py::dict>& settings, bool draw) {
+                     return std::make_unique<TSimulation>(Seed_Of(seed), settings, draw);
+                 }),
              py::arg("seed") = py::none(), py::arg("settings") = py::none(),
              py::arg("draw") = false)
         .def("step", &TSimulation::Step, py::arg("n") = 1,
              "Runs n ticks. Other Python threads run meanwhile; Ctrl-C stops between two ticks.")
-        .def_readonly("tick", &TSimulation::Tick, "Ticks run since the start.")
+        .def_property_readonly(
+            "tick", [](const TSimulation& s) { return s.Tick.load(); },
+            "Ticks run since the start.")
         .def("record", &TSimulation::Record, py::arg("ticks"), py::arg("every") = 1,
              "Runs ticks ticks and returns the CSV's figures of this tick, every multiple of "
              "every and the last tick, as a dict of NumPy arrays.")
@@ -344,7 +394,9 @@ one while another is open raises RuntimeError. close() (or deleting it) ends a r
         .def("hill", &TSimulation::Hill_State, "The hill: position, size and woods.")
         .def("frame", &TSimulation::Frame,
              "The field as the window shows it: uint8 array of 640 x 800 x 3 (needs draw=True).")
-        .def("close", &TSimulation::Close, "Ends the run, so that another Simulation can open.")
+        .def("close", &TSimulation::Close,
+             "Ends the run, so that another Simulation can open. While another thread steps, "
+             "that step ends at its next tick and raises RuntimeError, and close() waits for it.")
         .def("__enter__", [](TSimulation& s) -> TSimulation& { return s; })
         .def("__exit__", [](TSimulation& s, py::args) { s.Close(); });
 }

@@ -30,6 +30,9 @@ VELBOR_TEST_PACKAGES=(
     bash-completion
     ffmpeg
     parallel
+    # locales to make de_DE and tr_TR from, and a second font family, for the tests of
+    # the same bytes in every environment
+    locales fonts-liberation2
     # the tests start a one-node Slurm cluster (scripts/local_slurm.sh)
     slurm-wlm munge
 )

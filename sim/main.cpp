@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "graphics/offscreen_app.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/experiment.h"
 #include "sim/experiment/experiment_file.h"
 #include "sim/experiment/run_metadata.h"
@@ -125,7 +127,9 @@ TResult Run_Single(const TSim_Options& options) {
         {"--plot", options.Plot_Path},       {"--video", options.Video_Path}};
     if (!metadata_path.empty())
         checked_outputs.push_back({"the record of the results", metadata_path});
-    if (TResult checked = Check_Output_Paths(checked_outputs, options.Ini_Path); !checked)
+    if (TResult checked =
+            Check_Output_Paths(checked_outputs, options.Ini_Path, Input_Files(options));
+        !checked)
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
@@ -162,6 +166,15 @@ TResult Run_Single(const TSim_Options& options) {
             runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
     }
 
+    // --until ends the run at the first tick whose figures meet it, that tick included.
+    if (options.Until) {
+        const std::function<bool(const TTick_Figures&)> frames = runner.On_Figures;
+        runner.On_Figures = [&options, frames](const TTick_Figures& f) {
+            if (frames && !frames(f)) return false;
+            return !Until_Met(*options.Until, Metric(f, options.Until->Metric));
+        };
+    }
+
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
                            Is_Standard_Output(options.Csv_Path) ||
                            Is_Standard_Output(options.Summary_Path);
@@ -186,12 +199,14 @@ TResult Run_Single(const TSim_Options& options) {
         const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
         const std::string_view woods = Name_Of(&TTick_Figures::Hill_Woods),
                                size = Name_Of(&TTick_Figures::Hill_Size);
-        std::fprintf(summary_out,
-                     "ticks=%llu live=%d ants=%d %.*s=%d %.*s=%d seconds=%.6f "
-                     "ticks_per_second=%.1f%s\n",
-                     static_cast<unsigned long long>(f.Tick), f.Live_Ants, f.Ant_Count,
-                     int(woods.size()), woods.data(), f.Hill_Woods, int(size.size()), size.data(),
-                     f.Hill_Size, runner.Seconds, rate, runner.Interrupted ? " interrupted=1" : "");
+        const std::string line =
+            "ticks=" + std::to_string(f.Tick) + " live=" + std::to_string(f.Live_Ants) +
+            " ants=" + std::to_string(f.Ant_Count) + " " + std::string(woods) + "=" +
+            std::to_string(f.Hill_Woods) + " " + std::string(size) + "=" +
+            std::to_string(f.Hill_Size) + " seconds=" + Fixed_Text(runner.Seconds, 6) +
+            " ticks_per_second=" + Fixed_Text(rate, 1) +
+            (runner.Interrupted ? " interrupted=1" : "") + "\n";
+        std::fputs(line.c_str(), summary_out);
         if (runner.Interrupted) break;
     }
     // Every output is complete before any is put in place.

@@ -18,6 +18,15 @@
 namespace {
 using sim_process::Run_Sim;
 using sim_process::Slurp;
+using namespace std::string_literals;
+
+// ASCII text as UTF-16, little- or big-endian, with or without its byte-order mark.
+std::string Utf16(const std::string& ascii, bool big, bool mark = true) {
+    std::string out = mark ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char c : ascii)
+        out += big ? "\0"s + c : std::string(1, c) + '\0';
+    return out;
+}
 
 std::vector<std::vector<std::string>> Csv(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
@@ -35,7 +44,7 @@ std::vector<std::vector<std::string>> Csv(const std::string& text) {
 // A design file's text and what it is read as.
 struct Read_Case {
     const char* name;
-    const char* text;
+    std::string text;
     std::vector<std::string> keys;
     std::vector<std::vector<int32_t>> rows;
 };
@@ -79,12 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
         Read_Case{"floats_of_whole_numbers",
                   "num_eggs,num_tolvek\n5.0,30.\n-2147483648,2147483647\n",
                   {"num_eggs", "num_tolvek"},
-                  {{5, 30}, {INT32_MIN, INT32_MAX}}}),
+                  {{5, 30}, {INT32_MIN, INT32_MAX}}},
+        // Line ends as the settings file takes them: LF, CRLF and a lone CR, mixed too.
+        Read_Case{"cr_only",
+                  "num_eggs,num_tolvek\r3,30\r4,40\r",
+                  {"num_eggs", "num_tolvek"},
+                  {{3, 30}, {4, 40}}},
+        Read_Case{"cr_only_no_last_line_end", "num_eggs\r3\r-4", {"num_eggs"}, {{3}, {-4}}},
+        Read_Case{"mixed_line_ends", "num_eggs\r\n3\r4\n5\r\r\n", {"num_eggs"}, {{3}, {4}, {5}}},
+        // UTF-16 as the settings file takes it: with either byte-order mark, or without one.
+        Read_Case{"utf16_le",
+                  Utf16("num_eggs,num_tolvek\r\n3,30\r\n4,40\r\n", false),
+                  {"num_eggs", "num_tolvek"},
+                  {{3, 30}, {4, 40}}},
+        Read_Case{"utf16_be", Utf16("num_eggs\n3\n4\n", true), {"num_eggs"}, {{3}, {4}}},
+        Read_Case{
+            "utf16_le_without_mark", Utf16("num_eggs\r3\r", false, false), {"num_eggs"}, {{3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused_Case {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message; // the start of the one line
 };
 
@@ -128,7 +152,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"exponent", "num_eggs\n5e0\n",
                      "design d.csv: row 1 (line 2), column 1 (num_eggs): '5e0' is not"},
         Refused_Case{"past_32_bits", "num_eggs\n2147483648\n",
-                     "design d.csv: row 1 (line 2), column 1 (num_eggs): '2147483648' is not"}),
+                     "design d.csv: row 1 (line 2), column 1 (num_eggs): '2147483648' is not"},
+        // Bytes that are not printable are shown escaped, a zero byte too; UTF-8 stays.
+        Refused_Case{"zero_byte_in_a_cell",
+                     "num_eggs\n1\0"
+                     "2\n"s,
+                     "design d.csv: row 1 (line 2), column 1 (num_eggs): '1\\x002' is not a "
+                     "32-bit integer"},
+        Refused_Case{"control_bytes_in_a_key", "num_eggs,\x01\t\x7F\xFF\xC3\xA9\n1,2\n",
+                     "design d.csv: column 2 of the header: unknown settings key "
+                     "'\\x01\\x09\\x7f\\xff\xC3\xA9' (one of num_tolvek, "},
+        // A key with U+010D in it: shown in UTF-8.
+        Refused_Case{"utf16_unknown_key",
+                     Utf16("num_eggs,po", false) + "\x0D\x01"s + Utf16("et\n1,2\n", false, false),
+                     "design d.csv: column 2 of the header: unknown settings key 'po\xC4\x8D"
+                     "et' (one of"},
+        Refused_Case{"utf16_cut_in_a_character", Utf16("num_eggs\n1\n", false) + "1"s,
+                     "design d.csv: UTF-16 cut in the middle of a character, or no text"},
+        Refused_Case{"two_zero_bytes_first", "\0\0num_eggs\n1\n"s,
+                     "design d.csv: UTF-16 cut in the middle of a character, or no text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every range is cut into n strata of width W / n and each holds exactly one point: the k-th
@@ -243,6 +285,30 @@ TEST_F(Design_Run, SameSeedsShardsMergeAndResume) {
     EXPECT_NE(Err.find("where the journal has '--same-seeds'"), std::string::npos) << Err;
     EXPECT_EQ(Slurp(Dir + "/p1.csv.journal"), journal);
 }
+// One design in every form the settings file may take runs the same runs.
+TEST_F(Design_Run, EveryLineEndAndEncodingRunsTheSameDesign) {
+    const std::string design = "num_eggs,num_tolvek\n3,20\n7,40\n";
+    auto ends = [&](const char* end) {
+        std::string text;
+        for (const char c : design)
+            text += c == '\n' ? std::string(end) : std::string(1, c);
+        return text;
+    };
+    const std::string common = "--seed 5 --ticks 60 --repetitions 2 --design {D}/d.csv --summary ";
+    Write("d.csv", design);
+    ASSERT_EQ(Sim(common + "{D}/lf.csv"), 0) << Err;
+    for (const auto& [name, text] :
+         {std::pair{"crlf", ends("\r\n")}, std::pair{"cr", ends("\r")},
+          std::pair{"utf8_mark", "\xEF\xBB\xBF" + design},
+          std::pair{"utf16_le", Utf16(ends("\r\n"), false)},
+          std::pair{"utf16_be", Utf16(design, true)},
+          std::pair{"utf16_le_without_mark", Utf16(design, false, false)}}) {
+        Write("d.csv", text);
+        EXPECT_EQ(Sim(common + "{D}/s.csv"), 0) << name << ": " << Err;
+        EXPECT_EQ(Slurp(Dir + "/s.csv"), Slurp(Dir + "/lf.csv")) << name;
+    }
+}
+
 // A design that writes out a grid runs exactly the grid's runs.
 TEST_F(Design_Run, DesignOfAGridWritesWhatTheGridWrites) {
     Write("grid.csv", "num_eggs,roz_velbor\r\n1,60\r\n1,120\r\n8,60\r\n8,120\r\n");
@@ -335,6 +401,8 @@ TEST_P(Design_Refused_Command, ExitsTwoBeforeAnyRun) {
     std::ofstream(Dir + "/good.csv") << "num_eggs\n1\n2\n";
     std::ofstream(Dir + "/bad.csv") << "num_eggs,num_tolvek\n1,2\n3,x\n";
     std::ofstream(Dir + "/empty.csv");
+    std::ofstream(Dir + "/zero.csv") << "num_eggs,num_tolvek\n1,2\n3,4\0"
+                                        "5\n"s;
     const std::string before = Listing();
     const sim_process::Result r =
         Run_Sim(In("--seed 1 --ticks 5 --summary {D}/s.csv " + std::string(GetParam().args)));
@@ -357,6 +425,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Command{"design_bad_cell", "--design {D}/bad.csv",
                         "design {D}/bad.csv: row 2 (line 3), column 2 (num_tolvek): 'x' is not a "
                         "32-bit integer"},
+        // A zero byte does not cut the line short.
+        Refused_Command{"design_zero_byte", "--design {D}/zero.csv",
+                        "design {D}/zero.csv: row 2 (line 3), column 2 (num_tolvek): '4\\x005' "
+                        "is not a 32-bit integer"},
         Refused_Command{"design_path_empty", "--design ''",
                         "option --design needs a non-empty path"},
         Refused_Command{"design_and_set", "--design {D}/good.csv --set num_eggs=3",

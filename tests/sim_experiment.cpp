@@ -190,6 +190,47 @@ INSTANTIATE_TEST_SUITE_P(
         Until_Case{"three_words", "hill_woods' '>' '70", 2, [](long v) { return v > 70; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --until beside a single run's outputs, or alone, ends that one run at the first tick that meets
+// it: the summary line, the CSV and the trace end there.
+struct Single_Until_Case {
+    const char* name;
+    const char* args;
+    const char* ticks; // the summary line's ticks=
+};
+
+class Single_Run_Until : public ::testing::TestWithParam<Single_Until_Case> {};
+
+TEST_P(Single_Run_Until, EndsTheRunAtTheTickThatMeetsIt) {
+    const Single_Until_Case& c = GetParam();
+    const std::string dir = Fresh_Folder(std::string("single_until_") + c.name);
+    const sim_process::Result r = sim_process::Run(
+        Words(std::string("--seed 1 --set num_tolvek=5 --no-draw ") + c.args), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(std::string("ticks=") + c.ticks + " ", 0), 0u) << r.out;
+    if (fs::exists(dir + "c.csv")) {
+        const std::vector<std::string> rows = Lines(Slurp(dir + "c.csv"));
+        EXPECT_EQ(Cells(rows.back())[0], c.ticks);
+        EXPECT_EQ(rows.size(), std::stoul(c.ticks) + 2) << "a header and ticks 0 to the last";
+    }
+    if (fs::exists(dir + "x.txt")) {
+        const std::string trace = Slurp(dir + "x.txt");
+        EXPECT_NE(trace.rfind("tick " + std::string(c.ticks) + "\n"), std::string::npos);
+        EXPECT_EQ(trace.find("tick " + std::to_string(std::stoul(c.ticks) + 1) + "\n"),
+                  std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Single_Run_Until,
+    ::testing::Values(
+        Single_Until_Case{"csv", "--ticks 3000 --until living_ants=0 --csv c.csv", "2738"},
+        Single_Until_Case{"trace_and_csv",
+                          "--ticks 3000 --until 'living_ants<1' --trace x.txt --csv c.csv", "2738"},
+        Single_Until_Case{"alone", "--ticks 3000 --until living_ants=0", "2738"},
+        Single_Until_Case{"never_met", "--ticks 200 --until hill_size>=100000 --csv c.csv", "200"},
+        Single_Until_Case{"met_at_the_start", "--ticks 200 --until hill_size>=1 --csv c.csv", "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Starts an experiment in dir without waiting for it; its standard error goes to start_err.txt.
 pid_t Start_Sim(const std::string& dir, const std::vector<std::string>& args) {
     return sim_process::Start(args, dir, "/dev/null", dir + "start_err.txt");
@@ -633,6 +674,24 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Experiment{"no_output", "--seed 1 --vary num_tolvek=1,2", "at least one of"},
         Bad_Experiment{"single_run_output", "--seed 1 --runs 2 --jobs 1 --table t.csv --csv c.csv",
                        "single run"},
+        Bad_Experiment{"until_and_table_with_csv",
+                       "--seed 1 --until living_ants=0 --csv c.csv --table t.csv",
+                       "--csv belongs to a single run, and --table makes this an experiment"},
+        Bad_Experiment{"vary_with_trace",
+                       "--seed 1 --vary num_eggs=1,2 --trace x.txt --stats s.csv",
+                       "--trace belongs to a single run, and --vary makes this an experiment"},
+        Bad_Experiment{"until_with_runs_and_png",
+                       "--seed 1 --runs 2 --until living_ants=0 --summary s.csv --png f.png",
+                       "--png belongs to a single run, and --until with --runs makes this"},
+        Bad_Experiment{"merge_with_ticks", "--merge p1.csv p2.csv --ticks 50 --table t.csv",
+                       "option --ticks: --merge runs nothing"},
+        Bad_Experiment{"merge_with_jobs", "--merge t.csv --jobs 2 --stats s.csv",
+                       "option --jobs: --merge runs nothing"},
+        Bad_Experiment{"merge_with_no_draw", "--merge t.csv --no-draw --stats s.csv",
+                       "option --no-draw: --merge runs nothing"},
+        Bad_Experiment{"merge_with_invariants",
+                       "--merge p1.csv --check-invariants --check-every 5 --table t.csv",
+                       "option --check-invariants: --merge runs nothing"},
         Bad_Experiment{"runs_and_repetitions", "--seed 1 --runs 2 --repetitions 2 --table t.csv",
                        "not both"},
         Bad_Experiment{"same_output_twice", "--seed 1 --runs 2 --table t.csv --stats ./t.csv",

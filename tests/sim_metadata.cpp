@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "sim/platform/processor_name.h"
 #include "tests/sim_process.h"
 #include "world/command_line.h"
 #include "world/settings_keys.h"
@@ -85,11 +86,44 @@ TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
     const QJsonObject made = record["made"].toObject();
     EXPECT_TRUE(made["date"].toString().endsWith('Z')) << made["date"].toString().toStdString();
     EXPECT_FALSE(made["host"].toString().isEmpty());
+    EXPECT_FALSE(made["processor"].toString().isEmpty());
     EXPECT_GT(made["cores"].toInt(), 0);
     EXPECT_GT(made["wall_seconds"].toDouble(), 0);
     EXPECT_GT(made["processor_seconds"].toDouble(), 0);
     EXPECT_FALSE(record.contains("merged_parts"));
 }
+
+// The processor named in the record, from /proc/cpuinfo as each kind of machine writes it.
+struct Cpuinfo_Case {
+    const char* name;
+    const char* cpuinfo;
+    const char* machine; // what uname gives
+    const char* processor;
+};
+
+class Processor_From_Cpuinfo : public ::testing::TestWithParam<Cpuinfo_Case> {};
+
+TEST_P(Processor_From_Cpuinfo, NamesWhatTheMachineTells) {
+    EXPECT_EQ(Processor_Name(GetParam().cpuinfo, GetParam().machine), GetParam().processor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Processor_From_Cpuinfo,
+    ::testing::Values(
+        Cpuinfo_Case{"x86_64",
+                     "processor\t: 0\nvendor_id\t: GenuineIntel\ncpu family\t: 6\nmodel\t\t: 85\n"
+                     "model name\t: Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz\nstepping\t: 4\n\n"
+                     "processor\t: 1\nmodel name\t: another model\n",
+                     "x86_64", "Intel(R) Xeon(R) Gold 6148 CPU @ 2.40GHz"},
+        // No model name: the first processor's codes, never those of a later one.
+        Cpuinfo_Case{"arm64",
+                     "processor\t: 0\nBogoMIPS\t: 50.00\nFeatures\t: fp asimd evtstrm aes\n"
+                     "CPU implementer\t: 0x41\nCPU architecture: 8\nCPU variant\t: 0x3\n"
+                     "CPU part\t: 0xd0c\nCPU revision\t: 1\n\n"
+                     "processor\t: 1\nCPU implementer\t: 0x51\nCPU part\t: 0x805\n",
+                     "aarch64", "ARM implementer 0x41 part 0xd0c"},
+        Cpuinfo_Case{"empty", "", "aarch64", "aarch64"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The record sits beside the first output that is a file, of a single run or an experiment.
 struct Single_Case {
@@ -333,6 +367,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "cannot name another experiment file"},
         Bad_File{"changed_beside", R"({"options": {"seed": 1, "repetitions": 2}})",
                  "--experiment {F} --seed 2", "not the experiment of"},
-        Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"}),
+        Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"},
+        // An empty list is no value, as on the command line, for an option given once or many
+        // times alike.
+        Bad_File{"empty_vary", R"({"options": {"seed": 5, "ticks": 50, "vary": []}})",
+                 "--experiment {F}", "option vary is an empty list"},
+        Bad_File{"empty_set", R"({"options": {"seed": 5, "ticks": 50, "set": []}})",
+                 "--experiment {F}", "option set is an empty list"},
+        Bad_File{"empty_seed", R"({"options": {"seed": [], "ticks": 50, "runs": 2}})",
+                 "--experiment {F}", "option seed is an empty list"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

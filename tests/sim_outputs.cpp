@@ -74,6 +74,94 @@ INSTANTIATE_TEST_SUITE_P(
                        "ulimit -f 64;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An experiment's output that fails names the file and the system's reason, as a run's does;
+// of several that fail, the one whose write failed first. r.csv, another output, keeps "old".
+struct Failing_Experiment_Output {
+    const char* name;
+    const char* first; // a run made before, without the limit; empty for none
+    const char* args;  // {E}: the experiment below
+    const char* shell_prefix;
+    const char* message; // the whole line after "velbor-sim: "
+};
+
+class Sim_Failing_Experiment_Output
+    : public sim_process::Folder,
+      public ::testing::WithParamInterface<Failing_Experiment_Output> {
+  protected:
+    std::string With_Experiment(std::string args) const {
+        for (size_t at; (at = args.find("{E}")) != std::string::npos;)
+            args.replace(at, 3, Six_Runs);
+        return In(args);
+    }
+
+    // Two combinations of three runs: a journal of 51 kB, a table of 62 kB, and statistics of
+    // 126 kB, half of them written when the fourth run comes, while the table holds 31 kB.
+    static constexpr const char* Six_Runs =
+        "--seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 --every 10 --quiet";
+};
+
+TEST_P(Sim_Failing_Experiment_Output, NamesTheFileAndTheReason) {
+    const Failing_Experiment_Output& c = GetParam();
+    if (*c.first) {
+        ASSERT_EQ(Run_Sim(With_Experiment(c.first)).status, 0);
+    }
+    { std::ofstream(Dir + "/r.csv") << "old\n"; }
+    const sim_process::Result r = Run_Sim(
+        With_Experiment(std::string(c.args) + " --summary {D}/r.csv"), false, c.shell_prefix);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "velbor-sim: " + In(c.message) + "\n");
+    EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Failing_Experiment_Output,
+    ::testing::Values(
+        Failing_Experiment_Output{"table_full_device", "", "{E} --table /dev/full", "",
+                                  "cannot write /dev/full: No space left on device"},
+        Failing_Experiment_Output{"stats_full_device", "",
+                                  "{E} --table {D}/t.csv --stats /dev/full", "",
+                                  "cannot write /dev/full: No space left on device"},
+        Failing_Experiment_Output{
+            "survival_full_device", "",
+            "{E} --until living_ants=0 --table {D}/t.csv --survival /dev/full", "",
+            "cannot write /dev/full: No space left on device"},
+        Failing_Experiment_Output{"plot_full_device", "", "{E} --table {D}/t.csv --plot /dev/full",
+                                  "", "cannot write /dev/full: No space left on device"},
+        // 96 kB: the journal and the table fit, the statistics do not.
+        Failing_Experiment_Output{"stats_past_file_size_limit", "",
+                                  "{E} --table {D}/t.csv --stats {D}/st.csv", "ulimit -f 192;",
+                                  "cannot write {D}/st.csv: File too large"},
+        Failing_Experiment_Output{
+            "stats_past_file_size_limit_signal", "", "{E} --table {D}/t.csv --stats {D}/st.csv",
+            "trap '' XFSZ; ulimit -f 192;", "cannot write {D}/st.csv: File too large"},
+        // 48 kB, and no journal: the statistics fail first, the table later.
+        Failing_Experiment_Output{"merge_stats_fail_before_the_table", "{E} --table {D}/t.csv",
+                                  "--merge {D}/t.csv --table {D}/t2.csv --stats {D}/st.csv",
+                                  "ulimit -f 96;", "cannot write {D}/st.csv: File too large"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A full filesystem under an experiment: the statistics' write fails first, and the line names
+// them, not the table that failed after them.
+using Sim_Full_Filesystem_Experiment = sim_process::Folder;
+
+TEST_F(Sim_Full_Filesystem_Experiment, NamesTheOutputThatFailedFirst) {
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
+    // 112 kB: the journal and half of the table fit, then the statistics come.
+    const std::string script =
+        "unshare -rm sh -c 'd=" + Dir + " && mount -t tmpfs -o size=112k tmpfs $d && " +
+        std::string(VELBOR_SIM_PATH) +
+        " --seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 "
+        "--every 10 --quiet --table $d/t.csv --stats $d/st.csv 2>&1; echo status=$?'";
+    FILE* p = popen(script.c_str(), "r");
+    std::string out;
+    for (int ch; (ch = fgetc(p)) != EOF;)
+        out += static_cast<char>(ch);
+    pclose(p);
+    EXPECT_EQ(out,
+              "velbor-sim: cannot write " + Dir + "/st.csv: No space left on device\nstatus=1\n");
+}
+
 // Standard output into a pipe whose reader has gone: a write error, not death by SIGPIPE.
 using Sim_Closed_Pipe = sim_process::Folder;
 

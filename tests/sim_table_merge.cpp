@@ -18,6 +18,7 @@ struct Experiment_Case {
 
 class Sim_Table_Merge : public sim_process::Folder,
                         public ::testing::WithParamInterface<Experiment_Case> {};
+using Sim_Table_Merge_Line_Ends = sim_process::Folder;
 
 TEST_P(Sim_Table_Merge, DrawsTheSameOutputsAgain) {
     ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
@@ -47,6 +48,79 @@ INSTANTIATE_TEST_SUITE_P(
                                       "--until 'woods_carried>=4' --every 25 --jobs 2"},
                       Experiment_Case{"last_tick_only", "--seed 9 --ticks 40 --runs 4 --jobs 2"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// How the outputs are written comes from the merge's command, not from the record: a merge with
+// these options draws what the experiment run with them drew.
+struct Format_Case {
+    const char* name;
+    const char* outputs; // the outputs and the options of how they are written
+    const char* files;   // the outputs' files
+};
+
+class Sim_Table_Merge_Formats : public sim_process::Folder,
+                                public ::testing::WithParamInterface<Format_Case> {};
+
+TEST_P(Sim_Table_Merge_Formats, AreThoseOfTheMerge) {
+    for (const char* folder : {"/plain", "/direct", "/merged"})
+        ASSERT_EQ(mkdir((Dir + folder).c_str(), 0755), 0);
+    const std::string experiment = "--seed 1 --ticks 400 --vary num_eggs=0,5 --repetitions 3 "
+                                   "--every 100 --until living_ants=0 --set num_tolvek=5 --quiet ";
+    const std::string outputs = GetParam().outputs;
+    ASSERT_EQ(
+        sim_process::Run(sim_process::Words(experiment + "--table t.csv"), Dir + "/plain").status,
+        0);
+    ASSERT_EQ(sim_process::Run(sim_process::Words(experiment + "--table t.csv " + outputs),
+                               Dir + "/direct")
+                  .status,
+              0);
+    const sim_process::Result r =
+        sim_process::Run(sim_process::Words("--merge ../plain/t.csv " + outputs), Dir + "/merged");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& file : sim_process::Words(GetParam().files)) {
+        const std::string direct = Slurp(Dir + "/direct/" + file);
+        ASSERT_FALSE(direct.empty()) << file;
+        EXPECT_EQ(Slurp(Dir + "/merged/" + file), direct) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Sim_Table_Merge_Formats,
+    ::testing::Values(
+        Format_Case{"survival", "--survival sv.csv", "sv.csv"},
+        Format_Case{"long_statistics", "--stats s.csv --stats-format long", "s.csv"},
+        Format_Case{"band_and_size", "--plot p.svg --band ci --plot-size 900x700", "p.svg"},
+        Format_Case{"panels_and_survival",
+                    "--plot p.png --plot-metrics hill_woods --survival sv.csv", "p.png sv.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A table saved by a spreadsheet, with CRLF line ends (the last one too, or not), is the same
+// table.
+TEST_F(Sim_Table_Merge_Line_Ends, CrlfDrawsTheSameOutputsAgain) {
+    const std::string outputs = " --summary u.csv --stats s.csv --plot p.png";
+    const sim_process::Result ran = sim_process::Run(
+        sim_process::Words("--seed 3 --ticks 200 --vary num_tolvek=5,30 --repetitions 3 "
+                           "--until 'woods_carried>=4' --every 25 --table t.csv" +
+                           outputs),
+        Dir);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string table = Slurp(Dir + "/t.csv");
+    std::string crlf;
+    for (const char c : table)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 2)}) {
+        { std::ofstream(Dir + "/c.csv", std::ios::binary) << text; }
+        ASSERT_EQ(
+            std::system(("cp " + Dir + "/t.csv.meta.json " + Dir + "/c.csv.meta.json").c_str()), 0);
+        const sim_process::Result drawn = sim_process::Run(
+            sim_process::Words(
+                "--merge c.csv --table m.csv --summary mu.csv --stats ms.csv --plot mp.png"),
+            Dir);
+        ASSERT_EQ(drawn.status, 0) << drawn.err;
+        EXPECT_EQ(Slurp(Dir + "/m.csv"), table);
+        for (const char* name : {"u.csv", "s.csv", "p.png"})
+            EXPECT_EQ(Slurp(Dir + "/m" + name), Slurp(Dir + "/" + name)) << name;
+    }
+}
 
 // What cannot be drawn again is refused before any output, with one line naming why.
 struct Bad_Table {
@@ -89,22 +163,43 @@ TEST_P(Sim_Bad_Table_Merge, IsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, Sim_Bad_Table_Merge,
-    ::testing::Values(Bad_Table{"table_and_part", "true", "t.csv part1.csv",
-                                "not both: t.csv is a finished table, not an experiment journal, "
-                                "and part1.csv is a part"},
-                      Bad_Table{"two_tables",
-                                "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
-                                "t.csv t2.csv", "one finished experiment's table at a time"},
-                      Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
-                                "is read with the record beside it: cannot read experiment file "
-                                "t.csv.meta.json"},
-                      Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
-                                "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
-                      Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
-                                "run 3 where run 2 of 4 was due"},
-                      Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
-                                "the table ends after run 3 of 4"},
-                      Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
-                                "not a whole number"}),
+    ::testing::Values(
+        Bad_Table{"table_and_part", "true", "t.csv part1.csv",
+                  "not both: t.csv is a finished table, not an experiment journal, "
+                  "and part1.csv is a part"},
+        Bad_Table{"survival_without_until", "true", "t.csv --survival sv.csv",
+                  "option --survival: the experiment of table t.csv has no --until"},
+        Bad_Table{"two_tables", "cp t.csv t2.csv && cp t.csv.meta.json t2.csv.meta.json",
+                  "t.csv t2.csv", "one finished experiment's table at a time"},
+        Bad_Table{"no_record", "rm t.csv.meta.json", "t.csv",
+                  "is read with the record beside it: cannot read experiment file "
+                  "t.csv.meta.json"},
+        Bad_Table{"seed_changed", "sed -i '6s/^2,2,/2,9,/' t.csv", "t.csv",
+                  "table t.csv line 6: run 2 has seed 9 where its experiment has 2"},
+        Bad_Table{"run_missing", "sed -i '/^2,/d' t.csv", "t.csv",
+                  "run 3 where run 2 of 4 was due"},
+        Bad_Table{"cut_short", "head -n 10 t.csv > c.csv && mv c.csv t.csv", "t.csv",
+                  "line 10: run 3 ends at tick 0, before its experiment's 30 ticks"},
+        // Each run has rows at ticks 0, 10, 20 and 30, run 1 on lines 2 to 5.
+        Bad_Table{"last_row_of_a_run_removed", "sed -i '5d' t.csv", "t.csv",
+                  "line 4: run 1 ends at tick 20, before its experiment's 30 ticks"},
+        Bad_Table{"middle_row_removed", "sed -i '3d' t.csv", "t.csv",
+                  "line 3: run 1 has tick 20 where its experiment measures tick 10"},
+        Bad_Table{"tick_off_the_grid", "sed -i '3s/^1,1,2,10,/1,1,2,15,/' t.csv", "t.csv",
+                  "line 3: run 1 has tick 15 where its experiment measures tick 10"},
+        Bad_Table{"tick_past_the_end", "sed -i '5s/^1,1,2,30,/1,1,2,40,/' t.csv", "t.csv",
+                  "line 5: run 1 has tick 40 past its experiment's 30 ticks"},
+        Bad_Table{"record_ticks_altered",
+                  "sed -i 's/\"ticks\": \"30\"/\"ticks\": \"20\"/' t.csv.meta.json", "t.csv",
+                  "line 5: run 1 has tick 30 past its experiment's 20 ticks"},
+        Bad_Table{"record_every_altered",
+                  "sed -i 's/\"every\": \"10\"/\"every\": \"15\"/' t.csv.meta.json", "t.csv",
+                  "line 3: run 1 has tick 10 where its experiment measures tick 15"},
+        Bad_Table{"record_until_added",
+                  "sed -i 's/\"every\": \"10\",/\"every\": \"10\", \"until\": "
+                  "\"hill_woods>=0\",/' t.csv.meta.json",
+                  "t.csv", "line 2: run 1 goes on after tick 0, whose figures meet --until"},
+        Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
+                  "not a whole number"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -94,15 +94,15 @@ out="$("$slurm" start "$cluster")" || fail "a second start failed: $out"
 [ "$(cat "$cluster/slurmctld.pid" "$cluster/slurmd.pid" "$cluster/munge/munged.pid")" = "$pids" ] ||
     fail "a second start replaced the daemons"
 
-# The fenced sh block of README.md that holds the text $1: exactly one.
+# The fenced sh block of docs/cluster.md that holds the text $1: exactly one.
 readme_block() {
     local found
     found="$(awk -v text="$1" '
         /^```sh$/ { inside = 1; block = ""; next }
         /^```$/ { if (inside && index(block, text)) { printf "%s", block; n++ } inside = 0; next }
         inside { block = block $0 "\n" }
-        END { if (n != 1) exit 1 }' "$source_dir/README.md")" ||
-        fail "README.md has no single sh block holding '$1'"
+        END { if (n != 1) exit 1 }' "$source_dir/docs/cluster.md")" ||
+        fail "docs/cluster.md has no single sh block holding '$1'"
     printf '%s\n' "$found"
 }
 

@@ -78,9 +78,9 @@ class Command_Line_Test : public QObject {
                 },
                 20000))
             return -1;
-        // One signal ends the session; a later one closes the error box of a failed save. A
-        // signal that came after the program let go of its handlers would kill it, so the next
-        // one waits for a program that is still running a second later.
+        // One signal ends the session, a failed save with a line and no box. A signal that came
+        // after the program let go of its handlers would kill it, so another goes only to a
+        // program that is still running a second later.
         for (int i = 0; i < 30 && velbor.state() != QProcess::NotRunning; ++i) {
             ::kill(pid_t(velbor.processId()), SIGTERM);
             velbor.waitForFinished(1000);

@@ -132,6 +132,70 @@ class Program_Test : public QObject {
         QCOMPARE(Read(ini), Default_File);
     }
 
+    // A signal ends the session, and the save fails: one line on stderr and exit 1, with no box
+    // that would wait for a click. Permission bits mean nothing to root, so those cases run as
+    // the unprivileged user 65534.
+    void signal_with_an_unwritable_settings_file_data() {
+        QTest::addColumn<int>("signal_number");
+        QTest::addColumn<QString>("kind");
+        for (const auto& [name, number] :
+             {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT},
+              std::pair{"SIGHUP", SIGHUP}})
+            for (const char* kind : {"folder", "read-only", "unreadable"})
+                QTest::addRow("%s %s", name, kind) << number << QString::fromLatin1(kind);
+    }
+
+    void signal_with_an_unwritable_settings_file() {
+        QFETCH(int, signal_number);
+        QFETCH(QString, kind);
+        const QString program = Install_Program();
+        QVERIFY(!program.isEmpty());
+        const QString ini = Installed_Ini();
+        const std::string mine = "[Options]\nnum_tolvek=7\n";
+        QDir(ini).removeRecursively();
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(ini));
+        } else {
+            std::ofstream(ini.toStdString(), std::ios::binary) << mine;
+            QVERIFY(QFile::setPermissions(ini, kind == QLatin1String("read-only")
+                                                   ? QFileDevice::ReadOwner
+                                                   : QFileDevice::WriteOwner));
+        }
+        const bool as_nobody = Is_Root() && kind != QLatin1String("folder");
+        if (as_nobody)
+            for (const QString& path : {Dir.path(), Dir.filePath(QStringLiteral("INI_Files")), ini})
+                QVERIFY(Hand_To_Nobody(QFile::encodeName(path).constData()));
+
+        QProcess velbor;
+        if (as_nobody)
+            velbor.setChildProcessModifier([] {
+                if (!Become_Nobody()) ::_exit(99);
+            });
+        velbor.start(program, {});
+        QVERIFY(velbor.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Catches(velbor.processId(), signal_number), 20000);
+        ::kill(pid_t(velbor.processId()), signal_number);
+        const bool ended = velbor.waitForFinished(10000);
+        if (!ended) {
+            velbor.kill();
+            velbor.waitForFinished();
+        }
+        QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY2(ended, "one signal did not end the program");
+        QCOMPARE(velbor.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velbor.exitCode(), 1);
+        // Qt's own notes may come too; the program's lines start with its name.
+        QStringList lines;
+        for (const QString& line :
+             QString::fromLocal8Bit(velbor.readAllStandardError()).split('\n'))
+            if (line.startsWith(QLatin1String("velbor"))) lines << line;
+        QCOMPARE(lines, QStringList{QStringLiteral("velbor: Unable to write to ") + ini +
+                                    QLatin1Char('.')});
+        if (kind != QLatin1String("folder")) QCOMPARE(Read(ini), mine);
+        QFile::remove(ini);
+        QDir(ini).removeRecursively();
+    }
+
     // A settings file the user cannot read (mode 0200) survives a whole session. Permission
     // bits mean nothing to root, so the program runs without privileges.
     void unreadable_settings_survive_the_program() {
@@ -149,8 +213,8 @@ class Program_Test : public QObject {
         velbor.start(program, {});
         QVERIFY(velbor.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(Catches(velbor.processId(), SIGTERM), 20000);
-        // The first signal ends the session; the save fails and shows its box, which a later
-        // signal closes.
+        // The first signal ends the session and the save fails, with a line and no box; more
+        // signals go only while it still runs.
         for (int i = 0; i < 100 && velbor.state() != QProcess::NotRunning; ++i) {
             ::kill(pid_t(velbor.processId()), SIGTERM);
             velbor.waitForFinished(200);

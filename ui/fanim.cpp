@@ -164,7 +164,7 @@ void TVelborForm::FormCreate(const std::string& settings_file) {
         TRun_Owner::TParts{World.get(), &DXDraw1, &DXImageList1, std::move(hooks), {}});
 }
 
-bool TVelborForm::FormDestroy() {
+bool TVelborForm::FormDestroy(bool show_box) {
     if (Destroyed || !World) return Settings_Saved; // no world: the sprites failed to load
     Destroyed = true;
     DXTimer1.Set_Enabled(false);
@@ -173,8 +173,10 @@ bool TVelborForm::FormDestroy() {
         QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
     if (const TResult saved = World->Save_Settings(); !saved) {
         Settings_Saved = false;
-        QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
-                              QString::fromStdString(saved.Message()) + QLatin1Char('.'));
+        Save_Failure = saved.Message();
+        if (show_box)
+            QMessageBox::critical(nullptr, QString::fromLatin1(Application_Title),
+                                  QString::fromStdString(Save_Failure) + QLatin1Char('.'));
     }
     return Settings_Saved;
 }

@@ -89,8 +89,12 @@ class TVelborForm : public QMainWindow {
     static std::function<TResult(TDXImageList&)> Sprite_Loader;
 
     // Saves the settings and releases the run, once; the destructor calls it too. False when
-    // the settings could not be saved (after the error box).
-    bool FormDestroy();
+    // the settings could not be saved: after the error box, or without it when show_box is
+    // false (the program ending on a signal, which must not wait for a click).
+    bool FormDestroy(bool show_box = true);
+
+    // Why the settings could not be saved; empty when they were.
+    const std::string& Save_Error() const { return Save_Failure; }
 
     // True while the message pump runs inside a tick: the timer must not start another tick
     // from there.
@@ -132,6 +136,7 @@ class TVelborForm : public QMainWindow {
     bool Create_Settings_Folder = false;
     bool Destroyed = false;
     bool Settings_Saved = true;
+    std::string Save_Failure;
 };
 
 // The main window of the program.

@@ -1,6 +1,7 @@
 // Velbor: an ant-hill simulation.
 #include <QApplication>
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <optional>
 
@@ -11,6 +12,12 @@
 #include "world/settings_keys.h"
 
 namespace {
+// Qt takes the user's locale for the whole process on Unix; what the program writes through
+// the C library (numbers, system messages) stays the same in every locale.
+void Keep_C_Locale() {
+    std::setlocale(LC_ALL, "C");
+}
+
 // Help, version and mistakes are answered here, with no display needed. Returns the exit
 // status when the program ends here.
 std::optional<int> Answer(const TWindow_Options& options, const TResult& parsed) {
@@ -39,6 +46,7 @@ int main(int argc, char** argv) {
     TResult parsed;
     {
         QCoreApplication core(argc, argv);
+        Keep_C_Locale();
         const QStringList args = Program_Arguments(argc, argv);
         parsed = Parse_Window_Options(args, options);
         // Qt's own options (-platform, -style, ...) have one dash; the application object
@@ -50,6 +58,7 @@ int main(int argc, char** argv) {
             if (const std::optional<int> status = Answer(options, parsed)) return *status;
     }
     QApplication app(argc, argv);
+    Keep_C_Locale();
     if (!parsed) {
         options = {};
         // The application object took its own options out of argv.

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 
 #include "ui/dialogs.h"
 #include "ui/fanim.h"
@@ -71,13 +72,15 @@ int Run_Program(const std::string& settings_file, const TWindow_Options& options
         TVelborForm main_form(settings_file, create_folder);
         TSession_Settings session;
         session.Apply(options);
-        bool looping = false;
+        bool looping = false, signalled = false;
         // A signal ends the program as Exit does; over an error box it closes the box.
         QObject::connect(&unix_signals, &TUnix_Signals::Received, &main_form, [&] {
-            if (looping)
+            if (looping) {
+                signalled = true;
                 main_form.Exit1Click();
-            else if (QWidget* box = QApplication::activeModalWidget())
+            } else if (QWidget* box = QApplication::activeModalWidget()) {
                 box->close();
+            }
         });
         if (!main_form.Sprite_Error().empty()) {
             Show_Error(QStringLiteral("Unable to load the sprites: %1.")
@@ -88,7 +91,12 @@ int Run_Program(const std::string& settings_file, const TWindow_Options& options
             status = Run_Loop(main_form, options, session);
             looping = false;
             session.Restore();
-            if (!main_form.FormDestroy() && status == 0) status = 1;
+            // Ending on a signal, nobody may be there to click a box: the failure is a line.
+            if (!main_form.FormDestroy(!signalled)) {
+                if (signalled)
+                    std::fprintf(stderr, "velbor: %s.\n", main_form.Save_Error().c_str());
+                if (status == 0) status = 1;
+            }
         }
     }
     return status;

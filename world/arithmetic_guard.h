@@ -11,8 +11,11 @@
 #if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
 #error "built with -ffinite-math-only, which changes runs: build without it"
 #endif
-#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
-#error "built with -fassociative-math, -freciprocal-math or -funsafe-math-optimizations, which change runs: build without them"
+#if defined(__ASSOCIATIVE_MATH__)
+#error "built with -fassociative-math or -funsafe-math-optimizations: build without them"
+#endif
+#if defined(__RECIPROCAL_MATH__)
+#error "built with -freciprocal-math, which changes runs: build without it"
 #endif
 #if defined(__NO_SIGNED_ZEROS__)
 #error "built with -fno-signed-zeros, which changes runs: build without it"

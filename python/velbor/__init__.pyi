@@ -40,7 +40,7 @@ class Simulation:
     def frame(self) -> npt.NDArray[np.uint8]:
         """The field as the window shows it, 640 x 800 x 3 (needs draw=True)."""
     def close(self) -> None:
-        """Ends the run, so that another Simulation can open."""
+        """Ends the run; from another thread, ends its step at the next tick and waits."""
     def __enter__(self) -> "Simulation": ...
     def __exit__(
         self,

@@ -6,6 +6,7 @@
 
 #include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/latin_hypercube.h"
 #include "sim/platform/input_file.h"
@@ -143,9 +144,7 @@ bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& s
     scale = 1;
     if (at != std::string::npos) {
         const std::string s = text.substr(at + 1);
-        char* end = nullptr;
-        scale = std::strtod(s.c_str(), &end);
-        if (s.empty() || *end != '\0' || !(scale >= 1 && scale <= 4)) return false;
+        if (!Parse_Decimal(s, scale) || !(scale >= 1 && scale <= 4)) return false;
     }
     if (w < 320 || w > 8000 || h < 320 || h > 8000 || double(w * h) * scale * scale > 40e6)
         return false;
@@ -440,8 +439,27 @@ TResult Complete_Design(TSim_Options& o) {
 
 TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
-    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty())
-        return Refused("--trace, --csv and --png belong to a single run, not to an experiment");
+    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty()) {
+        // Named as given: the single run's output, and the first option that made an experiment
+        // (--until alone makes none).
+        std::string output, maker;
+        for (const TGiven_Option& g : o.Given) {
+            if (output.empty() && (g.Name == "trace" || g.Name == "csv" || g.Name == "png"))
+                output = "--" + g.Name;
+            static constexpr const char* makers[] = {
+                "vary",         "repetitions", "every",  "jobs",  "table",
+                "stats",        "resume",      "shard",  "merge", "survival",
+                "stats-format", "same-seeds",  "design", "sample"};
+            if (maker.empty() &&
+                std::find(std::begin(makers), std::end(makers), g.Name) != std::end(makers))
+                maker = "--" + g.Name;
+        }
+        if (output.empty()) output = "--trace, --csv and --png";
+        if (maker.empty() && e.Until) maker = o.Runs > 1 ? "--until with --runs" : "--until";
+        return Refused(output + " belongs to a single run, and " +
+                       (maker.empty() ? std::string("the options given make") : maker + " makes") +
+                       " this an experiment");
+    }
 
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
         o.Plot_Path.empty() && e.Survival_Path.empty())
@@ -454,6 +472,14 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
             !e.Design.Keys.empty() || !e.Design_Path.empty())
             return Refused(
                 "--merge takes only the parts and the outputs; the parts hold the experiment");
+        // A merge runs nothing, so what only shapes runs means nothing in it.
+        for (const TGiven_Option& g : o.Given)
+            for (const char* runs_only :
+                 {"ticks", "no-draw", "check-invariants", "check-every", "jobs"})
+                if (g.Name == runs_only)
+                    return Refused("option --" + g.Name +
+                                   ": --merge runs nothing; the parts hold "
+                                   "the experiment");
 
         return {};
     }

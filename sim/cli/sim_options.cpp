@@ -6,6 +6,7 @@
 #include <map>
 
 #include "sim/cli/sim_option.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
@@ -83,9 +84,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
-                 char* end = nullptr;
-                 o.Video_Scale = std::strtod(v.c_str(), &end);
-                 if (v.empty() || *end != '\0' || !(o.Video_Scale >= 0.1 && o.Video_Scale <= 4))
+                 if (!Parse_Decimal(v, o.Video_Scale) ||
+                     !(o.Video_Scale >= 0.1 && o.Video_Scale <= 4))
                      return read.Refuse("option --video-scale takes a number from 0.1 to 4, not '" +
                                         v + "'");
                  return true;
@@ -161,6 +161,20 @@ TGiven_Option Given_Option(const TSim_Option& option, const std::string& value) 
     return {option.Names.constLast().toStdString(), value, !option.Value_Name,
             value_name.find("KEY=") != std::string::npos ||
                 value_name.find("...") != std::string::npos};
+}
+
+// --until makes an experiment of a command line only when nothing else decides: beside a
+// single run's outputs, or alone, it ends that one run.
+void Settle_Until(TSim_Options& out) {
+    if (!out.Experiment.Until) return;
+    TExperiment_Options others = out.Experiment;
+    others.Until.reset();
+    const bool single_outputs = !out.Trace_Path.empty() || !out.Csv_Path.empty() ||
+                                !out.Png_Path.empty() || !out.Video_Path.empty();
+    const bool no_outputs = out.Summary_Path.empty() && out.Plot_Path.empty();
+    if (others.Active() || out.Runs > 1 || !(single_outputs || no_outputs)) return;
+    out.Until = std::move(out.Experiment.Until);
+    out.Experiment.Until.reset();
 }
 
 // What no single option can check: the options against one another.
@@ -259,6 +273,17 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
     out.Arguments = given;
     // With --experiment the whole command is checked once the file's options are added.
     if (!out.Experiment_File.empty()) return {};
+    Settle_Until(out);
     if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
+}
+
+std::vector<TNamed_Output> Input_Files(const TSim_Options& options) {
+    std::vector<TNamed_Output> inputs;
+    // Read from standard input, they are no file an output could be.
+    if (!options.Experiment.Design_Path.empty() && options.Experiment.Design_Path != "-")
+        inputs.push_back({"the design file", options.Experiment.Design_Path});
+    if (!options.Experiment_File.empty() && options.Experiment_File != "-")
+        inputs.push_back({"the experiment file", options.Experiment_File});
+    return inputs;
 }

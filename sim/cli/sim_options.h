@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/run/output_paths.h"
 #include "world/result.h"
 
 // One option as the command line gave it: its long name and value ("" for a flag), and
@@ -41,6 +42,9 @@ struct TSim_Options {
     bool List_Metrics = false;  // the metrics of --until and the tables, one a line
     bool List_Settings = false; // the settings table: defaults, ranges, labels, meanings
     TExperiment_Options Experiment;
+    // --until beside a single run's outputs (or none): it ends that run early. With an
+    // experiment's outputs it is Experiment.Until and ends each of its runs.
+    std::optional<TExperiment_Until> Until;
     // What the results record of how they were made, and runs made again from that record.
     bool Quiet = false;                 // no progress line
     std::string Experiment_File;        // --experiment: the options come from this file
@@ -49,6 +53,10 @@ struct TSim_Options {
 };
 
 // Parses the arguments after the program name; refused with one line saying what is wrong.
+// The files the command line reads besides the settings file, each named for what it is: the
+// design and the record it runs again. No output may be one of them.
+std::vector<TNamed_Output> Input_Files(const TSim_Options& options);
+
 TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out);
 
 // Usage lines.

@@ -1,9 +1,11 @@
 #include "sim/experiment/design_file.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "world/settings_keys.h"
+#include "world/text_encoding.h"
 
 namespace {
 // As many combinations as an experiment may have runs.
@@ -13,9 +15,28 @@ TResult Refused(std::string message) {
     return TResult::Fail(TFailure_Kind::Usage, std::move(message));
 }
 
-// A cell as a message quotes it: a file that is no CSV at all may hold one huge line.
+// A cell as a message quotes it: a file that is no CSV at all may hold one huge line, and a
+// byte that is not printable is shown as \xhh (a zero byte would end the line). UTF-8 stays,
+// but for the control characters U+0080 to U+009F.
 std::string Shown(const std::string& cell) {
-    return cell.size() <= 40 ? cell : cell.substr(0, 40) + "...";
+    const std::string_view part = std::string_view(cell).substr(0, 40);
+    std::string shown;
+    for (size_t i = 0; i < part.size();) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(part[k]); };
+        const size_t n = byte(i) < 0x80 ? 1 : Utf8_Length_At(part, i);
+        const bool printable = n == 1 ? byte(i) >= 0x20 && byte(i) < 0x7F
+                                      : n > 1 && !(byte(i) == 0xC2 && byte(i + 1) < 0xA0);
+        if (printable) {
+            shown.append(part.substr(i, n));
+            i += n;
+            continue;
+        }
+        for (const size_t end = i + std::max<size_t>(n, 1); i < end; ++i) {
+            static constexpr char digits[] = "0123456789abcdef";
+            shown += {'\\', 'x', digits[byte(i) >> 4], digits[byte(i) & 15]};
+        }
+    }
+    return cell.size() <= 40 ? shown : shown + "...";
 }
 
 // The cells of one line: split at commas, spaces around each and one pair of quotes taken off.
@@ -58,7 +79,19 @@ bool Integer_Cell(const std::string& cell, int32_t& value) {
     return true;
 }
 
-// The lines of text, split at line ends of either kind; one empty last line is no line.
+// The lines of a file, split as the settings file's are: at LF, CRLF or a lone CR; one empty
+// last line is no line.
+std::vector<std::string> File_Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", from), text.size());
+        lines.emplace_back(text.substr(from, end - from));
+        from = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+    }
+    return lines;
+}
+
+// The lines of text, split at end, a CR before it left out; one empty last line is no line.
 std::vector<std::string> Lines(const std::string& text, char end) {
     std::vector<std::string> lines;
     size_t from = 0;
@@ -122,10 +155,14 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
 
 TResult TDesign_File::Parse(const std::string& text, const std::string& name,
                             TExperiment_Design& design) {
+    // Encodings as the settings file's: UTF-16 (with a byte-order mark or without) as UTF-8.
+    const std::optional<TDecoded_Text> decoded = Decode_Text(text);
+    if (!decoded)
+        return Refused("design " + name + ": UTF-16 cut in the middle of a character, or no text");
     // A byte-order mark, as spreadsheets write UTF-8.
-    const std::string bom = "\xEF\xBB\xBF";
-    return Parse_Lines(Lines(text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text, '\n'),
-                       "design " + name, design);
+    std::string_view body = decoded->Text;
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    return Parse_Lines(File_Lines(body), "design " + name, design);
 }
 
 TResult TDesign_File::Parse_Rows(const std::string& text, TExperiment_Design& design) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/cli/setting_notes.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/experiment_file.h"
 #include "sim/experiment/experiment_report.h"
 #include "sim/experiment/finished_table.h"
@@ -204,6 +205,8 @@ TResult TExperiment::Check_Outputs() const {
     } else {
         kept.push_back({"the experiment's journal", Journal_Path()});
     }
+    for (TNamed_Output& input : Input_Files(Options_))
+        kept.push_back(std::move(input));
     return Check_Output_Paths(given, Options_.Ini_Path, kept);
 }
 
@@ -411,10 +414,9 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
         return Failed("cannot remove the finished journal " + path);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    char line[128];
-    std::snprintf(line, sizeof line, "runs=%llu ran=%llu seconds=%.3f\n",
-                  static_cast<unsigned long long>(tally.Owned),
-                  static_cast<unsigned long long>(tally.Owned - tally.Done_Before), seconds);
+    const std::string line = "runs=" + std::to_string(tally.Owned) +
+                             " ran=" + std::to_string(tally.Owned - tally.Done_Before) +
+                             " seconds=" + Fixed_Text(seconds, 3) + "\n";
     return Report_Line(line);
 }
 
@@ -509,9 +511,24 @@ TResult TExperiment::Run_Merge_Table() {
         return Refused("--merge: " + record_path +
                        " records no experiment that ran (a single run, or a merge: merge its "
                        "parts again)");
+    // The experiment comes from the record, how its outputs are written from this command, as
+    // for a merge of parts.
+    TExperiment_Options& e = options.Experiment;
+    const TExperiment_Options& given = Options_.Experiment;
+    e.Stats_Long = given.Stats_Long;
+    e.Survival_Path = given.Survival_Path;
+    e.Plot_Metrics = given.Plot_Metrics;
+    e.Band = given.Band;
+    e.Plot_Size = given.Plot_Size;
+    e.Plot_Width = given.Plot_Width;
+    e.Plot_Height = given.Plot_Height;
+    e.Plot_Scale = given.Plot_Scale;
+    if (!e.Survival_Path.empty() && !e.Until)
+        return Refused("option --survival: the experiment of table " + path + " has no --until");
     const TExperiment_Plan plan(options);
     TExperiment_Report report(plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
-                                     Options_.Experiment.Stats_Path, Options_.Plot_Path});
+                                     Options_.Experiment.Stats_Path, Options_.Plot_Path,
+                                     Options_.Experiment.Survival_Path});
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;

@@ -47,6 +47,11 @@ TResult File_Options(const QJsonObject& object, const std::string& where, TGiven
             continue;
         }
         const QJsonArray values = value.isArray() ? value.toArray() : QJsonArray{value};
+        // Dropped, it would leave the option out unseen; the command line has no option
+        // without its value either.
+        if (values.isEmpty())
+            return Refused(where + ": option " + name +
+                           " is an empty list: give it a value, or leave it out");
         for (const QJsonValue& v : values) {
             std::string text;
             if (!Value_Text(v, text))
@@ -181,6 +186,8 @@ TResult Read_Experiment_File(TSim_Options& options) {
                        "--jobs, --shard, --resume and --quiet, not the experiment of " +
                        path);
     merged.Arguments = options.Arguments;
+    // Still read by the run: none of its outputs may be this file.
+    merged.Experiment_File = options.Experiment_File;
     options = std::move(merged);
     return {};
 }

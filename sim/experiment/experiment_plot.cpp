@@ -1,11 +1,11 @@
 #include "sim/experiment/experiment_plot.h"
 
 #include <QColor>
-#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
+#include "sim/run/chart_font.h"
 #include "sim/run/chart_frame.h"
 #include "sim/run/chart_output.h"
 
@@ -16,13 +16,6 @@ QColor Colour(size_t index) {
         {31, 119, 180}, {214, 39, 40},   {44, 160, 44},   {255, 127, 14}, {148, 103, 189},
         {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {23, 190, 207}};
     return palette[index % std::size(palette)];
-}
-
-QFont Font(const QPainter& p, int pixels, bool bold = false) {
-    QFont f = p.font();
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
 }
 
 // A series as a step function: each value holds until the next point.
@@ -78,15 +71,15 @@ void TExperiment_Plot::Paint_Panel(QPainter& p, const TPanel& panel, const QRect
     if (panel.Top > 0) top = panel.Top;
     if (x_high <= x_low) x_high = x_low + 1;
     const TChart_Frame frame(area, x_low, x_high, top);
-    p.setFont(Font(p, 15));
+    p.setFont(Chart_Font(15));
     // The frame puts the x axis's name 40 pixels above the height it is given.
     frame.Draw(p, area.bottom() + 64, x_label ? QString::fromStdString(panel.X_Label) : QString());
     // The panel's name above it, its unit along its axis.
-    p.setFont(Font(p, 17, true));
+    p.setFont(Chart_Font(17, true));
     p.drawText(QRectF(area.left(), area.top() - 28, area.width(), 24),
                Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(panel.Label));
     p.save();
-    p.setFont(Font(p, 16));
+    p.setFont(Chart_Font(16));
     p.translate(24, area.center().y());
     p.rotate(-90);
     p.drawText(QRectF(-area.height() / 2.0, -12, area.height(), 24), Qt::AlignCenter,
@@ -122,7 +115,7 @@ void TExperiment_Plot::Paint_Panel(QPainter& p, const TPanel& panel, const QRect
 }
 
 void TExperiment_Plot::Paint_Legend(QPainter& p, const QRect& area) const {
-    p.setFont(Font(p, 16));
+    p.setFont(Chart_Font(16));
     const int line = 26;
     // A long legend ends with how many it leaves out.
     const size_t room = size_t(std::max(1, area.height() / line));
@@ -146,9 +139,9 @@ void TExperiment_Plot::Paint(QPainter& p) const {
     p.fillRect(QRect(0, 0, width, height), Qt::white);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::black);
-    p.setFont(Font(p, 26, true));
+    p.setFont(Chart_Font(26, true));
     p.drawText(QRectF(20, 10, width - 40, 36), Qt::AlignCenter, QString::fromStdString(Title_));
-    p.setFont(Font(p, 17));
+    p.setFont(Chart_Font(17));
     p.drawText(QRectF(20, 48, width - 40, 26), Qt::AlignCenter, QString::fromStdString(Subtitle_));
 
     const int right = width - Legend_Width - 30;

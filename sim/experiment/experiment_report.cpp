@@ -162,11 +162,11 @@ void TExperiment_Report::Add_To_Plot() {
 }
 
 TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
-    return TResult::Fail(TFailure_Kind::Failed, "cannot write " + out.Path());
+    return out.Failure();
 }
 
-void TExperiment_Report::Close_Combination() {
-    if (Combination_ == UINT64_MAX) return;
+TResult TExperiment_Report::Close_Combination() {
+    if (Combination_ == UINT64_MAX) return {};
     if (Stats_.Is_Open()) Write_Stats();
     if (Survival_.Is_Open()) {
         Line_.clear();
@@ -176,6 +176,9 @@ void TExperiment_Report::Close_Combination() {
     if (Plot_) Add_To_Plot();
     Ticks_.Clear();
     Ended_.Clear();
+    for (TOutput_File* out : {&Stats_, &Survival_})
+        if (out->Is_Open() && !out->Good()) return Unwritten(*out);
+    return {};
 }
 
 void TExperiment_Report::Write_Stats() {
@@ -203,7 +206,7 @@ void TExperiment_Report::Write_Stats() {
 TResult TExperiment_Report::Add(const TRun_Record& r) {
     const uint64_t combination = Plan_.Combination(r.Run);
     if (combination != Combination_) {
-        Close_Combination();
+        if (TResult closed = Close_Combination(); !closed) return closed;
         Combination_ = combination;
         Cells_.clear();
         for (int32_t v : Plan_.Values(combination))
@@ -235,7 +238,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
 }
 
 TResult TExperiment_Report::Finish() {
-    Close_Combination();
+    if (TResult closed = Close_Combination(); !closed) return closed;
     TOutput_File plot;
     if (Plot_) {
         std::string png;

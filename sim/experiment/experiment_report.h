@@ -38,7 +38,9 @@ class TExperiment_Report {
   private:
     void Open_Plot();
     void Add_To_Plot();
-    void Close_Combination();
+    // Writes the open combination's statistics and survival; fails at once when they could
+    // not be written, so that the first output to fail is the one named.
+    TResult Close_Combination();
     void Write_Stats();
     static TResult Unwritten(const TOutput_File& out);
 

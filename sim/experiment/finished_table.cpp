@@ -18,6 +18,13 @@ std::vector<std::string> Split(const std::string& line) {
     return cells;
 }
 
+// A line as a spreadsheet may have saved it, with CRLF.
+bool Get_Line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (line.ends_with('\r')) line.pop_back();
+    return true;
+}
+
 template <typename T> bool Number(const std::string& text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() && !text.empty();
@@ -43,7 +50,7 @@ TResult TFinished_Table::Open(const std::string& path, const TExperiment_Plan& p
     Path_ = path;
     In_.open(path, std::ios::binary);
     std::string header;
-    if (!In_ || !std::getline(In_, header))
+    if (!In_ || !Get_Line(In_, header))
         return TResult::Fail(TFailure_Kind::Usage, "--merge: cannot read table " + path);
     Line_Number_ = 1;
     // The varied keys stand between the seed and the tick.
@@ -58,14 +65,59 @@ TResult TFinished_Table::Open(const std::string& path, const TExperiment_Plan& p
 
 bool TFinished_Table::Read_Row() {
     std::string line;
-    if (!std::getline(In_, line)) return false;
+    if (!Get_Line(In_, line)) return false;
     ++Line_Number_;
     Cells_ = Split(line);
     return true;
 }
 
+// A run of the experiment has a row at tick 0 and every --every-th tick while it runs (only when
+// --every is given), and one at its last tick: --ticks, or the first tick whose figures meet
+// --until. Any other rows are not what the experiment could have written.
+TResult TFinished_Table::Check_Ticks(const TRun_Record& record) const {
+    const TSim_Options& o = Plan_->Options();
+    const TExperiment_Options& e = o.Experiment;
+    const std::string run = "run " + std::to_string(record.Run);
+    const auto refused_at = [&](size_t row, const std::string& what) {
+        return TResult::Fail(TFailure_Kind::Usage, "--merge: table " + Path_ + " line " +
+                                                       std::to_string(Row_Lines_[row]) + ": " +
+                                                       run + " " + what);
+    };
+    const auto met = [&](const TTick_Figures& f) {
+        return e.Until && Until_Met(*e.Until, Metric(f, e.Until->Metric));
+    };
+    const size_t n = record.Rows.size();
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const uint64_t tick = record.Rows[i].Tick;
+        if (e.Every == 0 || tick != i * e.Every)
+            return refused_at(i, "has tick " + std::to_string(tick) +
+                                     " where its experiment measures " +
+                                     (e.Every == 0 ? std::string("only the last tick")
+                                                   : "tick " + std::to_string(i * e.Every)));
+        if (met(record.Rows[i]))
+            return refused_at(i, "goes on after tick " + std::to_string(tick) +
+                                     ", whose figures meet --until");
+    }
+    // The rows before are in order, so the last follows the grid's tick before it; the grid's next
+    // tick would have been a row of its own.
+    const TTick_Figures& last = record.Rows.back();
+    const auto refused = [&](const std::string& what) { return refused_at(n - 1, what); };
+    if (last.Tick > o.Ticks)
+        return refused("has tick " + std::to_string(last.Tick) + " past its experiment's " +
+                       std::to_string(o.Ticks) + " ticks");
+    if (e.Every != 0 && last.Tick > (n - 1) * e.Every)
+        return refused("has tick " + std::to_string(last.Tick) +
+                       " where its experiment measures tick " + std::to_string((n - 1) * e.Every));
+    if (last.Tick < o.Ticks && !met(last))
+        return refused("ends at tick " + std::to_string(last.Tick) + ", before its experiment's " +
+                       std::to_string(o.Ticks) + " ticks, on figures that do not meet " +
+                       (e.Until ? std::string("its --until") : std::string("an --until")));
+    return {};
+}
+
 TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
     record = TRun_Record();
+    Row_Lines_.clear();
     more = false;
     const TExperiment_Options& e = Plan_->Options().Experiment;
     for (;;) {
@@ -102,6 +154,7 @@ TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
                            std::to_string(record.Rows.back().Tick));
         record.Run = run;
         record.Rows.push_back(f);
+        Row_Lines_.push_back(Line_Number_);
         Pending_ = false;
     }
     if (record.Run == 0) {
@@ -110,6 +163,7 @@ TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
                            std::to_string(Plan_->Runs()));
         return {};
     }
+    if (TResult measured = Check_Ticks(record); !measured) return measured;
     // What the journal held beside the rows: where the run ended and why.
     Last_Run_ = record.Run;
     record.Ticks_Run = record.Rows.back().Tick;

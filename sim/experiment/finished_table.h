@@ -23,6 +23,8 @@ class TFinished_Table {
 
   private:
     TResult Refused(const std::string& what) const;
+    // Refuses a run whose rows are not the ticks its experiment measures.
+    TResult Check_Ticks(const TRun_Record& record) const;
     // Reads the next line into Cells_; false at the end.
     bool Read_Row();
 
@@ -30,6 +32,7 @@ class TFinished_Table {
     std::string Path_;
     std::ifstream In_;
     uint64_t Line_Number_ = 0;
+    std::vector<uint64_t> Row_Lines_; // the line of each row of the run being read
     size_t Keys_ = 0;
     std::vector<std::string> Cells_;
     bool Pending_ = false; // Cells_ holds a row not yet taken

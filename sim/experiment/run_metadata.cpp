@@ -35,10 +35,11 @@ QJsonArray Texts(const std::vector<std::string>& list) {
 // What the runs' --until and --every were, for both kinds of runs.
 void Add_Measuring(const TSim_Options& o, QJsonObject& runs) {
     const TExperiment_Options& e = o.Experiment;
+    const std::optional<TExperiment_Until>& until = e.Until ? e.Until : o.Until;
     runs["ticks"] = Count(o.Ticks);
-    runs["until"] = e.Until ? QJsonValue(Text(std::string(Metrics[e.Until->Metric].Name) +
-                                              e.Until->Op + std::to_string(e.Until->Value)))
-                            : QJsonValue();
+    runs["until"] = until ? QJsonValue(Text(std::string(Metrics[until->Metric].Name) +
+                                            until->Op + std::to_string(until->Value)))
+                          : QJsonValue();
     runs["every"] = Count(e.Every);
 }
 } // namespace

@@ -2,25 +2,25 @@
 #include "sim/platform/machine_info.h"
 
 #include <fstream>
+#include <sstream>
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include "sim/platform/processor_name.h"
 
 namespace {
 double Seconds(const timeval& t) {
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
-// The first "model name" of /proc/cpuinfo: what the processor calls itself.
+// What the processor calls itself, or, where /proc/cpuinfo does not say, the machine.
 std::string Processor_Model() {
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);) {
-        if (line.rfind("model name", 0) != 0) continue;
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const size_t from = line.find_first_not_of(" \t", colon + 1);
-        return from == std::string::npos ? "" : line.substr(from);
-    }
-    return "";
+    std::ifstream in("/proc/cpuinfo");
+    std::ostringstream cpuinfo;
+    cpuinfo << in.rdbuf();
+    utsname system{};
+    return Processor_Name(cpuinfo.str(), uname(&system) == 0 ? system.machine : "");
 }
 } // namespace
 

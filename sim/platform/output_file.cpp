@@ -165,10 +165,17 @@ std::string TOutput_File::Reason() const {
     return std::strerror(Error_Number != 0 ? Error_Number : EIO);
 }
 
+std::string TOutput_File::Shown_Name() const {
+    return Target.Resolved == "-" ? "standard output" : Path();
+}
+
+TResult TOutput_File::Failure() const {
+    return Failed("cannot write " + Shown_Name() + ": " + Reason());
+}
+
 TResult TOutput_File::Finish() {
     if (Finished) return {};
     if (!Stream_) return Failed("cannot write " + Path() + ": not open");
-    const std::string name = Target.Resolved == "-" ? "standard output" : Path();
     errno = 0;
     if (std::fflush(Stream_) != 0) Note_Failure();
     if (Good() && !Sync(fileno(Stream_))) Note_Failure();
@@ -179,7 +186,7 @@ TResult TOutput_File::Finish() {
     }
     Stream_ = nullptr;
     if (Error_Number != 0) {
-        TResult failed = Failed("cannot write " + name + ": " + Reason());
+        TResult failed = Failure();
         Discard();
         return failed;
     }

@@ -42,6 +42,9 @@ class TOutput_File {
     // True while no write has failed.
     bool Good() const;
 
+    // The line for this output once a write failed: its name and the system's reason.
+    TResult Failure() const;
+
     // Flushes, syncs and closes, checking each step; the file is not yet in
     // place. On failure the output is discarded.
     TResult Finish();
@@ -61,6 +64,7 @@ class TOutput_File {
   private:
     void Note_Failure();
     std::string Reason() const;
+    std::string Shown_Name() const;
     TResult Keep_Old_Content();
     TResult Rename_Into_Place();
     void Undo_Rename();

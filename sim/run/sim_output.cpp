@@ -1,12 +1,12 @@
 #include "sim/run/sim_output.h"
 
-#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
+#include "sim/run/chart_font.h"
 #include "sim/run/chart_frame.h"
 #include "sim/run/chart_output.h"
 #include "sim/run/metrics.h"
@@ -53,8 +53,7 @@ void Paint_Run_Chart(QPainter& p, const TPlot_History& history) {
     auto px = [&](double tick) { return frame.X(tick); };
     auto py = [&](double v) { return frame.Y(v); };
 
-    QFont font = p.font();
-    font.setPixelSize(13);
+    const QFont font = Chart_Font(13);
     p.setFont(font);
     frame.Draw(p, height, "tick");
     p.save();
@@ -83,10 +82,7 @@ void Paint_Run_Chart(QPainter& p, const TPlot_History& history) {
     }
 
     // Title and legend.
-    QFont title = font;
-    title.setPixelSize(18);
-    title.setBold(true);
-    p.setFont(title);
+    p.setFont(Chart_Font(18, true));
     p.setPen(Qt::black);
     p.drawText(QRectF(0, 12, width, 30), Qt::AlignCenter, "Velbor colony over the run");
     p.setFont(font);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ants/tolvek.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/platform/input_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/session_environment.h"
@@ -152,9 +153,10 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
             const auto now = std::chrono::steady_clock::now();
             if (now - begin > std::chrono::seconds(1) &&
                 now - last_report > std::chrono::milliseconds(200)) {
-                std::printf("\rtick %llu of %llu (%.0f%%)", static_cast<unsigned long long>(t),
-                            static_cast<unsigned long long>(options.Ticks),
-                            100.0 * double(t) / double(options.Ticks));
+                const std::string share =
+                    Fixed_Text(100.0 * double(t) / double(options.Ticks), 0);
+                std::printf("\rtick %llu of %llu (%s%%)", static_cast<unsigned long long>(t),
+                            static_cast<unsigned long long>(options.Ticks), share.c_str());
                 std::fflush(stdout);
                 last_report = now;
                 reported = true;

@@ -1,13 +1,12 @@
 #include "sim/run/trace_writer.h"
 
 #include "ants/tolvek.h"
+#include "sim/experiment/decimal_text.h"
 #include "world/velbor.h"
 
 std::string TTrace_Writer::Real(double v) {
     if (v == 0) return "0"; // never "-0"
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    return General_Text(v, 17);
 }
 
 void TTrace_Writer::Line(const std::string& s) {

@@ -4,6 +4,7 @@ after Ctrl-C."""
 import os
 import signal
 import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -120,6 +121,9 @@ def test_one_simulation_at_a_time_and_a_closed_one_refuses():
         ({"settings": {"num_eggs": 2**40}}, ValueError, "num_eggs"),
         ({"seed": -1}, TypeError, ""),
         ({"seed": "x"}, TypeError, ""),
+        # As experiment() refuses them: True is no seed 1.
+        ({"seed": True}, TypeError, "seed takes a whole number, not True"),
+        ({"seed": False}, TypeError, "seed takes a whole number, not False"),
     ],
 )
 def test_bad_arguments_raise_and_leave_no_simulation_open(kwargs, error, says):
@@ -167,6 +171,59 @@ def test_other_threads_run_while_ticking():
         stop.set()
         worker.join()
     assert len(counted) > 100
+
+
+# A thread steps (or records) for hours; the main thread closes the Simulation meanwhile. Run in
+# an interpreter of its own, so that a crash is a failed case and not the end of the tests.
+CLOSE_WHILE_STEPPING = """
+import threading, time, velbor
+s = velbor.Simulation(seed=1)
+raised = []
+def work():
+    try:
+        STEPPING
+    except RuntimeError as e:
+        raised.append(str(e))
+worker = threading.Thread(target=work)
+worker.start()
+while s.tick < 300:
+    time.sleep(0.01)
+for look in (s.metrics, s.ants, s.woods, s.eggs, s.hill):
+    try:
+        look()
+        print("read while ticking")
+    except RuntimeError as e:
+        print("look:", "stepping in another thread" in str(e))
+try:
+    velbor.Simulation(seed=2)
+    print("second opened while ticking")
+except RuntimeError as e:
+    print("second:", "another velbor.Simulation is open" in str(e))
+CLOSE
+at = s.tick
+time.sleep(0.2)
+print("frozen:", s.tick == at)
+worker.join(60)
+print("worker ended:", not worker.is_alive())
+print("raised:", len(raised) == 1 and "closed" in raised[0])
+with velbor.Simulation(seed=1) as again:
+    again.step(40)
+    m = again.metrics()
+alone = velbor.run(40, seed=1, every=40)
+print("next run is whole:", all(int(list(alone[k])[-1]) == m[k] for k in m))
+"""
+
+
+@pytest.mark.parametrize("stepping", ["s.step(10**9)", "s.record(10**9, 1000)"])
+@pytest.mark.parametrize("close", ["s.close()", "s.__exit__(None, None, None)"])
+def test_close_from_another_thread_ends_the_step_at_a_tick(stepping, close):
+    script = CLOSE_WHILE_STEPPING.replace("STEPPING", stepping).replace("CLOSE", close)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["look: True"] * 5 + [
+        "second: True", "frozen: True", "worker ended: True", "raised: True",
+        "next run is whole: True"], done.stderr
 
 
 def test_an_experiment_gives_the_runners_table(tmp_path):
