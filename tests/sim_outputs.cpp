@@ -109,7 +109,7 @@ TEST_P(Sim_Failing_Experiment_Output, NamesTheFileAndTheReason) {
     const sim_process::Result r = Run_Sim(
         With_Experiment(std::string(c.args) + " --summary {D}/r.csv"), false, c.shell_prefix);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err, "velbor-sim: " + In(c.message) + "\n");
+    EXPECT_EQ(r.err, "velbor-sim: " + Text_In(c.message) + "\n");
     EXPECT_EQ(Slurp(Dir + "/r.csv"), "old\n");
 }
 
@@ -149,10 +149,10 @@ TEST_F(Sim_Full_Filesystem_Experiment, NamesTheOutputThatFailedFirst) {
         GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
     // 112 kB: the journal and half of the table fit, then the statistics come.
     const std::string script =
-        "unshare -rm sh -c 'd=" + Dir + " && mount -t tmpfs -o size=112k tmpfs $d && " +
-        std::string(VELBOR_SIM_PATH) +
-        " --seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 "
-        "--every 10 --quiet --table $d/t.csv --stats $d/st.csv 2>&1; echo status=$?'";
+        "unshare -rm sh -c 'd=\"$1\" && mount -t tmpfs -o size=112k tmpfs \"$d\" && \"$2\" "
+        "--seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 --every 10 --quiet "
+        "--table \"$d/t.csv\" --stats \"$d/st.csv\" 2>&1; echo status=$?' sh " +
+        Quoted(Dir) + " " + Quoted(VELBOR_SIM_PATH);
     FILE* p = popen(script.c_str(), "r");
     std::string out;
     for (int ch; (ch = fgetc(p)) != EOF;)

@@ -109,8 +109,10 @@ TEST_F(Sim_Table_Merge_Line_Ends, CrlfDrawsTheSameOutputsAgain) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 2)}) {
         { std::ofstream(Dir + "/c.csv", std::ios::binary) << text; }
-        ASSERT_EQ(
-            std::system(("cp " + Dir + "/t.csv.meta.json " + Dir + "/c.csv.meta.json").c_str()), 0);
+        ASSERT_EQ(std::system(("cp " + sim_process::Quoted(Dir + "/t.csv.meta.json") + " " +
+                               sim_process::Quoted(Dir + "/c.csv.meta.json"))
+                                  .c_str()),
+                  0);
         const sim_process::Result drawn = sim_process::Run(
             sim_process::Words(
                 "--merge c.csv --table m.csv --summary mu.csv --stats ms.csv --plot mp.png"),

@@ -161,15 +161,11 @@ class Program_Test : public QObject {
                                                    ? QFileDevice::ReadOwner
                                                    : QFileDevice::WriteOwner));
         }
-        const bool as_nobody = Is_Root() && kind != QLatin1String("folder");
-        if (as_nobody)
-            for (const QString& path : {Dir.path(), Dir.filePath(QStringLiteral("INI_Files")), ini})
-                QVERIFY(Hand_To_Nobody(QFile::encodeName(path).constData()));
-
+        // The file's permission bits are at work only without privileges.
         QProcess velbor;
-        if (as_nobody)
+        if (kind != QLatin1String("folder"))
             velbor.setChildProcessModifier([] {
-                if (!Become_Nobody()) ::_exit(99);
+                if (!Drop_Privileges()) ::_exit(99);
             });
         velbor.start(program, {});
         QVERIFY(velbor.waitForStarted());
