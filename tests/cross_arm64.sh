@@ -45,6 +45,11 @@ work="$VELBOR_ROOT/$dir/cross-check"
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
+# Without a session's runtime folder the runners make one in /tmp; this one goes with the rest.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 start=$SECONDS
 
 # compare NAME WHAT ARGS...: runs both runners with ARGS, in which {} stands for the folder
