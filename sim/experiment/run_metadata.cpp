@@ -59,19 +59,19 @@ QJsonObject TRun_Metadata::Options_Object(const std::vector<TGiven_Option>& give
     std::map<std::string, int> times;
     for (const TGiven_Option& g : given)
         ++times[g.Name];
+    // Each list is built apart and put in once: appending to one inside the object copies it.
+    std::map<std::string, QJsonArray> lists;
     QJsonObject object;
     for (const TGiven_Option& g : given) {
-        const QString name = Text(g.Name);
-        if (g.Flag) {
-            object[name] = true;
-        } else if (g.List || times[g.Name] > 1) {
-            QJsonArray values = object[name].toArray();
-            values.append(Text(g.Value));
-            object[name] = values;
-        } else {
-            object[name] = Text(g.Value);
-        }
+        if (g.Flag)
+            object[Text(g.Name)] = true;
+        else if (g.List || times[g.Name] > 1)
+            lists[g.Name].append(Text(g.Value));
+        else
+            object[Text(g.Name)] = Text(g.Value);
     }
+    for (auto& [name, values] : lists)
+        object[Text(name)] = std::move(values);
     return object;
 }
 
