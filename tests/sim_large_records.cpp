@@ -1,6 +1,6 @@
-// Records (<first output>.meta.json) of large experiments: they grow by a few
-// bytes a combination, --experiment and --merge read them back, memory stays
-// near that of as many repetitions, and repeated options cost linear time.
+// Records (<first output>.meta.json) of large experiments: they grow by a few bytes a
+// combination, --experiment and --merge read them back, memory stays near that of as many
+// repetitions, and repeated options cost linear time.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -18,12 +18,24 @@
 namespace {
 using sim_process::Words;
 
+// The sanitizer's quarantine keeps freed memory, so memory is measured only without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Under_Address_Sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Under_Address_Sanitizer = true;
+#else
+constexpr bool Under_Address_Sanitizer = false;
+#endif
+#else
+constexpr bool Under_Address_Sanitizer = false;
+#endif
+
 QJsonObject Record(const std::string& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(Slurp(path))).object();
 }
 
-// A run of velbor-sim in dir: its exit status, standard error and peak resident
-// memory.
+// A run of velbor-sim in dir: its exit status, standard error and peak resident memory.
 struct Measured {
     int status = -1;
     std::string err;
@@ -44,21 +56,22 @@ Measured Run_Measured(const std::string& args, const std::string& dir) {
     return m;
 }
 
-// A large experiment: how its combinations are given, their number, and the
-// record's bytes it may take for each.
+// A large experiment: how its combinations are given, their number, and the bytes of record and
+// of memory beyond that of as many repetitions it may take for each.
 struct Large_Case {
     const char* name;
-    const char* combinations; // {D} is a design file of Combinations rows
+    const char* combinations; // {D} is a design file of count rows
     long count;
     long record_bytes_each;
+    long memory_bytes_each;
 };
 
 class Sim_Large_Record : public sim_process::Folder,
                          public ::testing::WithParamInterface<Large_Case> {};
 
-// The record of a large experiment is small, is read back by --experiment (the
-// same table, byte for byte) and by --merge, and the experiment takes little
-// more memory than the same number of repetitions.
+// The record of a large experiment is small, is read back by --experiment (the same table, byte
+// for byte) and by --merge, and the experiment takes little more memory than the same number of
+// repetitions.
 TEST_P(Sim_Large_Record, StaysSmallAndReadsBack) {
     const Large_Case& c = GetParam();
     std::string combinations = c.combinations;
@@ -82,34 +95,30 @@ TEST_P(Sim_Large_Record, StaysSmallAndReadsBack) {
     const Measured merged = Run_Measured("--merge t.csv --summary u.csv --quiet", Dir);
     EXPECT_EQ(merged.status, 0) << merged.err;
 
-#if !defined(__SANITIZE_ADDRESS__)
-    // As many runs as repetitions of one combination: what the runs themselves
-    // take.
+    // As many runs as repetitions of one combination: what the runs themselves take.
+    if (Under_Address_Sanitizer) return;
     const Measured repeated =
         Run_Measured(cheap + "--repetitions " + std::to_string(c.count) + " --table r.csv", Dir);
     ASSERT_EQ(repeated.status, 0) << repeated.err;
-    EXPECT_LE(ran.peak_bytes, repeated.peak_bytes + 200 * c.count)
+    EXPECT_LE(ran.peak_bytes, repeated.peak_bytes + c.memory_bytes_each * c.count)
         << (ran.peak_bytes - repeated.peak_bytes) / c.count << " bytes a combination more";
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sim_Large_Record,
-    ::testing::Values(Large_Case{"grid_of_one_key", "--vary num_eggs=0:1:49999", 50000, 16},
-                      Large_Case{"grid_of_two_keys",
-                                 "--vary num_eggs=0:1:89 --vary num_vetvicek=0:1:555", 90 * 556,
-                                 16},
-                      // The design's rows are in the options too.
-                      Large_Case{"design", "--design {D}", 50000, 32},
-                      Large_Case{"sample",
-                                 "--sample lhs:50000 --vary num_eggs=0..90 --vary "
-                                 "num_vetvicek=0..1000",
-                                 50000, 16}),
+    ::testing::Values(
+        // Each combination had 1 250 bytes more memory and 256 bytes of record.
+        Large_Case{"grid_of_one_key", "--vary num_eggs=0:1:49999", 50000, 16, 40},
+        Large_Case{"grid_of_two_keys", "--vary num_eggs=0:1:89 --vary num_vetvicek=0:1:555",
+                   90 * 556, 16, 40},
+        // The design's rows are in the options too, and read from a file.
+        Large_Case{"design", "--design {D}", 50000, 32, 150},
+        Large_Case{"sample", "--sample lhs:50000 --vary num_eggs=0..90 --vary num_vetvicek=0..1000",
+                   50000, 16, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A record written before the combinations had their compact form, one object
-// of every setting per combination, still runs again and still merges its
-// table.
+// A record written before the combinations had their compact form, one object of every setting
+// per combination, still runs again and still merges its table.
 TEST_F(Sim_Large_Record, AnEarlierRecordWithEveryCombinationWholeIsStillRead) {
     const std::string args = "--seed 4 --ticks 30 --vary num_eggs=2,4 --repetitions 2 --every 10 ";
     ASSERT_EQ(sim_process::Run(Words(args + "--table t.csv --stats s.csv"), Dir).status, 0);
@@ -153,8 +162,8 @@ TEST_F(Sim_Large_Record, ANoteOnAMillionValuesTakesLinearTime) {
     EXPECT_LT(seconds, 5.0);
 }
 
-// A record that repeats an option many times runs in linear time, and its own
-// record lists every value again.
+// A record that repeats an option many times runs in linear time, and its own record lists every
+// value again.
 struct Repeated_Case {
     const char* name;
     const char* options; // the record's other options

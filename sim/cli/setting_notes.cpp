@@ -73,8 +73,8 @@ Setting_Notes(const TSim_Options& options,
                                                       : std::string("--design-rows");
     for (size_t k = 0; k < e.Design.Keys.size(); ++k) {
         TGiven column{design, e.Design.Keys[k], {}};
-        for (const std::vector<int32_t>& row : e.Design.Rows)
-            column.Values.push_back(row[k]);
+        for (size_t r = 0; r < e.Design.Rows(); ++r)
+            column.Values.push_back(e.Design.Row(r)[k]);
         given.push_back(std::move(column));
     }
     std::vector<std::string> notes;

@@ -97,6 +97,7 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
     }
     if (lines.size() == 1) return Refused(name + " has a header but no rows");
     if (lines.size() - 1 > Max_Rows) return Refused(name + " has more than 1000000 rows");
+    design.Values.reserve((lines.size() - 1) * design.Keys.size());
     for (size_t l = 1; l < lines.size(); ++l) {
         const std::string where =
             name + ": row " + std::to_string(l) + " (line " + std::to_string(l + 1) + ")";
@@ -105,16 +106,14 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
             return Refused(where + " has " + std::to_string(cells.size()) +
                            (cells.size() == 1 ? " cell" : " cells") + " where the header has " +
                            std::to_string(header.size()));
-        std::vector<int32_t> row;
         for (size_t c = skip; c < cells.size(); ++c) {
             int32_t v = 0;
             if (!Integer_Cell(cells[c], v))
                 return Refused(where + ", column " + std::to_string(c + 1) + " (" +
                                design.Keys[c - skip] + "): '" + Shown(cells[c]) +
                                "' is not a 32-bit integer");
-            row.push_back(v);
+            design.Values.push_back(v);
         }
-        design.Rows.push_back(std::move(row));
     }
     return {};
 }
@@ -136,10 +135,12 @@ std::string TDesign_File::Rows_Text(const TExperiment_Design& design) {
     std::string text;
     for (const std::string& key : design.Keys)
         text += (text.empty() ? "" : ",") + key;
-    for (const std::vector<int32_t>& row : design.Rows) {
-        text += ';';
-        for (size_t c = 0; c < row.size(); ++c)
-            text += (c ? "," : "") + std::to_string(row[c]);
+    for (size_t r = 0; r < design.Rows(); ++r) {
+        const std::span<const int32_t> row = design.Row(r);
+        for (size_t c = 0; c < row.size(); ++c) {
+            text += c ? ',' : ';';
+            text += std::to_string(row[c]);
+        }
     }
     return text;
 }
