@@ -1,6 +1,7 @@
 #include "sim/experiment/design_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "world/settings_keys.h"
@@ -132,14 +133,32 @@ TResult TDesign_File::Parse_Rows(const std::string& text, TExperiment_Design& de
 }
 
 std::string TDesign_File::Rows_Text(const TExperiment_Design& design) {
+    return Rows_Text(design.Keys, design.Rows(),
+                     [&](size_t r) -> std::span<const int32_t> { return design.Row(r); });
+}
+
+std::string TDesign_File::Rows_Text(const std::vector<std::string>& keys, size_t rows,
+                                    const std::function<std::span<const int32_t>(size_t)>& row) {
+    // Measured first, so that a million rows are held once, not in a buffer twice as large.
+    char digits[16];
+    auto cell = [&](int32_t v) {
+        return size_t(std::to_chars(digits, digits + 16, v).ptr - digits);
+    };
+    size_t size = 0;
+    for (const std::string& key : keys)
+        size += key.size() + 1;
+    for (size_t r = 0; r < rows; ++r)
+        for (const int32_t v : row(r))
+            size += cell(v) + 1;
     std::string text;
-    for (const std::string& key : design.Keys)
+    text.reserve(size);
+    for (const std::string& key : keys)
         text += (text.empty() ? "" : ",") + key;
-    for (size_t r = 0; r < design.Rows(); ++r) {
-        const std::span<const int32_t> row = design.Row(r);
-        for (size_t c = 0; c < row.size(); ++c) {
+    for (size_t r = 0; r < rows; ++r) {
+        const std::span<const int32_t> values = row(r);
+        for (size_t c = 0; c < values.size(); ++c) {
             text += c ? ',' : ';';
-            text += std::to_string(row[c]);
+            text.append(digits, cell(values[c]));
         }
     }
     return text;

@@ -112,16 +112,17 @@ void TRun_Metadata::Set_Experiment(const TExperiment_Plan& plan, const TSettings
     Set_Shared(file_settings, plan.Options().Sets, plan.Keys());
     Combination_Count_ = plan.Combinations();
     Rows_.clear();
-    if (!plan.Keys().empty()) {
-        for (const std::string& key : plan.Keys())
-            Rows_ += (&key == &plan.Keys().front() ? "" : ",") + key;
-        for (uint64_t c = 0; c < Combination_Count_; ++c) {
-            const std::vector<int32_t> values = plan.Values(c);
-            for (size_t k = 0; k < values.size(); ++k) {
-                Rows_ += k ? ',' : ';';
-                Rows_ += std::to_string(values[k]);
-            }
-        }
+    const TExperiment_Design& design = plan.Options().Experiment.Design;
+    Rows_Are_Design_ = !plan.Is_Grid() && design.Keys == Options_.Experiment.Design.Keys &&
+                       design.Values == Options_.Experiment.Design.Values;
+    if (!plan.Is_Grid()) {
+        Rows_ = TDesign_File::Rows_Text(design);
+    } else if (!plan.Keys().empty()) {
+        std::vector<int32_t> values;
+        Rows_ = TDesign_File::Rows_Text(plan.Keys(), Combination_Count_, [&](size_t c) {
+            values = plan.Values(c);
+            return std::span<const int32_t>(values);
+        });
     }
     uint64_t first = UINT64_MAX, last = 0;
     for (uint64_t r = 1; r <= plan.Runs(); ++r) {
@@ -144,6 +145,7 @@ void TRun_Metadata::Set_Single(const TSettings& file_settings) {
     Set_Shared(file_settings, Options_.Sets, {});
     Combination_Count_ = 1;
     Rows_.clear();
+    Rows_Are_Design_ = false;
     Add_Measuring(Options_, Runs_);
     Runs_["runs"] = Count(Options_.Runs);
     Runs_["repetitions"] = Count(Options_.Runs);
@@ -204,8 +206,9 @@ TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const
     if (!Options_.Experiment.Design_Path.empty()) {
         options.remove(QStringLiteral("design"));
         options[QStringLiteral("design-rows")] = "";
-        design_rows = TDesign_File::Rows_Text(Options_.Experiment.Design);
-        texts.emplace_back("design-rows", &design_rows);
+        // The same text as the combinations' rows when they are this design's: held once.
+        if (!Rows_Are_Design_) design_rows = TDesign_File::Rows_Text(Options_.Experiment.Design);
+        texts.emplace_back("design-rows", Rows_Are_Design_ ? &Rows_ : &design_rows);
     }
     QJsonObject record{{"program", Program()},
                        {"options", options},

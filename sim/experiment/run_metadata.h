@@ -60,5 +60,6 @@ class TRun_Metadata {
     uint64_t Combination_Count_ = 0;
     QJsonObject Shared_; // the settings every combination has
     std::string Rows_;   // "KEY,KEY;V,V;V,V": the varied keys and each combination's values
+    bool Rows_Are_Design_ = false; // Rows_ is also the text of the options' design
     std::vector<std::string> Parts_;
 };
