@@ -60,18 +60,17 @@ TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
                               {"stats", Q(Dir + "/s.csv")}};
     EXPECT_EQ(record["options"].toObject(), options);
 
-    const QJsonArray combinations = record["combinations"].toArray();
-    ASSERT_EQ(combinations.size(), 2);
-    for (int c = 0; c < 2; ++c) {
-        const QJsonObject settings = combinations[c].toObject();
-        EXPECT_EQ(settings.size(), int(Setting_Keys().size()));
-        for (const TSetting_Key& k : Setting_Keys()) {
-            const int expected = k.Key == std::string("num_eggs")     ? 2 + 2 * c
-                                 : k.Key == std::string("num_tolvek") ? 40
-                                                                      : k.Default;
-            EXPECT_EQ(settings[k.Key].toInt(-1), expected) << k.Key;
-        }
+    // Every setting of every combination: those they share, then each one's varied values.
+    const QJsonObject combinations = record["combinations"].toObject();
+    EXPECT_EQ(combinations["count"].toInt(), 2);
+    const QJsonObject settings = combinations["settings"].toObject();
+    EXPECT_EQ(settings.size(), int(Setting_Keys().size()) - 1);
+    for (const TSetting_Key& k : Setting_Keys()) {
+        if (k.Key == std::string("num_eggs")) continue;
+        EXPECT_EQ(settings[k.Key].toInt(-1), k.Key == std::string("num_tolvek") ? 40 : k.Default)
+            << k.Key;
     }
+    EXPECT_EQ(combinations["rows"].toString(), "num_eggs;2;4");
     const QJsonObject runs = record["runs"].toObject();
     EXPECT_EQ(runs["ticks"].toInt(), 30);
     EXPECT_EQ(runs["every"].toInt(), 10);
@@ -175,8 +174,10 @@ TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
                                                          {"no-draw", true},
                                                          {"set", QJsonArray{"num_eggs=3"}},
                                                          {"csv", Q(Dir + "/r.csv")}}));
-    ASSERT_EQ(record["combinations"].toArray().size(), 1);
-    EXPECT_EQ(record["combinations"][0]["num_eggs"].toInt(), 3);
+    EXPECT_EQ(record["combinations"]["count"].toInt(), 1);
+    EXPECT_EQ(record["combinations"]["settings"].toObject().size(), int(Setting_Keys().size()));
+    EXPECT_EQ(record["combinations"]["settings"]["num_eggs"].toInt(), 3);
+    EXPECT_FALSE(record["combinations"].toObject().contains("rows"));
     EXPECT_EQ(record["runs"]["seeds"]["first"].toString(), "9");
     EXPECT_EQ(record["runs"]["ticks"].toInt(), 7);
 }
@@ -275,7 +276,8 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
     const QJsonObject record = Record(Dir + "/b/t.csv.meta.json");
     EXPECT_EQ(record["merged_parts"].toArray(),
               (QJsonArray{"part1.csv.journal", "part2.csv.journal"}));
-    EXPECT_EQ(record["combinations"].toArray().size(), 2);
+    EXPECT_EQ(record["combinations"]["count"].toInt(), 2);
+    EXPECT_EQ(record["combinations"]["rows"].toString(), "num_eggs;1;5");
     // The merge's own record makes the merge again.
     ASSERT_EQ(mkdir((Dir + "/b/c").c_str(), 0755), 0);
     const sim_process::Result remerged =

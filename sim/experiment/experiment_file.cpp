@@ -16,6 +16,10 @@
 namespace {
 using TGiven = std::vector<TGiven_Option>;
 
+// Room for the largest record an experiment writes: a design's rows twice (options and
+// combinations), from a design file of up to 64 MiB, and the rest.
+constexpr size_t Largest_Record_MiB = 256;
+
 TResult Refused(std::string message) {
     return TResult::Fail(TFailure_Kind::Usage, std::move(message));
 }
@@ -124,9 +128,12 @@ TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) 
 TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
     const std::string where = "experiment file " + path;
     std::string text;
-    if (TResult read = Read_Whole_Input(path, text, "experiment file"); !read) return read;
+    if (TResult read = Read_Whole_Input(path, text, "experiment file", Largest_Record_MiB); !read)
+        return read;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error);
+    std::string().swap(text); // the document holds what it needs
     if (document.isNull())
         return Refused(where + " is not JSON: " + error.errorString().toStdString() + " at byte " +
                        std::to_string(error.offset));
@@ -134,8 +141,13 @@ TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
     if (!document.isObject() || !root.value("options").isObject())
         return Refused(where + " holds no \"options\" object");
     if (settings) {
-        const QJsonObject first = root.value("combinations").toArray().first().toObject();
-        for (auto it = first.begin(); it != first.end(); ++it)
+        // The settings every combination shares; an earlier record wrote each combination
+        // whole, and the first one's settings serve, its varied values replaced by the runs'.
+        const QJsonValue combinations = root.value("combinations");
+        const QJsonObject shared = combinations.isArray()
+                                       ? combinations.toArray().first().toObject()
+                                       : combinations.toObject().value("settings").toObject();
+        for (auto it = shared.begin(); it != shared.end(); ++it)
             if (it.value().isDouble())
                 settings->emplace_back(it.key().toStdString(), it.value().toInt());
     }
