@@ -1,16 +1,13 @@
 // Records (<first output>.meta.json) of large experiments: they grow by a few bytes a
-// combination, --experiment and --merge read them back, memory stays near that of as many
-// repetitions, and repeated options cost linear time.
+// combination, --experiment and --merge read them back, and a record that repeats an option many
+// times runs with every value. Their time and memory are measured by bench/record_scale.sh.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include "tests/sim_process.h"
 #include "world/settings_keys.h"
@@ -18,60 +15,24 @@
 namespace {
 using sim_process::Words;
 
-// The sanitizer's quarantine keeps freed memory, so memory is measured only without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Under_Address_Sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Under_Address_Sanitizer = true;
-#else
-constexpr bool Under_Address_Sanitizer = false;
-#endif
-#else
-constexpr bool Under_Address_Sanitizer = false;
-#endif
-
 QJsonObject Record(const std::string& path) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(Slurp(path))).object();
 }
 
-// A run of velbor-sim in dir: its exit status, standard error and peak resident memory.
-struct Measured {
-    int status = -1;
-    std::string err;
-    long peak_bytes = 0;
-};
-
-Measured Run_Measured(const std::string& args, const std::string& dir) {
-    const std::string out = dir + "/run.out", err = dir + "/run.err";
-    const pid_t pid = sim_process::Start(Words(args), dir, out, err);
-    int status = 0;
-    rusage usage{};
-    Measured m;
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) m.status = WEXITSTATUS(status);
-    m.peak_bytes = usage.ru_maxrss * 1024L; // the largest of the process and its workers
-    m.err = Slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return m;
-}
-
-// A large experiment: how its combinations are given, their number, and the bytes of record and
-// of memory beyond that of as many repetitions it may take for each.
+// A large experiment: how its combinations are given, their number, and the bytes of record it
+// may take for each.
 struct Large_Case {
     const char* name;
     const char* combinations; // {D} is a design file of count rows
     long count;
     long record_bytes_each;
-    long memory_bytes_each;
 };
 
 class Sim_Large_Record : public sim_process::Folder,
                          public ::testing::WithParamInterface<Large_Case> {};
 
-// The record of a large experiment is small, is read back by --experiment (the same table, byte
-// for byte) and by --merge, and the experiment takes little more memory than the same number of
-// repetitions.
+// The record of a large experiment is small, and is read back by --experiment (the same table,
+// byte for byte) and by --merge.
 TEST_P(Sim_Large_Record, StaysSmallAndReadsBack) {
     const Large_Case& c = GetParam();
     std::string combinations = c.combinations;
@@ -83,38 +44,33 @@ TEST_P(Sim_Large_Record, StaysSmallAndReadsBack) {
         combinations.replace(at, 3, "d.csv");
     }
     const std::string cheap = "--seed 3 --ticks 0 --set num_tolvek=1 --quiet ";
-    const Measured ran = Run_Measured(cheap + combinations + " --table t.csv", Dir);
+    const sim_process::Result ran =
+        sim_process::Run(Words(cheap + combinations + " --table t.csv"), Dir);
     ASSERT_EQ(ran.status, 0) << ran.err;
     const long bytes = long(Slurp(Dir + "/t.csv.meta.json").size());
     EXPECT_LE(bytes, 8192 + c.record_bytes_each * c.count)
         << bytes / c.count << " bytes a combination";
 
-    const Measured again = Run_Measured("--experiment t.csv.meta.json --table t2.csv --quiet", Dir);
+    const sim_process::Result again =
+        sim_process::Run(Words("--experiment t.csv.meta.json --table t2.csv --quiet"), Dir);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(Slurp(Dir + "/t2.csv") == Slurp(Dir + "/t.csv"));
-    const Measured merged = Run_Measured("--merge t.csv --summary u.csv --quiet", Dir);
+    const sim_process::Result merged =
+        sim_process::Run(Words("--merge t.csv --summary u.csv --quiet"), Dir);
     EXPECT_EQ(merged.status, 0) << merged.err;
-
-    // As many runs as repetitions of one combination: what the runs themselves take.
-    if (Under_Address_Sanitizer) return;
-    const Measured repeated =
-        Run_Measured(cheap + "--repetitions " + std::to_string(c.count) + " --table r.csv", Dir);
-    ASSERT_EQ(repeated.status, 0) << repeated.err;
-    EXPECT_LE(ran.peak_bytes, repeated.peak_bytes + c.memory_bytes_each * c.count)
-        << (ran.peak_bytes - repeated.peak_bytes) / c.count << " bytes a combination more";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sim_Large_Record,
     ::testing::Values(
-        // Each combination had 1 250 bytes more memory and 256 bytes of record.
-        Large_Case{"grid_of_one_key", "--vary num_eggs=0:1:49999", 50000, 16, 40},
+        // Each combination had 256 bytes of record.
+        Large_Case{"grid_of_one_key", "--vary num_eggs=0:1:49999", 50000, 16},
         Large_Case{"grid_of_two_keys", "--vary num_eggs=0:1:89 --vary num_vetvicek=0:1:555",
-                   90 * 556, 16, 40},
-        // The design's rows are in the options too, and read from a file.
-        Large_Case{"design", "--design {D}", 50000, 32, 150},
+                   90 * 556, 16},
+        // The design's rows are in the options too.
+        Large_Case{"design", "--design {D}", 50000, 32},
         Large_Case{"sample", "--sample lhs:50000 --vary num_eggs=0..90 --vary num_vetvicek=0..1000",
-                   50000, 16, 100}),
+                   50000, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A record written before the combinations had their compact form, one object of every setting
@@ -146,24 +102,18 @@ TEST_F(Sim_Large_Record, AnEarlierRecordWithEveryCombinationWholeIsStillRead) {
               Record(Dir + "/t2.csv.meta.json")["combinations"]);
 }
 
-// The note on values outside the world's range counts a million of them in linear time.
-TEST_F(Sim_Large_Record, ANoteOnAMillionValuesTakesLinearTime) {
-    const auto begin = std::chrono::steady_clock::now();
+// The note on values outside the world's range counts a million of them.
+TEST_F(Sim_Large_Record, ANoteCountsAMillionValues) {
     const sim_process::Result r = sim_process::Run(
         Words("--seed 1 --ticks 0 --vary num_tolvek=0:1:999999 --shard 1/1000000 --table t.csv "
               "--quiet"),
         Dir);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "velbor-sim: note: --vary num_tolvek=1001,1002,1003,1004,1005,... (998999 "
                      "values) are outside 0..1000, the range the world uses; 1000 is used\n");
-    // Quadratic, this took 56 s.
-    EXPECT_LT(seconds, 5.0);
 }
 
-// A record that repeats an option many times runs in linear time, and its own record lists every
-// value again.
+// A record that repeats an option many times runs, and its own record lists every value again.
 struct Repeated_Case {
     const char* name;
     const char* options; // the record's other options
@@ -172,7 +122,7 @@ struct Repeated_Case {
 class Sim_Repeated_Options : public sim_process::Folder,
                              public ::testing::WithParamInterface<Repeated_Case> {};
 
-TEST_P(Sim_Repeated_Options, TakeLinearTime) {
+TEST_P(Sim_Repeated_Options, AreAllListedAgain) {
     constexpr int Count = 200000;
     {
         std::ofstream file(Dir + "/r.json");
@@ -181,13 +131,8 @@ TEST_P(Sim_Repeated_Options, TakeLinearTime) {
             file << (i ? "," : "") << "\"num_eggs=" << i % 90 << '"';
         file << "]}}";
     }
-    const auto begin = std::chrono::steady_clock::now();
     const sim_process::Result r = sim_process::Run(Words("--experiment r.json --quiet"), Dir);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_EQ(r.status, 0) << r.err;
-    // Quadratic, this took 26 s.
-    EXPECT_LT(seconds, 5.0);
     EXPECT_EQ(Record(Dir + "/o.csv.meta.json")["options"].toObject()["set"].toArray().size(),
               Count);
 }
