@@ -375,3 +375,62 @@ INSTANTIATE_TEST_SUITE_P(
                  "--experiment {F}", "option seed is an empty list"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace
+
+namespace {
+// A record is run again only on the settings it was made with: the settings file changed since
+// is refused, naming the first value that differs; a change to a key the runs vary is theirs.
+struct Settings_Change_Case {
+    const char* name;
+    const char* made;    // the run or experiment, with {I} the settings file
+    const char* changed; // the settings file's content when it runs again
+    const char* refusal; // empty when it runs again, with the same table or CSV
+};
+
+class Sim_Record_Settings : public sim_process::Folder,
+                            public ::testing::WithParamInterface<Settings_Change_Case> {};
+
+TEST_P(Sim_Record_Settings, AreThoseItWasMadeWith) {
+    const Settings_Change_Case& c = GetParam();
+    ASSERT_EQ(mkdir((Dir + "/again").c_str(), 0755), 0);
+    const std::string ini = Dir + "/my.ini";
+    std::ofstream(ini) << "[Options]\nnum_tolvek=20\nnum_eggs=3\n";
+    std::string made = c.made;
+    made.replace(made.find("{I}"), 3, ini);
+    ASSERT_EQ(sim_process::Run(Words(made + " --quiet"), Dir).status, 0);
+    std::ofstream(ini) << c.changed;
+    const sim_process::Result r =
+        sim_process::Run(Words("--experiment ../out.csv.meta.json --quiet"), Dir + "/again");
+    if (*c.refusal == '\0') {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Slurp(Dir + "/again/out.csv"), Slurp(Dir + "/out.csv"));
+        return;
+    }
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "velbor-sim: option --experiment: " + std::string(c.refusal) +
+                         " now where the record ../out.csv.meta.json has 20: settings file " + ini +
+                         " changed since it was made\n");
+    EXPECT_FALSE(std::ifstream(Dir + "/again/out.csv").good());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Record_Settings,
+    ::testing::Values(
+        Settings_Change_Case{"experiment_unchanged",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=20\nnum_eggs=3\n", ""},
+        Settings_Change_Case{"experiment_changed",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=30\nnum_eggs=3\n", "num_tolvek is 30"},
+        Settings_Change_Case{"experiment_varied_key_changed",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=20\nnum_eggs=7\n", ""},
+        Settings_Change_Case{"design_changed",
+                             "--ini {I} --seed 1 --ticks 30 --design-rows num_eggs;1;2 "
+                             "--table out.csv",
+                             "[Options]\nnum_tolvek=30\n", "num_tolvek is 30"},
+        Settings_Change_Case{"single_run_changed", "--ini {I} --seed 1 --ticks 30 --csv out.csv",
+                             "[Options]\nnum_tolvek=30\nnum_eggs=3\n", "num_tolvek is 30"},
+        Settings_Change_Case{"single_run_key_gone", "--ini {I} --seed 1 --ticks 30 --csv out.csv",
+                             "[Options]\nnum_eggs=3\n", "num_tolvek is 30"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace

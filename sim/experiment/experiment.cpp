@@ -274,6 +274,8 @@ TResult TExperiment::Run_Runs() {
         return TResult::Fail(read.Kind() == TFailure_Kind::Stopped ? TFailure_Kind::Stopped
                                                                    : TFailure_Kind::Usage,
                              read.Message());
+    if (TResult same = Check_Recorded_Settings(Options_, runner.File_Settings()); !same)
+        return same;
     for (const std::string& note : Setting_Notes(Options_, runner.File_Settings()))
         Say(note);
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
