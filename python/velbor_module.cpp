@@ -314,7 +314,8 @@ py::list Settings_List() {
 }
 
 // Runs the experiment of velbor-sim's command line args on its worker processes. Refusals raise
-// ValueError with velbor-sim's message, failures RuntimeError, a stop KeyboardInterrupt.
+// ValueError with velbor-sim's message, failures RuntimeError, a stop KeyboardInterrupt. What
+// velbor-sim would print becomes Python warnings: the module writes to no stream of the process.
 void Run_Experiment(const std::vector<std::string>& args) {
     if (Live)
         throw std::runtime_error("an experiment's runs take the process's simulation state: "
@@ -323,11 +324,19 @@ void Run_Experiment(const std::vector<std::string>& args) {
     if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
         throw py::value_error(parsed.Message());
     TResult ran;
+    TExperiment_Lines lines;
     {
         const TStop_Signals_Scope stops;
         py::gil_scoped_release free;
-        ran = TExperiment(options).Run();
+        ran = TExperiment(options, &lines).Run();
     }
+    // Level 2: the warning points at the caller of velbor.experiment(). Warnings made errors
+    // stop a finished experiment, as asked, but never hide why one failed.
+    for (const std::string& line : lines.Said)
+        if (PyErr_WarnEx(PyExc_UserWarning, line.c_str(), 2) < 0) {
+            if (ran) throw py::error_already_set();
+            PyErr_Clear();
+        }
     if (ran) return;
     switch (ran.Kind()) {
     case TFailure_Kind::Usage:

@@ -133,6 +133,7 @@ TResult Run_Single(const TSim_Options& options) {
         return checked;
     TSim_Runner runner(options.Ini_Path);
     if (TResult read = runner.Read_Settings_File(); !read) return read;
+    if (TResult same = Check_Recorded_Settings(options, runner.File_Settings()); !same) return same;
     for (const std::string& note : Setting_Notes(options, runner.File_Settings()))
         std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
     // Drawing needs a GUI application for fonts; it never needs a display.

@@ -41,6 +41,14 @@ std::vector<std::vector<std::string>> Csv(const std::string& text) {
     return rows;
 }
 
+// A design's rows, one vector each.
+std::vector<std::vector<int32_t>> Rows_Of(const TExperiment_Design& design) {
+    std::vector<std::vector<int32_t>> rows;
+    for (size_t r = 0; r < design.Rows(); ++r)
+        rows.emplace_back(design.Row(r).begin(), design.Row(r).end());
+    return rows;
+}
+
 // A design file's text and what it is read as.
 struct Read_Case {
     const char* name;
@@ -56,12 +64,12 @@ TEST_P(Design_Read, GivesTheRowsAndReadsBackFromItsOneLineForm) {
     const TResult parsed = TDesign_File::Parse(GetParam().text, "d.csv", design);
     ASSERT_TRUE(parsed) << parsed.Message();
     EXPECT_EQ(design.Keys, GetParam().keys);
-    EXPECT_EQ(design.Rows, GetParam().rows);
+    EXPECT_EQ(Rows_Of(design), GetParam().rows);
     TExperiment_Design again;
     const TResult reread = TDesign_File::Parse_Rows(TDesign_File::Rows_Text(design), again);
     ASSERT_TRUE(reread) << reread.Message();
     EXPECT_EQ(again.Keys, design.Keys);
-    EXPECT_EQ(again.Rows, design.Rows);
+    EXPECT_EQ(again.Values, design.Values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,9 +189,13 @@ TEST(Latin_Hypercube, PutsOnePointInEveryStratumOfEveryRange) {
         {0, 9}, {10, 99}, {-5, 5}, {7, 7}, {INT32_MIN, INT32_MAX}, {1, 1000000}};
     for (const uint64_t points : {1u, 2u, 7u, 10u, 64u, 1000u})
         for (const uint64_t seed : {0ull, 1ull, 18446744073709551615ull}) {
-            const auto rows = TLatin_Hypercube::Draw(seed, points, ranges);
-            ASSERT_EQ(rows.size(), points);
-            EXPECT_EQ(rows, TLatin_Hypercube::Draw(seed, points, ranges));
+            const std::vector<int32_t> values = TLatin_Hypercube::Draw(seed, points, ranges);
+            ASSERT_EQ(values.size(), points * ranges.size());
+            EXPECT_EQ(values, TLatin_Hypercube::Draw(seed, points, ranges));
+            std::vector<std::vector<int32_t>> rows;
+            for (size_t i = 0; i < values.size(); i += ranges.size())
+                rows.emplace_back(values.begin() + long(i),
+                                  values.begin() + long(i + ranges.size()));
             for (size_t k = 0; k < ranges.size(); ++k) {
                 const auto [low, high] = ranges[k];
                 const uint64_t width = uint64_t(int64_t(high) - int64_t(low)) + 1;

@@ -60,18 +60,17 @@ TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
                               {"stats", Q(Dir + "/s.csv")}};
     EXPECT_EQ(record["options"].toObject(), options);
 
-    const QJsonArray combinations = record["combinations"].toArray();
-    ASSERT_EQ(combinations.size(), 2);
-    for (int c = 0; c < 2; ++c) {
-        const QJsonObject settings = combinations[c].toObject();
-        EXPECT_EQ(settings.size(), int(Setting_Keys().size()));
-        for (const TSetting_Key& k : Setting_Keys()) {
-            const int expected = k.Key == std::string("num_eggs")     ? 2 + 2 * c
-                                 : k.Key == std::string("num_tolvek") ? 40
-                                                                      : k.Default;
-            EXPECT_EQ(settings[k.Key].toInt(-1), expected) << k.Key;
-        }
+    // Every setting of every combination: those they share, then each one's varied values.
+    const QJsonObject combinations = record["combinations"].toObject();
+    EXPECT_EQ(combinations["count"].toInt(), 2);
+    const QJsonObject settings = combinations["settings"].toObject();
+    EXPECT_EQ(settings.size(), int(Setting_Keys().size()) - 1);
+    for (const TSetting_Key& k : Setting_Keys()) {
+        if (k.Key == std::string("num_eggs")) continue;
+        EXPECT_EQ(settings[k.Key].toInt(-1), k.Key == std::string("num_tolvek") ? 40 : k.Default)
+            << k.Key;
     }
+    EXPECT_EQ(combinations["rows"].toString(), "num_eggs;2;4");
     const QJsonObject runs = record["runs"].toObject();
     EXPECT_EQ(runs["ticks"].toInt(), 30);
     EXPECT_EQ(runs["every"].toInt(), 10);
@@ -175,8 +174,10 @@ TEST_F(Sim_Metadata, ASingleRunRecordsItsSettingsAndSeeds) {
                                                          {"no-draw", true},
                                                          {"set", QJsonArray{"num_eggs=3"}},
                                                          {"csv", Q(Dir + "/r.csv")}}));
-    ASSERT_EQ(record["combinations"].toArray().size(), 1);
-    EXPECT_EQ(record["combinations"][0]["num_eggs"].toInt(), 3);
+    EXPECT_EQ(record["combinations"]["count"].toInt(), 1);
+    EXPECT_EQ(record["combinations"]["settings"].toObject().size(), int(Setting_Keys().size()));
+    EXPECT_EQ(record["combinations"]["settings"]["num_eggs"].toInt(), 3);
+    EXPECT_FALSE(record["combinations"].toObject().contains("rows"));
     EXPECT_EQ(record["runs"]["seeds"]["first"].toString(), "9");
     EXPECT_EQ(record["runs"]["ticks"].toInt(), 7);
 }
@@ -278,7 +279,8 @@ TEST_F(Sim_Experiment_Again, ShardsOfTheRecordMergeAndResume) {
     const QJsonObject record = Record(Dir + "/b/t.csv.meta.json");
     EXPECT_EQ(record["merged_parts"].toArray(),
               (QJsonArray{"part1.csv.journal", "part2.csv.journal"}));
-    EXPECT_EQ(record["combinations"].toArray().size(), 2);
+    EXPECT_EQ(record["combinations"]["count"].toInt(), 2);
+    EXPECT_EQ(record["combinations"]["rows"].toString(), "num_eggs;1;5");
     // The merge's own record makes the merge again.
     ASSERT_EQ(mkdir((Dir + "/b/c").c_str(), 0755), 0);
     const sim_process::Result remerged =
@@ -376,5 +378,64 @@ INSTANTIATE_TEST_SUITE_P(
                  "--experiment {F}", "option set is an empty list"},
         Bad_File{"empty_seed", R"({"options": {"seed": [], "ticks": 50, "runs": 2}})",
                  "--experiment {F}", "option seed is an empty list"}),
+    [](const auto& info) { return std::string(info.param.name); });
+} // namespace
+
+namespace {
+// A record is run again only on the settings it was made with: the settings file changed since
+// is refused, naming the first value that differs; a change to a key the runs vary is theirs.
+struct Settings_Change_Case {
+    const char* name;
+    const char* made;    // the run or experiment, with {I} the settings file
+    const char* changed; // the settings file's content when it runs again
+    const char* refusal; // empty when it runs again, with the same table or CSV
+};
+
+class Sim_Record_Settings : public sim_process::Folder,
+                            public ::testing::WithParamInterface<Settings_Change_Case> {};
+
+TEST_P(Sim_Record_Settings, AreThoseItWasMadeWith) {
+    const Settings_Change_Case& c = GetParam();
+    ASSERT_EQ(mkdir((Dir + "/again").c_str(), 0755), 0);
+    const std::string ini = Dir + "/my.ini";
+    std::ofstream(ini) << "[Options]\nnum_tolvek=20\nnum_eggs=3\n";
+    std::string made = c.made;
+    made.replace(made.find("{I}"), 3, ini);
+    ASSERT_EQ(sim_process::Run(Words(made + " --quiet"), Dir).status, 0);
+    std::ofstream(ini) << c.changed;
+    const sim_process::Result r =
+        sim_process::Run(Words("--experiment ../out.csv.meta.json --quiet"), Dir + "/again");
+    if (*c.refusal == '\0') {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Slurp(Dir + "/again/out.csv"), Slurp(Dir + "/out.csv"));
+        return;
+    }
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "velbor-sim: option --experiment: " + std::string(c.refusal) +
+                         " now where the record ../out.csv.meta.json has 20: settings file " + ini +
+                         " changed since it was made\n");
+    EXPECT_FALSE(std::ifstream(Dir + "/again/out.csv").good());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sim_Record_Settings,
+    ::testing::Values(
+        Settings_Change_Case{"experiment_unchanged",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=20\nnum_eggs=3\n", ""},
+        Settings_Change_Case{"experiment_changed",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=30\nnum_eggs=3\n", "num_tolvek is 30"},
+        Settings_Change_Case{"experiment_varied_key_changed",
+                             "--ini {I} --seed 1 --ticks 30 --vary num_eggs=1,2 --table out.csv",
+                             "[Options]\nnum_tolvek=20\nnum_eggs=7\n", ""},
+        Settings_Change_Case{"design_changed",
+                             "--ini {I} --seed 1 --ticks 30 --design-rows num_eggs;1;2 "
+                             "--table out.csv",
+                             "[Options]\nnum_tolvek=30\n", "num_tolvek is 30"},
+        Settings_Change_Case{"single_run_changed", "--ini {I} --seed 1 --ticks 30 --csv out.csv",
+                             "[Options]\nnum_tolvek=30\nnum_eggs=3\n", "num_tolvek is 30"},
+        Settings_Change_Case{"single_run_key_gone", "--ini {I} --seed 1 --ticks 30 --csv out.csv",
+                             "[Options]\nnum_eggs=3\n", "num_tolvek is 30"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -52,7 +52,7 @@ def _values(key, values):
 
 
 def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jobs=None,
-               same_seeds=False, design=None, settings=None):
+               same_seeds=False, design=None, settings=None, progress=False):
     """An experiment as velbor-sim runs it, on the same worker processes; its table.
 
     vary maps setting keys to their values: a list of integers, or velbor-sim's text
@@ -61,6 +61,10 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
     same_seeds gives every combination the same seeds, design names a CSV file of settings
     rows, settings fixes other keys. Returns the rows of velbor-sim's --table: a
     pandas.DataFrame, or a dict of NumPy arrays without pandas.
+
+    Nothing is written to standard output or error: velbor-sim's notes on the settings and its
+    failed runs come as warnings (UserWarning). progress=True shows velbor-sim's progress line
+    on standard error.
     """
     import os
     import tempfile
@@ -83,6 +87,8 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
         args += ["--same-seeds"]
     if design is not None:
         args += ["--design", os.fspath(design)]
+    if not progress:
+        args += ["--quiet"]
     with tempfile.TemporaryDirectory(prefix="velbor-") as folder:
         table = os.path.join(folder, "table.csv")
         _velbor._experiment(args + ["--table", table])

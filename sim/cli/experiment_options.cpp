@@ -420,7 +420,7 @@ TResult Complete_Design(TSim_Options& o) {
         if (!o.Seed) return {};
         for (const TExperiment_Vary& v : e.Vary)
             e.Design.Keys.push_back(v.Key);
-        e.Design.Rows = TLatin_Hypercube::Draw(*o.Seed, e.Sample_Points, ranges);
+        e.Design.Values = TLatin_Hypercube::Draw(*o.Seed, e.Sample_Points, ranges);
         return {};
     }
     for (const TExperiment_Vary& v : e.Vary) {
@@ -503,7 +503,7 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
         runs = runs > Max_Runs || n > Max_Runs ? Max_Runs + 1 : runs * n;
     };
     if (!e.Design.Keys.empty())
-        times(e.Design.Rows.size());
+        times(e.Design.Rows());
     else
         for (const TExperiment_Vary& v : e.Vary)
             times(v.Values.size());

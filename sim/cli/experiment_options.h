@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,17 @@ struct TExperiment_Vary {
 };
 
 // Combinations given one by one rather than as a grid: --design's rows, --sample's points.
+// The rows are kept one after another in one array: a million of them take 4 bytes a value.
 struct TExperiment_Design {
-    std::vector<std::string> Keys;          // settings keys, each once, as in the settings file
-    std::vector<std::vector<int32_t>> Rows; // one value per key in each
+    std::vector<std::string> Keys; // settings keys, each once, as in the settings file
+    std::vector<int32_t> Values;   // the rows one after another, one value per key in each
+
+    // How many rows there are.
+    size_t Rows() const { return Keys.empty() ? 0 : Values.size() / Keys.size(); }
+    // The values of row r.
+    std::span<const int32_t> Row(size_t r) const {
+        return {Values.data() + r * Keys.size(), Keys.size()};
+    }
 };
 
 // A condition on one metric that ends a run early.

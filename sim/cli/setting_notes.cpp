@@ -18,23 +18,24 @@ constexpr size_t Values_Shown = 5;
 
 void Add_Notes(const TGiven& given, std::vector<std::string>& notes) {
     const TSetting_Key& key = *Find_Setting_Key(given.Key);
-    // Values clamped to the same end share a note; each value is named once.
+    // Values clamped to the same end share a note; each value is named once, the first few in
+    // the order given. Counted by sorting, so that a million values take no quadratic time.
     std::map<int32_t, std::vector<int32_t>> by_used;
-    for (const int32_t v : given.Values) {
-        const int32_t used = World_Value(key, v);
-        std::vector<int32_t>& values = by_used[used];
-        if (used != v && std::find(values.begin(), values.end(), v) == values.end())
-            values.push_back(v);
-    }
-    for (const auto& [used, values] : by_used) {
-        if (values.empty()) continue;
+    for (const int32_t v : given.Values)
+        if (const int32_t used = World_Value(key, v); used != v) by_used[used].push_back(v);
+    for (auto& [used, values] : by_used) {
+        std::vector<int32_t> shown;
+        for (size_t i = 0; i < values.size() && shown.size() < Values_Shown; ++i)
+            if (std::find(shown.begin(), shown.end(), values[i]) == shown.end())
+                shown.push_back(values[i]);
+        std::sort(values.begin(), values.end());
+        const size_t distinct = size_t(std::unique(values.begin(), values.end()) - values.begin());
         std::string list;
-        for (size_t i = 0; i < std::min(values.size(), Values_Shown); ++i)
-            list += (i ? "," : "") + std::to_string(values[i]);
-        if (values.size() > Values_Shown)
-            list += ",... (" + std::to_string(values.size()) + " values)";
+        for (size_t i = 0; i < shown.size(); ++i)
+            list += (i ? "," : "") + std::to_string(shown[i]);
+        if (distinct > Values_Shown) list += ",... (" + std::to_string(distinct) + " values)";
         notes.push_back("note: " + given.Source + " " + key.Key + "=" + list +
-                        (values.size() > 1 ? " are" : " is") + " outside " +
+                        (distinct > 1 ? " are" : " is") + " outside " +
                         std::to_string(key.World_Min) + ".." + std::to_string(key.World_Max) +
                         ", the range the world uses; " + std::to_string(used) + " is used");
     }
@@ -72,8 +73,8 @@ Setting_Notes(const TSim_Options& options,
                                                       : std::string("--design-rows");
     for (size_t k = 0; k < e.Design.Keys.size(); ++k) {
         TGiven column{design, e.Design.Keys[k], {}};
-        for (const std::vector<int32_t>& row : e.Design.Rows)
-            column.Values.push_back(row[k]);
+        for (size_t r = 0; r < e.Design.Rows(); ++r)
+            column.Values.push_back(e.Design.Row(r)[k]);
         given.push_back(std::move(column));
     }
     std::vector<std::string> notes;

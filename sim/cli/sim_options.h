@@ -46,8 +46,12 @@ struct TSim_Options {
     // experiment's outputs it is Experiment.Until and ends each of its runs.
     std::optional<TExperiment_Until> Until;
     // What the results record of how they were made, and runs made again from that record.
-    bool Quiet = false;                 // no progress line
-    std::string Experiment_File;        // --experiment: the options come from this file
+    bool Quiet = false;          // no progress line
+    std::string Experiment_File; // --experiment: the options come from this file
+    // The settings the record of Experiment_File gives every combination (its first
+    // combination's, in a record written before they had their own place); empty when it
+    // records none, as one written by hand.
+    std::vector<std::pair<std::string, int32_t>> Recorded_Settings;
     std::vector<std::string> Arguments; // the command line after the program's name
     std::vector<TGiven_Option> Given;   // every option given, in order
 };

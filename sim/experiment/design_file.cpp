@@ -1,6 +1,7 @@
 #include "sim/experiment/design_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -130,6 +131,7 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
     }
     if (lines.size() == 1) return Refused(name + " has a header but no rows");
     if (lines.size() - 1 > Max_Rows) return Refused(name + " has more than 1000000 rows");
+    design.Values.reserve((lines.size() - 1) * design.Keys.size());
     for (size_t l = 1; l < lines.size(); ++l) {
         const std::string where =
             name + ": row " + std::to_string(l) + " (line " + std::to_string(l + 1) + ")";
@@ -138,16 +140,14 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
             return Refused(where + " has " + std::to_string(cells.size()) +
                            (cells.size() == 1 ? " cell" : " cells") + " where the header has " +
                            std::to_string(header.size()));
-        std::vector<int32_t> row;
         for (size_t c = skip; c < cells.size(); ++c) {
             int32_t v = 0;
             if (!Integer_Cell(cells[c], v))
                 return Refused(where + ", column " + std::to_string(c + 1) + " (" +
                                design.Keys[c - skip] + "): '" + Shown(cells[c]) +
                                "' is not a 32-bit integer");
-            row.push_back(v);
+            design.Values.push_back(v);
         }
-        design.Rows.push_back(std::move(row));
     }
     return {};
 }
@@ -170,13 +170,33 @@ TResult TDesign_File::Parse_Rows(const std::string& text, TExperiment_Design& de
 }
 
 std::string TDesign_File::Rows_Text(const TExperiment_Design& design) {
+    return Rows_Text(design.Keys, design.Rows(),
+                     [&](size_t r) -> std::span<const int32_t> { return design.Row(r); });
+}
+
+std::string TDesign_File::Rows_Text(const std::vector<std::string>& keys, size_t rows,
+                                    const std::function<std::span<const int32_t>(size_t)>& row) {
+    // Measured first, so that a million rows are held once, not in a buffer twice as large.
+    char digits[16];
+    auto cell = [&](int32_t v) {
+        return size_t(std::to_chars(digits, digits + 16, v).ptr - digits);
+    };
+    size_t size = 0;
+    for (const std::string& key : keys)
+        size += key.size() + 1;
+    for (size_t r = 0; r < rows; ++r)
+        for (const int32_t v : row(r))
+            size += cell(v) + 1;
     std::string text;
-    for (const std::string& key : design.Keys)
+    text.reserve(size);
+    for (const std::string& key : keys)
         text += (text.empty() ? "" : ",") + key;
-    for (const std::vector<int32_t>& row : design.Rows) {
-        text += ';';
-        for (size_t c = 0; c < row.size(); ++c)
-            text += (c ? "," : "") + std::to_string(row[c]);
+    for (size_t r = 0; r < rows; ++r) {
+        const std::span<const int32_t> values = row(r);
+        for (size_t c = 0; c < values.size(); ++c) {
+            text += c ? ',' : ';';
+            text.append(digits, cell(values[c]));
+        }
     }
     return text;
 }

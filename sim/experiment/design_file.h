@@ -1,5 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "sim/cli/experiment_options.h"
 #include "world/result.h"
@@ -17,4 +21,7 @@ class TDesign_File {
     static TResult Parse_Rows(const std::string& text, TExperiment_Design& design);
     // The design in its canonical one-line form.
     static std::string Rows_Text(const TExperiment_Design& design);
+    // Rows given one by one, row(r) for r below rows, in the same form.
+    static std::string Rows_Text(const std::vector<std::string>& keys, size_t rows,
+                                 const std::function<std::span<const int32_t>(size_t)>& row);
 };

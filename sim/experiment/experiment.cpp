@@ -112,15 +112,6 @@ std::vector<std::string> Header_Tokens(const std::vector<std::string>& header, b
     return t;
 }
 
-// The closing line on standard output, checked like any output.
-TResult Report_Line(const std::string& line) {
-    errno = 0;
-    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
-        return {};
-    return Failed(std::string("cannot write standard output: ") +
-                  std::strerror(errno ? errno : EIO));
-}
-
 // Which shard should have held a missing run, when the parts were split the same way.
 std::string Missing_Shard(uint64_t run,
                           const std::vector<std::unique_ptr<TExperiment_Journal>>& parts,
@@ -173,6 +164,25 @@ TResult Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
     return {};
 }
 } // namespace
+
+void TExperiment::Say(const std::string& line) const {
+    if (Lines_)
+        Lines_->Said.push_back(line);
+    else
+        std::fprintf(stderr, "velbor-sim: %s\n", line.c_str());
+}
+
+TResult TExperiment::Report_Line(const std::string& line) const {
+    if (Lines_) {
+        Lines_->Closing = line;
+        return {};
+    }
+    errno = 0;
+    if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return {};
+    return Failed(std::string("cannot write standard output: ") +
+                  std::strerror(errno ? errno : EIO));
+}
 
 TResult TExperiment::Run() {
     if (TResult checked = Check_Outputs(); !checked) return checked;
@@ -264,8 +274,10 @@ TResult TExperiment::Run_Runs() {
         return TResult::Fail(read.Kind() == TFailure_Kind::Stopped ? TFailure_Kind::Stopped
                                                                    : TFailure_Kind::Usage,
                              read.Message());
+    if (TResult same = Check_Recorded_Settings(Options_, runner.File_Settings()); !same)
+        return same;
     for (const std::string& note : Setting_Notes(Options_, runner.File_Settings()))
-        std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
+        Say(note);
     const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
     // A journal of this process alone cannot be resumed, so it goes however the runs end.
     const bool kept = !First_Output().empty();
@@ -363,8 +375,12 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
             [&](uint64_t run, bool ok, const std::string& result) {
                 if (ok) return journal.Append(result);
                 ++failed;
-                progress.Say("velbor-sim: run " + std::to_string(run) + " (seed " +
-                             std::to_string(plan.Seed(run)) + ") failed: " + result);
+                const std::string line = "run " + std::to_string(run) + " (seed " +
+                                         std::to_string(plan.Seed(run)) + ") failed: " + result;
+                if (Lines_)
+                    Say(line);
+                else
+                    progress.Say("velbor-sim: " + line);
                 return TResult();
             },
             [&](uint64_t finished, unsigned running) { progress.Show(finished, running); });

@@ -14,12 +14,22 @@
 
 class TRun_Metadata;
 
+// What an experiment says besides its outputs: its notes on the settings, its failed runs and
+// its closing line. Without one, they go to standard error and standard output; a caller that
+// must keep the process's streams untouched (the Python module) takes them here instead, so that
+// no finished experiment is lost because a line could not be printed.
+struct TExperiment_Lines {
+    std::vector<std::string> Said; // notes and failed runs, without "velbor-sim: "
+    std::string Closing;           // "runs=... ran=... seconds=..."
+};
+
 // An experiment of the headless runner: the runs of a grid of settings times
 // repetitions on worker processes, journalled as they finish, then the outputs
 // built from the journal in run order. Also resumes, shards and merges.
 class TExperiment {
   public:
-    explicit TExperiment(const TSim_Options& options) : Options_(options) {}
+    explicit TExperiment(const TSim_Options& options, TExperiment_Lines* lines = nullptr)
+        : Options_(options), Lines_(lines) {}
 
     // Runs or merges the experiment.
     TResult Run();
@@ -66,9 +76,14 @@ class TExperiment {
     // The record of how the results were made, beside the first output that is a file.
     std::string Metadata_Path() const;
     TResult Write_Metadata(const TRun_Metadata& metadata) const;
+    // Says a note or a failed run, on standard error or in Lines_.
+    void Say(const std::string& line) const;
+    // The closing line, on standard output (checked like any output) or in Lines_.
+    TResult Report_Line(const std::string& line) const;
     static std::string First_Difference(const std::vector<std::string>& ours,
                                         const std::vector<std::string>& theirs,
                                         const char* where_theirs);
 
     const TSim_Options& Options_;
+    TExperiment_Lines* Lines_;
 };

@@ -8,13 +8,19 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/input_file.h"
+#include "world/names.h"
 
 namespace {
 using TGiven = std::vector<TGiven_Option>;
+
+// Room for the largest record an experiment writes: a design's rows twice (options and
+// combinations), from a design file of up to 64 MiB, and the rest.
+constexpr size_t Largest_Record_MiB = 256;
 
 TResult Refused(std::string message) {
     return TResult::Fail(TFailure_Kind::Usage, std::move(message));
@@ -124,9 +130,12 @@ TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) 
 TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
     const std::string where = "experiment file " + path;
     std::string text;
-    if (TResult read = Read_Whole_Input(path, text, "experiment file"); !read) return read;
+    if (TResult read = Read_Whole_Input(path, text, "experiment file", Largest_Record_MiB); !read)
+        return read;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error);
+    std::string().swap(text); // the document holds what it needs
     if (document.isNull())
         return Refused(where + " is not JSON: " + error.errorString().toStdString() + " at byte " +
                        std::to_string(error.offset));
@@ -134,8 +143,13 @@ TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
     if (!document.isObject() || !root.value("options").isObject())
         return Refused(where + " holds no \"options\" object");
     if (settings) {
-        const QJsonObject first = root.value("combinations").toArray().first().toObject();
-        for (auto it = first.begin(); it != first.end(); ++it)
+        // The settings every combination shares; an earlier record wrote each combination
+        // whole, and the first one's settings serve, its varied values replaced by the runs'.
+        const QJsonValue combinations = root.value("combinations");
+        const QJsonObject shared = combinations.isArray()
+                                       ? combinations.toArray().first().toObject()
+                                       : combinations.toObject().value("settings").toObject();
+        for (auto it = shared.begin(); it != shared.end(); ++it)
             if (it.value().isDouble())
                 settings->emplace_back(it.key().toStdString(), it.value().toInt());
     }
@@ -154,7 +168,8 @@ TResult Read_Experiment_File(TSim_Options& options) {
     const std::string& path = options.Experiment_File;
     const std::string where = "experiment file " + path;
     TGiven from_file;
-    if (TResult read = Read_File(path, from_file, nullptr); !read) return read;
+    TSettings recorded;
+    if (TResult read = Read_File(path, from_file, &recorded); !read) return read;
     TGiven beside;
     for (const TGiven_Option& g : options.Given)
         if (g.Name != "experiment") beside.push_back(g);
@@ -188,6 +203,32 @@ TResult Read_Experiment_File(TSim_Options& options) {
     merged.Arguments = options.Arguments;
     // Still read by the run: none of its outputs may be this file.
     merged.Experiment_File = options.Experiment_File;
+    merged.Recorded_Settings = std::move(recorded);
     options = std::move(merged);
+    return {};
+}
+
+TResult Check_Recorded_Settings(const TSim_Options& options, const TSettings& file_settings) {
+    const TExperiment_Options& e = options.Experiment;
+    for (const auto& [key, recorded] : options.Recorded_Settings) {
+        // What the runs vary is theirs; the rest is the settings file's, after --set.
+        const auto varied = [&key = key](const std::string& k) { return Same_Name(k, key); };
+        if (std::any_of(e.Vary.begin(), e.Vary.end(),
+                        [&](const TExperiment_Vary& v) { return varied(v.Key); }) ||
+            std::any_of(e.Design.Keys.begin(), e.Design.Keys.end(), varied))
+            continue;
+        std::optional<int32_t> now;
+        for (const auto& [k, v] : file_settings)
+            if (Same_Name(k, key)) now = v;
+        for (const auto& [k, v] : options.Sets)
+            if (Same_Name(k, key)) now = v;
+        if (now && *now != recorded)
+            return Refused("option --experiment: " + key + " is " + std::to_string(*now) +
+                           " now where the record " + options.Experiment_File + " has " +
+                           std::to_string(recorded) + ": " +
+                           (options.Ini_Path.empty() ? std::string("the defaults")
+                                                     : "settings file " + options.Ini_Path) +
+                           " changed since it was made");
+    }
     return {};
 }

@@ -18,6 +18,10 @@ TResult Read_Experiment_File(TSim_Options& options);
 // Settings by key, as a record's combination holds them.
 using TSettings = std::vector<std::pair<std::string, int32_t>>;
 
+// Refuses to run again a record whose settings are not those the settings file (or the
+// defaults) and --set give now, naming the first that differs; the varied keys are the runs'.
+TResult Check_Recorded_Settings(const TSim_Options& options, const TSettings& file_settings);
+
 // Only the options of an experiment file, and the settings of its first combination when it
 // records them (a .meta.json does: the settings file's values among them).
 TResult Read_Experiment_Options(const std::string& path, TSim_Options& options,

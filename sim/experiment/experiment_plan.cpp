@@ -6,7 +6,7 @@
 TExperiment_Plan::TExperiment_Plan(const TSim_Options& options) : Options_(options) {
     Repetitions_ = options.Experiment.Repetitions.value_or(options.Runs);
     if (!Is_Grid()) {
-        Combinations_ = options.Experiment.Design.Rows.size();
+        Combinations_ = options.Experiment.Design.Rows();
         Keys_ = options.Experiment.Design.Keys;
         return;
     }
@@ -17,7 +17,10 @@ TExperiment_Plan::TExperiment_Plan(const TSim_Options& options) : Options_(optio
 }
 
 std::vector<int32_t> TExperiment_Plan::Values(uint64_t combination) const {
-    if (!Is_Grid()) return Options_.Experiment.Design.Rows[combination];
+    if (!Is_Grid()) {
+        const std::span<const int32_t> row = Options_.Experiment.Design.Row(combination);
+        return {row.begin(), row.end()};
+    }
     const auto& vary = Options_.Experiment.Vary;
     std::vector<int32_t> values(vary.size());
     // The last key varies fastest.

@@ -14,6 +14,8 @@ class TExperiment_Plan {
 
     // Number of runs of the whole experiment.
     uint64_t Runs() const { return Combinations_ * Repetitions_; }
+    // Number of combinations: the grid's size or the design's rows.
+    uint64_t Combinations() const { return Combinations_; }
     // Seed of run r (1-based).
     uint64_t Seed(uint64_t run) const {
         return *Options_.Seed +

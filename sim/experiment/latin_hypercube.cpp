@@ -16,12 +16,12 @@ uint64_t Below(TSplit_Mix64& random, uint64_t n) {
 }
 } // namespace
 
-std::vector<std::vector<int32_t>>
+std::vector<int32_t>
 TLatin_Hypercube::Draw(uint64_t seed, uint64_t points,
                        const std::vector<std::pair<int32_t, int32_t>>& ranges) {
     // Another stream than the runs' reseed clocks, which start at the seed itself.
     TSplit_Mix64 random(seed ^ 0x4C6174696E48797Bull);
-    std::vector<std::vector<int32_t>> rows(points, std::vector<int32_t>(ranges.size()));
+    std::vector<int32_t> rows(points * ranges.size());
     std::vector<uint64_t> stratum(points);
     for (size_t k = 0; k < ranges.size(); ++k) {
         const auto [low, high] = ranges[k];
@@ -34,7 +34,7 @@ TLatin_Hypercube::Draw(uint64_t seed, uint64_t points,
         const uint64_t width = uint64_t(int64_t(high) - int64_t(low)) + 1;
         for (uint64_t i = 0; i < points; ++i) {
             const uint64_t offset = (stratum[i] * width + Below(random, width)) / points;
-            rows[i][k] = int32_t(int64_t(low) + int64_t(offset));
+            rows[i * ranges.size() + k] = int32_t(int64_t(low) + int64_t(offset));
         }
     }
     return rows;

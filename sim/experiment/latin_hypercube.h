@@ -9,7 +9,8 @@
 // points on every machine and library.
 class TLatin_Hypercube {
   public:
-    // The points, one row per point and one value per range, each within its range [low, high].
-    static std::vector<std::vector<int32_t>>
-    Draw(uint64_t seed, uint64_t points, const std::vector<std::pair<int32_t, int32_t>>& ranges);
+    // The points one after another, one value per range in each, each within its range
+    // [low, high].
+    static std::vector<int32_t> Draw(uint64_t seed, uint64_t points,
+                                     const std::vector<std::pair<int32_t, int32_t>>& ranges);
 };

@@ -25,6 +25,28 @@ QJsonValue Count(uint64_t n) {
     return QJsonValue(Text(std::to_string(n)));
 }
 
+// Writes a document's bytes with long texts put into their members, which the document holds
+// as "NAME": "": through QJsonDocument a text of a million combinations would be held three
+// times over. Only the member itself can look so in the bytes, as quotes inside texts are
+// escaped; the texts (settings keys, whole numbers, commas and semicolons) need no escaping.
+void Write_With_Texts(TOutput_File& out, const QByteArray& bytes,
+                      std::vector<std::pair<QByteArray, const std::string*>> texts) {
+    std::vector<std::pair<qsizetype, const std::string*>> places;
+    for (const auto& [name, text] : texts) {
+        const QByteArray member = "\"" + name + "\": \"";
+        const qsizetype at = bytes.indexOf(member + '"');
+        if (at >= 0) places.emplace_back(at + member.size(), text);
+    }
+    std::sort(places.begin(), places.end());
+    qsizetype from = 0;
+    for (const auto& [at, text] : places) {
+        out.Write(std::string_view(bytes.constData() + from, size_t(at - from)));
+        out.Write(*text);
+        from = at;
+    }
+    out.Write(std::string_view(bytes.constData() + from, size_t(bytes.size() - from)));
+}
+
 QJsonArray Texts(const std::vector<std::string>& list) {
     QJsonArray array;
     for (const std::string& s : list)
@@ -60,44 +82,55 @@ QJsonObject TRun_Metadata::Options_Object(const std::vector<TGiven_Option>& give
     std::map<std::string, int> times;
     for (const TGiven_Option& g : given)
         ++times[g.Name];
+    // Each list is built apart and put in once: appending to one inside the object copies it.
+    std::map<std::string, QJsonArray> lists;
     QJsonObject object;
     for (const TGiven_Option& g : given) {
-        const QString name = Text(g.Name);
-        if (g.Flag) {
-            object[name] = true;
-        } else if (g.List || times[g.Name] > 1) {
-            QJsonArray values = object[name].toArray();
-            values.append(Text(g.Value));
-            object[name] = values;
-        } else {
-            object[name] = Text(g.Value);
-        }
+        if (g.Flag)
+            object[Text(g.Name)] = true;
+        else if (g.List || times[g.Name] > 1)
+            lists[g.Name].append(Text(g.Value));
+        else
+            object[Text(g.Name)] = Text(g.Value);
     }
+    for (auto& [name, values] : lists)
+        object[Text(name)] = std::move(values);
     return object;
 }
 
-void TRun_Metadata::Add_Combination(const TSettings& file_settings,
-                                    const std::vector<std::pair<std::string, int32_t>>& sets) {
-    QJsonObject settings;
-    for (const auto& [key, value] : file_settings)
-        settings[Text(key)] = value;
-    // --set and --vary come after the settings file, in the order the runs apply them.
-    for (const auto& [key, value] : sets)
-        settings[Text(key)] = value;
-    Combinations_.push_back(settings);
+void TRun_Metadata::Set_Shared(const TSettings& file_settings, const TSettings& sets,
+                               const std::vector<std::string>& varied) {
+    Shared_ = QJsonObject();
+    // --set comes after the settings file, in the order the runs apply it; a varied key is the
+    // combinations' own.
+    for (const TSettings* from : {&file_settings, &sets})
+        for (const auto& [key, value] : *from)
+            if (std::find(varied.begin(), varied.end(), key) == varied.end())
+                Shared_[Text(key)] = value;
 }
 
 void TRun_Metadata::Set_Experiment(const TExperiment_Plan& plan, const TSettings& file_settings) {
-    Combinations_.clear();
-    uint64_t first = UINT64_MAX, last = 0, combination = UINT64_MAX, repetitions = 0;
+    Set_Shared(file_settings, plan.Options().Sets, plan.Keys());
+    Combination_Count_ = plan.Combinations();
+    Rows_.clear();
+    const TExperiment_Design& design = plan.Options().Experiment.Design;
+    Rows_Are_Design_ = !plan.Is_Grid() && design.Keys == Options_.Experiment.Design.Keys &&
+                       design.Values == Options_.Experiment.Design.Values;
+    if (!plan.Is_Grid()) {
+        Rows_ = TDesign_File::Rows_Text(design);
+    } else if (!plan.Keys().empty()) {
+        std::vector<int32_t> values;
+        Rows_ = TDesign_File::Rows_Text(plan.Keys(), Combination_Count_, [&](size_t c) {
+            values = plan.Values(c);
+            return std::span<const int32_t>(values);
+        });
+    }
+    uint64_t first = UINT64_MAX, last = 0;
     for (uint64_t r = 1; r <= plan.Runs(); ++r) {
         first = std::min(first, plan.Seed(r));
         last = std::max(last, plan.Seed(r));
-        if (plan.Combination(r) == combination) continue;
-        combination = plan.Combination(r);
-        Add_Combination(file_settings, plan.Run_Options(r).Sets);
     }
-    repetitions = plan.Runs() / std::max<uint64_t>(1, Combinations_.size());
+    const uint64_t repetitions = plan.Runs() / std::max<uint64_t>(1, Combination_Count_);
     // Whether every combination starts from the same seed tells the rule apart.
     const bool same_seeds = plan.Runs() > repetitions && plan.Seed(1 + repetitions) == plan.Seed(1);
     Add_Measuring(plan.Options(), Runs_);
@@ -110,8 +143,10 @@ void TRun_Metadata::Set_Experiment(const TExperiment_Plan& plan, const TSettings
 }
 
 void TRun_Metadata::Set_Single(const TSettings& file_settings) {
-    Combinations_.clear();
-    Add_Combination(file_settings, Options_.Sets);
+    Set_Shared(file_settings, Options_.Sets, {});
+    Combination_Count_ = 1;
+    Rows_.clear();
+    Rows_Are_Design_ = false;
     Add_Measuring(Options_, Runs_);
     Runs_["runs"] = Count(Options_.Runs);
     Runs_["repetitions"] = Count(Options_.Runs);
@@ -158,16 +193,23 @@ TResult TRun_Metadata::Write(const std::string& path, TOutput_File& out) const {
 }
 
 TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const {
-    QJsonArray combinations;
-    for (const QJsonObject& c : Combinations_)
-        combinations.append(c);
+    // The rows go in as the bytes are written (Write_With_Texts); here they are empty texts.
+    std::vector<std::pair<QByteArray, const std::string*>> texts;
+    QJsonObject combinations{{"count", Count(Combination_Count_)}, {"settings", Shared_}};
+    if (!Rows_.empty()) {
+        combinations["rows"] = "";
+        texts.emplace_back("rows", &Rows_);
+    }
     QJsonObject options = Options_Object(Options_.Given);
     // The rows themselves, not the file's name: the record re-runs the design after the file
     // has moved or changed.
+    std::string design_rows;
     if (!Options_.Experiment.Design_Path.empty()) {
         options.remove(QStringLiteral("design"));
-        options[QStringLiteral("design-rows")] =
-            Text(TDesign_File::Rows_Text(Options_.Experiment.Design));
+        options[QStringLiteral("design-rows")] = "";
+        // The same text as the combinations' rows when they are this design's: held once.
+        if (!Rows_Are_Design_) design_rows = TDesign_File::Rows_Text(Options_.Experiment.Design);
+        texts.emplace_back("design-rows", Rows_Are_Design_ ? &Rows_ : &design_rows);
     }
     QJsonObject record{{"program", Program()},
                        {"options", options},
@@ -177,6 +219,6 @@ TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const
     if (Options_.Experiment.Merge) record["merged_parts"] = Texts(Parts_);
     const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Indented);
     if (TResult opened = out.Open(path); !opened) return opened.As(TFailure_Kind::Failed);
-    out.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    Write_With_Texts(out, bytes, texts);
     return out.Finish();
 }

@@ -14,7 +14,9 @@ class TExperiment_Plan;
 
 // What results record of how they were made, written beside them as <first output>.meta.json:
 // the program, the command line, the options given (an object --experiment reads back), every
-// setting of every combination, the seeds, the machine and the time taken.
+// setting of every combination, the seeds, the machine and the time taken. The combinations are
+// written compactly, so that the record grows by a few bytes a combination: the settings they
+// share once, then the varied keys and each combination's values as --design-rows writes them.
 class TRun_Metadata {
   public:
     using TSettings = std::vector<std::pair<std::string, int32_t>>;
@@ -49,12 +51,15 @@ class TRun_Metadata {
   private:
     QJsonObject Program() const;
     QJsonObject Machine() const;
-    void Add_Combination(const TSettings& file_settings,
-                         const std::vector<std::pair<std::string, int32_t>>& sets);
+    void Set_Shared(const TSettings& file_settings, const TSettings& sets,
+                    const std::vector<std::string>& varied);
 
     const TSim_Options& Options_;
     std::chrono::steady_clock::time_point Begin_;
     QJsonObject Runs_;
-    std::vector<QJsonObject> Combinations_;
+    uint64_t Combination_Count_ = 0;
+    QJsonObject Shared_; // the settings every combination has
+    std::string Rows_;   // "KEY,KEY;V,V;V,V": the varied keys and each combination's values
+    bool Rows_Are_Design_ = false; // Rows_ is also the text of the options' design
     std::vector<std::string> Parts_;
 };

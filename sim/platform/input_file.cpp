@@ -13,12 +13,10 @@
 
 #include "sim/platform/stop_signals.h"
 
-namespace {
-// Guards against /dev/zero and the like.
-constexpr size_t Largest_Input = size_t{64} << 20;
-} // namespace
-
-TResult Read_Whole_Input(const std::string& path, std::string& content, const std::string& what) {
+TResult Read_Whole_Input(const std::string& path, std::string& content, const std::string& what,
+                         size_t largest_mib) {
+    // Guards against /dev/zero and the like.
+    const size_t largest = largest_mib << 20;
     const auto refused = [](std::string message) {
         return TResult::Fail(TFailure_Kind::Usage, std::move(message));
     };
@@ -55,9 +53,10 @@ TResult Read_Whole_Input(const std::string& path, std::string& content, const st
             return refused("cannot read " + what + " " + path + ": " + std::strerror(e));
         }
         content.append(buffer, static_cast<size_t>(n));
-        if (content.size() > Largest_Input) {
+        if (content.size() > largest) {
             close(fd);
-            return refused("cannot read " + what + " " + path + ": larger than 64 MiB");
+            return refused("cannot read " + what + " " + path + ": larger than " +
+                           std::to_string(largest_mib) + " MiB");
         }
     }
     close(fd);

@@ -1,6 +1,7 @@
 """The velbor Python module against velbor-sim: the same runs, refusals and a usable object
 after Ctrl-C."""
 
+import json
 import os
 import signal
 import subprocess
@@ -289,3 +290,72 @@ def test_same_seeds_and_designs_give_the_runners_table(tmp_path, kwargs, options
     table = velbor.experiment(7, 60, repetitions=2, every=30, **kwargs)
     data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
     assert [[str(data[c][i]) for c in rows[0]] for i in range(len(data["run"]))] == rows[1:]
+
+
+# A child Python that runs one experiment with the streams the case gives it and leaves its rows
+# and the warnings it raised in a file, so that nothing it says needs its own standard output.
+EXPERIMENT_CHILD = """
+import json, sys, warnings
+import velbor
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    table = velbor.experiment(**json.loads(sys.argv[2]))
+data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
+with open(sys.argv[1], "w") as f:
+    json.dump({"rows": [[str(data[c][i]) for c in data] for i in range(len(data["run"]))],
+               "warnings": [str(w.message) for w in caught]}, f)
+"""
+
+
+@pytest.mark.parametrize(
+    "streams,vary,warned",
+    [
+        ("stdout_closed", {"num_eggs": [2, 6]}, None),
+        ("stdout_full", {"num_eggs": [2, 6]}, None),
+        ("stdout_broken_pipe", {"num_eggs": [2, 6]}, None),
+        ("stderr_closed", {"num_eggs": [2, 6]}, None),
+        ("captured", {"num_eggs": [2, 6]}, None),
+        # A note on the settings is a Python warning, not a line on standard error.
+        ("captured", {"num_eggs": [2, 95]}, "num_eggs=95 is outside 0..90"),
+    ],
+)
+def test_an_experiment_keeps_its_results_whatever_its_streams_are(tmp_path, streams, vary,
+                                                                   warned):
+    words = ",".join(str(v) for v in vary["num_eggs"])
+    sim("--seed", "3", "--ticks", "20", "--vary", f"num_eggs={words}", "--every", "10",
+        "--table", str(tmp_path / "t.csv"))
+    want = [r.split(",") for r in (tmp_path / "t.csv").read_text().splitlines()[1:]]
+    result = tmp_path / "result.json"
+    args = [sys.executable, "-c", EXPERIMENT_CHILD, str(result),
+            json.dumps({"seed": 3, "ticks": 20, "every": 10, "vary": vary})]
+    kinds = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE}
+    closed = write_end = None
+    if streams == "stdout_closed":
+        closed = 1
+    elif streams == "stderr_closed":
+        closed = 2
+    elif streams == "stdout_full":
+        kinds["stdout"] = open("/dev/full", "wb")
+    elif streams == "stdout_broken_pipe":
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        kinds["stdout"] = write_end
+    child = subprocess.run(args, cwd=tmp_path, **kinds,
+                           preexec_fn=(lambda: os.close(closed)) if closed else None)
+    if write_end is not None:
+        os.close(write_end)
+    if streams == "stdout_full":
+        kinds["stdout"].close()
+    assert child.returncode == 0, child.stderr
+    # Nothing of the module's own reaches the process's streams.
+    if streams == "captured":
+        assert child.stdout == b"" and child.stderr == b""
+    got = json.loads(result.read_text())
+    assert got["rows"] == want
+    if warned:
+        assert any(warned in w for w in got["warnings"]), got["warnings"]
+    else:
+        assert got["warnings"] == []
+    # The temporary folder of the table is gone.
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["result.json", "t.csv",
+                                                          "t.csv.meta.json"]
