@@ -400,7 +400,7 @@ TEST_P(Sim_Record_Settings, AreThoseItWasMadeWith) {
     const std::string ini = Dir + "/my.ini";
     std::ofstream(ini) << "[Options]\nnum_tolvek=20\nnum_eggs=3\n";
     std::string made = c.made;
-    made.replace(made.find("{I}"), 3, ini);
+    made.replace(made.find("{I}"), 3, sim_process::Quoted(ini));
     ASSERT_EQ(sim_process::Run(Words(made + " --quiet"), Dir).status, 0);
     std::ofstream(ini) << c.changed;
     const sim_process::Result r =
