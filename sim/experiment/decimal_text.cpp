@@ -17,8 +17,7 @@ std::string Fixed_Text(double v, int decimals) {
 
 std::string General_Text(double v, int digits) {
     char text[64];
-    const auto end =
-        std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, digits);
     return std::string(text, end.ptr);
 }
 

@@ -59,8 +59,8 @@ void Add_Measuring(const TSim_Options& o, QJsonObject& runs) {
     const TExperiment_Options& e = o.Experiment;
     const std::optional<TExperiment_Until>& until = e.Until ? e.Until : o.Until;
     runs["ticks"] = Count(o.Ticks);
-    runs["until"] = until ? QJsonValue(Text(std::string(Metrics[until->Metric].Name) +
-                                            until->Op + std::to_string(until->Value)))
+    runs["until"] = until ? QJsonValue(Text(std::string(Metrics[until->Metric].Name) + until->Op +
+                                            std::to_string(until->Value)))
                           : QJsonValue();
     runs["every"] = Count(e.Every);
 }

@@ -153,8 +153,7 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
             const auto now = std::chrono::steady_clock::now();
             if (now - begin > std::chrono::seconds(1) &&
                 now - last_report > std::chrono::milliseconds(200)) {
-                const std::string share =
-                    Fixed_Text(100.0 * double(t) / double(options.Ticks), 0);
+                const std::string share = Fixed_Text(100.0 * double(t) / double(options.Ticks), 0);
                 std::printf("\rtick %llu of %llu (%s%%)", static_cast<unsigned long long>(t),
                             static_cast<unsigned long long>(options.Ticks), share.c_str());
                 std::fflush(stdout);
