@@ -313,10 +313,11 @@ py::list Settings_List() {
     return all;
 }
 
-// Runs the experiment of velbor-sim's command line args on its worker processes. Refusals raise
-// ValueError with velbor-sim's message, failures RuntimeError, a stop KeyboardInterrupt. What
-// velbor-sim would print becomes Python warnings: the module writes to no stream of the process.
-void Run_Experiment(const std::vector<std::string>& args) {
+// Runs the experiment of velbor-sim's command line args on its worker processes and returns the
+// bytes of its table when args hold --table -. Refusals raise ValueError with velbor-sim's
+// message, failures RuntimeError, a stop KeyboardInterrupt. What velbor-sim would print becomes
+// Python warnings: the module writes to no stream of the process.
+py::bytes Run_Experiment(const std::vector<std::string>& args) {
     if (Live)
         throw std::runtime_error("an experiment's runs take the process's simulation state: "
                                  "close() the open velbor.Simulation first");
@@ -325,6 +326,7 @@ void Run_Experiment(const std::vector<std::string>& args) {
         throw py::value_error(parsed.Message());
     TResult ran;
     TExperiment_Lines lines;
+    lines.Table_Here = true;
     {
         const TStop_Signals_Scope stops;
         py::gil_scoped_release free;
@@ -337,7 +339,7 @@ void Run_Experiment(const std::vector<std::string>& args) {
             if (ran) throw py::error_already_set();
             PyErr_Clear();
         }
-    if (ran) return;
+    if (ran) return py::bytes(lines.Table);
     switch (ran.Kind()) {
     case TFailure_Kind::Usage:
         throw py::value_error(ran.Message());
@@ -368,7 +370,8 @@ PYBIND11_MODULE(_velbor, m) {
           "range the world uses (min, max) and the dialog's (dialog_min, dialog_max).");
 
     m.def("_experiment", &Run_Experiment, py::arg("args"),
-          "Runs the experiment of velbor-sim's command line args.");
+          "Runs the experiment of velbor-sim's command line args; with --table - returns the "
+          "table's bytes.");
 
     py::class_<TSimulation>(m, "Simulation",
                             R"(One run of the simulation, made as velbor-sim makes it.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -561,16 +562,24 @@ TEST(Experiment, GnuParallelRunsTheShards) {
 // anywhere else, and two such experiments at once do not take each other's journal.
 TEST(Experiment, OutputsThatAreDevicesOnlyKeepTheJournalToThemselves) {
     const std::string dir = Fresh_Folder("devices_only");
+    // Their private journals go in a temporary folder of this test's own, which other tests'
+    // experiments running meanwhile do not use.
+    const std::string temporary = dir + "temporary";
+    fs::create_directories(temporary);
+    const std::string before = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
     const std::string experiment = "--seed 2 --ticks 200 --runs 6 --jobs 1 --table /dev/null";
     const pid_t first = Start_Sim(dir, Words(experiment));
     std::string err;
     EXPECT_EQ(Run_In(dir, experiment + " --summary /dev/null", &err), 0) << err;
     EXPECT_EQ(sim_process::Wait(first), 0) << Slurp(dir + "start_err.txt");
     EXPECT_FALSE(fs::exists("/dev/null.journal"));
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("velbor-sim-") &&
-                     entry.path().extension() == ".journal")
-            << entry.path();
+    for (const auto& entry : fs::directory_iterator(temporary))
+        ADD_FAILURE() << "left " << entry.path();
+    if (before.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", before.c_str(), 1);
 }
 
 // A file where the journal goes that holds no recorded run.

@@ -67,7 +67,6 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
     on standard error.
     """
     import os
-    import tempfile
 
     args = ["--seed", _whole("seed", seed, 0), "--ticks", _whole("ticks", ticks, 0),
             "--repetitions", _whole("repetitions", repetitions, 1)]
@@ -89,18 +88,16 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
         args += ["--design", os.fspath(design)]
     if not progress:
         args += ["--quiet"]
-    with tempfile.TemporaryDirectory(prefix="velbor-") as folder:
-        table = os.path.join(folder, "table.csv")
-        _velbor._experiment(args + ["--table", table])
-        return _read_table(table)
+    # The table comes back in memory, the bytes velbor-sim's --table writes.
+    return _read_table(_velbor._experiment(args + ["--table", "-"]))
 
 
-def _read_table(path):
+def _read_table(table):
     import numpy
 
-    with open(path) as f:
-        header = f.readline().strip().split(",")
-        rows = [line.strip().split(",") for line in f if line.strip()]
+    lines = table.decode("utf-8").splitlines()
+    header = lines[0].split(",")
+    rows = [line.split(",") for line in lines[1:] if line]
     columns = {}
     for i, name in enumerate(header):
         cells = [r[i] for r in rows]

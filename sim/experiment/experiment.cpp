@@ -197,6 +197,7 @@ TResult TExperiment::Check_Outputs() const {
                                                 {"--survival", Options_.Experiment.Survival_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
+        if (o.Option == "--table" && o.Path == "-" && Lines_ && Lines_->Table_Here) continue;
         if (o.Path == "-" || Is_Standard_Output(o.Path))
             return Refused("option " + o.Option +
                            ": an experiment writes files, not standard output");
@@ -437,10 +438,12 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
 }
 
 TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-                           const std::vector<std::optional<TPlace>>& where, TParts& parts) {
+                           const std::vector<std::optional<TPlace>>& where, TParts& parts) const {
     TExperiment_Report report(plan, {outputs.Experiment.Table_Path, outputs.Summary_Path,
                                      outputs.Experiment.Stats_Path, outputs.Plot_Path,
                                      outputs.Experiment.Survival_Path});
+    if (Lines_ && Lines_->Table_Here && outputs.Experiment.Table_Path == "-")
+        report.Table_Into(Lines_->Table);
     if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
     for (const std::optional<TPlace>& place : where) {

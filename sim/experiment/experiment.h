@@ -21,6 +21,10 @@ class TRun_Metadata;
 struct TExperiment_Lines {
     std::vector<std::string> Said; // notes and failed runs, without "velbor-sim: "
     std::string Closing;           // "runs=... ran=... seconds=..."
+    // With --table -, the table's bytes come here, as --table would write them, instead of to
+    // standard output.
+    bool Table_Here = false;
+    std::string Table;
 };
 
 // An experiment of the headless runner: the runs of a grid of settings times
@@ -66,8 +70,8 @@ class TExperiment {
                               const std::vector<std::string>& names,
                               std::vector<std::optional<TPlace>>& where);
     // Writes the outputs from the runs at where[r] in run order.
-    static TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-                         const std::vector<std::optional<TPlace>>& where, TParts& parts);
+    TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
+                  const std::vector<std::optional<TPlace>>& where, TParts& parts) const;
     TResult Check_Outputs() const;
     // The output the journal and the record are named after.
     std::string First_Output() const;

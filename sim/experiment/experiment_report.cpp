@@ -97,6 +97,10 @@ TResult TExperiment_Report::Open() {
           std::tuple{&Survival_, &Paths_.Survival,
                      Header_Keys_ + "tick,at_risk,events,survival,lower,upper"}}) {
         if (path->empty()) continue;
+        if (out == &Table_ && Table_Text_) {
+            *Table_Text_ = header + "\n";
+            continue;
+        }
         if (TResult opened = out->Open(*path); !opened) return opened.As(TFailure_Kind::Failed);
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
@@ -219,10 +223,13 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
         Line_ += '\n';
     };
     for (const TTick_Figures& f : r.Rows) {
-        if (Table_.Is_Open()) {
+        if (Table_.Is_Open() || Table_Text_) {
             Line_ = head + std::to_string(f.Tick);
             metrics(f);
-            Table_.Write(Line_);
+            if (Table_Text_)
+                Table_Text_->append(Line_);
+            else
+                Table_.Write(Line_);
         }
     }
     Ticks_.Add(r);
@@ -255,7 +262,7 @@ TResult TExperiment_Report::Finish() {
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
           std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot},
           std::pair{&Survival_, &Paths_.Survival}})
-        if (!path->empty()) used.push_back(out);
+        if (!path->empty() && !(out == &Table_ && Table_Text_)) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);
         if (TResult finished = out->Finish(); !finished) return finished;

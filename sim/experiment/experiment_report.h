@@ -25,6 +25,8 @@ class TExperiment_Report {
     };
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
+    // Puts the table's bytes into text instead of a file (its path is then "-"); before Open.
+    void Table_Into(std::string& text) { Table_Text_ = &text; }
     // Opens every output and writes the headers.
     TResult Open();
     // Adds the next run; runs come in increasing run order.
@@ -47,6 +49,7 @@ class TExperiment_Report {
     const TExperiment_Plan& Plan_;
     TPaths Paths_;
     TOutput_File Table_, Summary_, Stats_, Survival_;
+    std::string* Table_Text_ = nullptr;
     std::string Header_Keys_; // "k1,k2," or ""
     uint64_t Combination_ = UINT64_MAX;
     std::string Cells_; // the varied values of the open combination, "v1,v2," or ""

@@ -6,6 +6,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 
 import numpy as np
@@ -111,6 +112,20 @@ def test_one_simulation_at_a_time_and_a_closed_one_refuses():
     with velbor.Simulation(seed=1) as again:
         again.step(3)
         assert again.metrics()["tick"] == 3
+
+
+def test_an_experiments_table_in_memory_is_the_runners_byte_for_byte(tmp_path, monkeypatch):
+    args = ["--seed", "41", "--ticks", "120", "--vary", "num_tolvek=20,35", "--repetitions",
+            "2", "--every", "40", "--until", "living_ants>=40", "--jobs", "2", "--quiet"]
+    sim(*args, "--table", str(tmp_path / "t.csv"))
+    # A folder of this test's own for temporary files, which must stay empty.
+    private = tmp_path / "temporary"
+    private.mkdir()
+    monkeypatch.setenv("TMPDIR", str(private))
+    monkeypatch.setattr(tempfile, "tempdir", str(private))
+    assert velbor._velbor._experiment(args + ["--table", "-"]) == (tmp_path / "t.csv").read_bytes()
+    velbor.experiment(41, 120, vary={"num_tolvek": [20, 35]}, repetitions=2)
+    assert os.listdir(private) == []
 
 
 @pytest.mark.parametrize(
