@@ -140,24 +140,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ulimit -f 96;", "cannot write {D}/st.csv: File too large"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A full filesystem under an experiment: the statistics' write fails first, and the line names
-// them, not the table that failed after them.
-using Sim_Full_Filesystem_Experiment = sim_process::Folder;
+// Whether this process may make a mount namespace of its own, for a small tmpfs to fill.
+bool Has_Mount_Namespaces() {
+    return std::system("unshare -rm true >/dev/null 2>&1") == 0;
+}
 
-TEST_F(Sim_Full_Filesystem_Experiment, NamesTheOutputThatFailedFirst) {
-    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
-    // 112 kB: the journal and half of the table fit, then the statistics come.
-    const std::string script =
-        "unshare -rm sh -c 'd=\"$1\" && mount -t tmpfs -o size=112k tmpfs \"$d\" && \"$2\" "
-        "--seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 --every 10 --quiet "
-        "--table \"$d/t.csv\" --stats \"$d/st.csv\" 2>&1; echo status=$?' sh " +
-        Quoted(Dir) + " " + Quoted(VELBOR_SIM_PATH);
+// What the shell commands print, run in a mount namespace of their own with a tmpfs of size
+// mounted over folder, which they call $d; $2 is velbor-sim.
+std::string On_Small_Tmpfs(const std::string& folder, const std::string& size,
+                           const std::string& commands) {
+    const std::string script = "unshare -rm sh -c 'd=\"$1\" && mount -t tmpfs -o size=" + size +
+                               " tmpfs \"$d\" && " + commands + "' sh " + Quoted(folder) + " " +
+                               Quoted(VELBOR_SIM_PATH);
     FILE* p = popen(script.c_str(), "r");
     std::string out;
     for (int ch; (ch = fgetc(p)) != EOF;)
         out += static_cast<char>(ch);
     pclose(p);
+    return out;
+}
+
+// A full filesystem under an experiment: the statistics' write fails first, and the line names
+// them, not the table that failed after them.
+using Sim_Full_Filesystem_Experiment = sim_process::Folder;
+
+TEST_F(Sim_Full_Filesystem_Experiment, NamesTheOutputThatFailedFirst) {
+    if (!Has_Mount_Namespaces())
+        GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
+    // 112 kB: the journal and half of the table fit, then the statistics come.
+    const std::string out = On_Small_Tmpfs(
+        Dir, "112k",
+        "\"$2\" --seed 1 --ticks 3000 --vary num_eggs=0,5 --repetitions 3 --every 10 "
+        "--quiet --table \"$d/t.csv\" --stats \"$d/st.csv\" 2>&1; echo status=$?");
     EXPECT_EQ(out,
               "velbor-sim: cannot write " + Dir + "/st.csv: No space left on device\nstatus=1\n");
 }
@@ -218,18 +232,13 @@ TEST_F(Sim_Output_Taken_Away, LeavesEveryEarlierOutputAsItWas) {
 using Sim_Full_Filesystem = sim_process::Folder;
 
 TEST_F(Sim_Full_Filesystem, ExitsOneAndLeavesTheOldFile) {
-    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    if (!Has_Mount_Namespaces())
         GTEST_SKIP() << "no mount namespace here (unshare -rm fails), so no tmpfs to fill";
-    const std::string script =
-        "unshare -rm sh -c 'd=\"$1\" && mount -t tmpfs -o size=256k tmpfs \"$d\" && "
-        "echo old > \"$d/r.csv\" && \"$2\" --seed 1 --ticks 200 --no-draw --trace \"$d/t.txt\" "
-        "--csv \"$d/r.csv\" 2>&1; echo status=$?; cat \"$d/r.csv\"; ls -A \"$d\"' sh " +
-        Quoted(Dir) + " " + Quoted(VELBOR_SIM_PATH);
-    FILE* p = popen(script.c_str(), "r");
-    std::string out;
-    for (int ch; (ch = fgetc(p)) != EOF;)
-        out += static_cast<char>(ch);
-    pclose(p);
+    const std::string out =
+        On_Small_Tmpfs(Dir, "256k",
+                       "echo old > \"$d/r.csv\" && \"$2\" --seed 1 --ticks 200 --no-draw --trace "
+                       "\"$d/t.txt\" --csv \"$d/r.csv\" 2>&1; echo status=$?; cat \"$d/r.csv\"; "
+                       "ls -A \"$d\"");
     EXPECT_EQ(out, "velbor-sim: cannot write " + Dir +
                        "/t.txt: No space left on device\nstatus=1\nold\nr.csv\n");
 }
