@@ -383,6 +383,17 @@ std::vector<std::string> Report_Option_Tokens(const TExperiment_Options& e) {
     return t;
 }
 
+void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& from) {
+    into.Stats_Long = from.Stats_Long;
+    into.Survival_Path = from.Survival_Path;
+    into.Plot_Metrics = from.Plot_Metrics;
+    into.Band = from.Band;
+    into.Plot_Size = from.Plot_Size;
+    into.Plot_Width = from.Plot_Width;
+    into.Plot_Height = from.Plot_Height;
+    into.Plot_Scale = from.Plot_Scale;
+}
+
 TResult Check_Report_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
     const bool experiment = e.Active();

@@ -533,15 +533,7 @@ TResult TExperiment::Run_Merge_Table() {
     // The experiment comes from the record, how its outputs are written from this command, as
     // for a merge of parts.
     TExperiment_Options& e = options.Experiment;
-    const TExperiment_Options& given = Options_.Experiment;
-    e.Stats_Long = given.Stats_Long;
-    e.Survival_Path = given.Survival_Path;
-    e.Plot_Metrics = given.Plot_Metrics;
-    e.Band = given.Band;
-    e.Plot_Size = given.Plot_Size;
-    e.Plot_Width = given.Plot_Width;
-    e.Plot_Height = given.Plot_Height;
-    e.Plot_Scale = given.Plot_Scale;
+    Take_Report_Options(e, Options_.Experiment);
     if (!e.Survival_Path.empty() && !e.Until)
         return Refused("option --survival: the experiment of table " + path + " has no --until");
     const TExperiment_Plan plan(options);
