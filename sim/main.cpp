@@ -172,7 +172,7 @@ TResult Run_Single(const TSim_Options& options) {
         const std::function<bool(const TTick_Figures&)> frames = runner.On_Figures;
         runner.On_Figures = [&options, frames](const TTick_Figures& f) {
             if (frames && !frames(f)) return false;
-            return !Until_Met(*options.Until, Metric(f, options.Until->Metric));
+            return !Until_Met(options.Until, f);
         };
     }
 

@@ -193,6 +193,10 @@ bool Until_Met(const TExperiment_Until& until, int64_t v) {
     return v > until.Value;
 }
 
+bool Until_Met(const std::optional<TExperiment_Until>& until, const TTick_Figures& f) {
+    return until && Until_Met(*until, Metric(f, until->Metric));
+}
+
 bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
            !Stats_Path.empty() || Resume || Shard_Given || Merge || Stats_Long ||

@@ -8,6 +8,8 @@
 
 #include "world/result.h"
 
+struct TTick_Figures;
+
 struct TSim_Options;
 struct TSim_Option;
 
@@ -95,3 +97,6 @@ TResult Check_Report_Options(const TSim_Options& options);
 
 // Whether value v meets the condition.
 bool Until_Met(const TExperiment_Until& until, int64_t v);
+
+// Whether a tick's figures meet the condition; never when there is none.
+bool Until_Met(const std::optional<TExperiment_Until>& until, const TTick_Figures& f);

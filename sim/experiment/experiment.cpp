@@ -152,7 +152,7 @@ TResult Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
     TRun_Record record;
     record.Run = run;
     runner.On_Figures = [&](const TTick_Figures& f) {
-        const bool stop = e.Until && Until_Met(*e.Until, Metric(f, e.Until->Metric));
+        const bool stop = Until_Met(e.Until, f);
         if (stop || f.Tick == options.Ticks || (e.Every && f.Tick % e.Every == 0))
             record.Rows.push_back(f);
         record.By_Until = stop;

@@ -83,9 +83,6 @@ TResult TFinished_Table::Check_Ticks(const TRun_Record& record) const {
                                                        std::to_string(Row_Lines_[row]) + ": " +
                                                        run + " " + what);
     };
-    const auto met = [&](const TTick_Figures& f) {
-        return e.Until && Until_Met(*e.Until, Metric(f, e.Until->Metric));
-    };
     const size_t n = record.Rows.size();
     for (size_t i = 0; i + 1 < n; ++i) {
         const uint64_t tick = record.Rows[i].Tick;
@@ -94,7 +91,7 @@ TResult TFinished_Table::Check_Ticks(const TRun_Record& record) const {
                                      " where its experiment measures " +
                                      (e.Every == 0 ? std::string("only the last tick")
                                                    : "tick " + std::to_string(i * e.Every)));
-        if (met(record.Rows[i]))
+        if (Until_Met(e.Until, record.Rows[i]))
             return refused_at(i, "goes on after tick " + std::to_string(tick) +
                                      ", whose figures meet --until");
     }
@@ -108,7 +105,7 @@ TResult TFinished_Table::Check_Ticks(const TRun_Record& record) const {
     if (e.Every != 0 && last.Tick > (n - 1) * e.Every)
         return refused("has tick " + std::to_string(last.Tick) +
                        " where its experiment measures tick " + std::to_string((n - 1) * e.Every));
-    if (last.Tick < o.Ticks && !met(last))
+    if (last.Tick < o.Ticks && !Until_Met(e.Until, last))
         return refused("ends at tick " + std::to_string(last.Tick) + ", before its experiment's " +
                        std::to_string(o.Ticks) + " ticks, on figures that do not meet " +
                        (e.Until ? std::string("its --until") : std::string("an --until")));
@@ -167,7 +164,7 @@ TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
     // What the journal held beside the rows: where the run ended and why.
     Last_Run_ = record.Run;
     record.Ticks_Run = record.Rows.back().Tick;
-    record.By_Until = e.Until && Until_Met(*e.Until, Metric(record.Rows.back(), e.Until->Metric));
+    record.By_Until = Until_Met(e.Until, record.Rows.back());
     more = true;
     return {};
 }
