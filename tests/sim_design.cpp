@@ -470,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "--vary num_eggs=1,2 --repetitions 9223372036854775808",
                         "the experiment has more than 1000000 runs"},
         Refused_Command{"same_seeds_with_merge", "--merge {D}/good.csv --same-seeds",
-                        "--merge takes only the parts and the outputs; the parts hold the "
+                        "option --seed means nothing in a merge of shards: the parts hold the "
                         "experiment"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -368,7 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_File{"nested", R"({"options": {"experiment": "e.json"}})", "--experiment {F}",
                  "cannot name another experiment file"},
         Bad_File{"changed_beside", R"({"options": {"seed": 1, "repetitions": 2}})",
-                 "--experiment {F} --seed 2", "not the experiment of"},
+                 "--experiment {F} --seed 2",
+                 "option --seed means nothing in a run of a record (--experiment)"},
         Bad_File{"empty_path", nullptr, "--experiment ''", "needs a non-empty path"},
         // An empty list is no value, as on the command line, for an option given once or many
         // times alike.

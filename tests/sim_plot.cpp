@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Case{"other_extension", "--seed 1 --runs 2 --plot {D}/c.jpg",
                      "writes a .png, .svg or .pdf file, not '"},
         Refused_Case{"single_run_band", "--ticks 5 --plot {D}/c.png --band ci",
-                     "shape an experiment's --plot"},
+                     "option --band means nothing in a single run; it is for an experiment"},
         Refused_Case{"band_without_plot", "--seed 1 --runs 2 --table {D}/t.csv --band ci",
                      "shape an experiment's --plot"},
         Refused_Case{"unknown_band", "--seed 1 --runs 2 --plot {D}/c.png --band iqr",

@@ -114,9 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refused_Line{"merge_without_parts",
                      {"--merge", "--table", "t.csv"},
                      "option --merge needs the parts to merge"},
-        Refused_Line{"merge_with_seed",
-                     {"--merge", "a", "--seed", "1", "--table", "t.csv"},
-                     "--merge takes only the parts and the outputs; the parts hold the experiment"},
+        Refused_Line{
+            "merge_with_seed",
+            {"--merge", "a", "--seed", "1", "--table", "t.csv"},
+            "option --seed means nothing in a merge of shards: the parts hold the experiment"},
         Refused_Line{
             "later_value_refused",
             {"--ticks", "5", "--ticks", "6", "--ticks", "x"},

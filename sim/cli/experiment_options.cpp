@@ -206,13 +206,14 @@ bool TExperiment_Options::Active() const {
 
 std::vector<TSim_Option> Experiment_Option_Table() {
     using TRead = TOption_Reader;
-    const auto with = [](const char* name, const char* value_name, const char* text,
+    const auto with = [](const char* name, const char* value_name, const char* text, unsigned modes,
                          bool (*read)(TRead&, TSim_Options&)) {
-        return TSim_Option{{name}, value_name, text, read, TOption_Reader::TWording::Short};
+        return TSim_Option{{name}, value_name, text, read, TOption_Reader::TWording::Short, modes};
     };
     return {
         with("vary", "KEY=LIST",
              "varies a setting: KEY=V1,V2,... or KEY=FIRST:STEP:LAST; KEY=LOW..HIGH for --sample",
+             Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  TExperiment_Vary vary;
@@ -225,11 +226,12 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                  o.Experiment.Vary.push_back(vary);
                  return true;
              }),
-        with("repetitions", "R", "runs each combination R times (default 1)",
+        with("repetitions", "R", "runs each combination R times (default 1)", Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  return Read_Positive(read, o.Experiment.Repetitions);
              }),
         with("until", "CONDITION", "ends a run early, e.g. living_ants=0 or hill_woods>=2000",
+             Mode_Runs,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  TExperiment_Until until;
@@ -240,16 +242,21 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                  return true;
              }),
         with("every", "N", "measures every N ticks (default: the last tick only)",
+             Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) { return read.Count(o.Experiment.Every, true); }),
         with("jobs", "J", "runs J runs at a time (default: the processor cores)",
+             Mode_Runs_Experiment | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return Read_Positive(read, o.Experiment.Jobs); }),
-        with("table", "PATH", "writes one row per run and measured tick",
+        with("table", "PATH", "writes one row per run and measured tick", Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Table_Path); }),
         with("stats", "PATH", "writes statistics per combination and measured tick",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Stats_Path); }),
         with("resume", nullptr, "runs only the runs an interrupted experiment has not finished",
+             Mode_Runs_Experiment | Mode_Rerun,
              [](TRead&, TSim_Options& o) { return o.Experiment.Resume = true; }),
         with("shard", "I/N", "runs only the I-th of N shares of the experiment",
+             Mode_Shard | Mode_Resume | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
@@ -268,6 +275,7 @@ std::vector<TSim_Option> Experiment_Option_Table() {
         // The value is the first part; the words after the options are the others.
         with("merge", "PARTS...",
              "merges the parts of a sharded experiment, or draws a finished table again",
+             Mode_Merge_Parts | Mode_Merge_Table,
              [](TRead& read, TSim_Options& o) {
                  o.Experiment.Merge = true;
                  std::string first;
@@ -280,6 +288,7 @@ std::vector<TSim_Option> Experiment_Option_Table() {
         with("stats-format", "wide|long",
              "--stats with one column per metric and statistic (wide, the default) or one row "
              "per metric (long)",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
@@ -291,9 +300,11 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              }),
         with("survival", "PATH",
              "writes the Kaplan-Meier estimate of the --until condition per combination",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Survival_Path); }),
         with("plot-metrics", "LIST",
              "the experiment chart's panels, e.g. living_ants,hill_woods,hill_size (the default)",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
@@ -317,6 +328,7 @@ std::vector<TSim_Option> Experiment_Option_Table() {
         with("band", "sd|ci|minmax",
              "the experiment chart's band: mean +- one standard deviation (sd, the default), "
              "95 % confidence interval of the mean (ci) or minimum to maximum",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  if (!read.Value(o.Experiment.Band)) return false;
                  const std::string& b = o.Experiment.Band;
@@ -327,6 +339,7 @@ std::vector<TSim_Option> Experiment_Option_Table() {
         with("plot-size", "WxH[@SCALE]",
              "the experiment chart's size, 1600x900 by default; @SCALE (up to 4) multiplies "
              "a PNG's pixels for a higher DPI",
+             Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
@@ -341,13 +354,16 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              }),
         with("same-seeds", nullptr,
              "gives every combination the seeds S .. S+R-1: repetition r uses S + r - 1",
+             Mode_Runs_Experiment,
              [](TRead&, TSim_Options& o) { return o.Experiment.Same_Seeds = true; }),
         with("design", "FILE.csv",
              "runs one combination per row: a header of settings keys, rows of integers",
+             Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Design_Path); }),
         with("sample", "lhs:N",
              "runs N combinations of a Latin hypercube over the --vary KEY=LOW..HIGH ranges, "
              "drawn from --seed",
+             Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  uint64_t n = 0;
@@ -361,6 +377,7 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              }),
         with("design-rows", "KEYS;ROW;...",
              "runs the combinations written out, KEY,KEY;V,V;V,V (a journal's form of a design)",
+             Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;

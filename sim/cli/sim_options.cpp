@@ -7,6 +7,7 @@
 
 #include "sim/cli/sim_option.h"
 #include "sim/experiment/decimal_text.h"
+#include "sim/experiment/finished_table.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/ini_file.h"
@@ -30,17 +31,17 @@ namespace {
 using TRead = TOption_Reader;
 
 // An option of one name; a flag (no value_name) reads as setting itself and succeeding.
-TSim_Option With(const char* name, const char* value_name, const char* text,
+TSim_Option With(const char* name, const char* value_name, const char* text, unsigned modes,
                  bool (*read)(TRead&, TSim_Options&)) {
-    return {{name}, value_name, text, read};
+    return {{name}, value_name, text, read, TOption_Reader::TWording::Names_Option, modes};
 }
 
 // Every option of the runner, in the order --help lists them.
 std::vector<TSim_Option> Sim_Option_Table() {
     std::vector<TSim_Option> table = {
-        With("ticks", "N", "ticks of each run (default 1000)",
+        With("ticks", "N", "ticks of each run (default 1000)", Mode_Runs,
              [](TRead& read, TSim_Options& o) { return read.Number(o.Ticks, false); }),
-        With("seed", "S", "seed of the reseed clock; run k of several uses S + k - 1",
+        With("seed", "S", "seed of the reseed clock; run k of several uses S + k - 1", Mode_Runs,
              [](TRead& read, TSim_Options& o) {
                  uint64_t s = 0;
                  if (!read.Number(s, false)) return false;
@@ -48,8 +49,9 @@ std::vector<TSim_Option> Sim_Option_Table() {
                  return true;
              }),
         With("ini", "PATH", "settings file to read (default: none, the built-in defaults)",
+             Mode_Runs | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Ini_Path); }),
-        With("set", "KEY=VALUE", "a setting for this run, after --ini (repeatable)",
+        With("set", "KEY=VALUE", "a setting for this run, after --ini (repeatable)", Mode_Runs,
              [](TRead& read, TSim_Options& o) {
                  std::string kv;
                  if (!read.Value(kv)) return false;
@@ -60,17 +62,19 @@ std::vector<TSim_Option> Sim_Option_Table() {
                  o.Sets.emplace_back(k->Key, v);
                  return true;
              }),
-        With("trace", "PATH|-", "writes every ant's state each tick",
+        With("trace", "PATH|-", "writes every ant's state each tick", Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Trace_Path); }),
-        With("no-draw", nullptr, "runs without drawing the field",
+        With("no-draw", nullptr, "runs without drawing the field", Mode_Single | Mode_Rerun,
              [](TRead&, TSim_Options& o) { return o.No_Draw = true; }),
-        With("csv", "PATH|-", "writes the colony's figures each tick",
+        With("csv", "PATH|-", "writes the colony's figures each tick", Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Csv_Path); }),
         With("png", "PATH", "writes a picture of the field at the last tick",
+             Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Png_Path); }),
-        With("plot", "PATH", "writes a chart of the run (or of the experiment)",
+        With("plot", "PATH", "writes a chart of the run (or of the experiment)", Mode_Any,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Plot_Path); }),
         With("video", "FILE.gif|FILE.mp4", "writes an animation of the field through ffmpeg",
+             Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  if (!read.Path(o.Video_Path)) return false;
                  if (!o.Video_Path.ends_with(".gif") && !o.Video_Path.ends_with(".mp4"))
@@ -79,8 +83,10 @@ std::vector<TSim_Option> Sim_Option_Table() {
                  return true;
              }),
         With("video-every", "N", "one animation frame every N ticks (default 2)",
+             Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) { return read.Number(o.Video_Every, true); }),
         With("video-scale", "F", "scales the animation's frames by F, from 0.1 to 4 (default 1)",
+             Mode_Single | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
                  if (!read.Value(v)) return false;
@@ -90,38 +96,38 @@ std::vector<TSim_Option> Sim_Option_Table() {
                                         v + "'");
                  return true;
              }),
-        With("runs", "K", "K runs with seeds S, S+1, ... (needs --seed and --summary)",
+        With("runs", "K", "K runs with seeds S, S+1, ... (needs --seed and --summary)", Mode_Runs,
              [](TRead& read, TSim_Options& o) { return read.Number(o.Runs, true); }),
-        With("summary", "PATH|-", "writes one row per run",
+        With("summary", "PATH|-", "writes one row per run", Mode_Any,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Summary_Path); }),
-        With("check-invariants", nullptr, "checks the world's invariants while running",
+        With("check-invariants", nullptr, "checks the world's invariants while running", Mode_Runs,
              [](TRead&, TSim_Options& o) { return o.Check_Invariants = true; }),
-        With("check-every", "N", "checks the invariants every N ticks (default 1000)",
+        With("check-every", "N", "checks the invariants every N ticks (default 1000)", Mode_Runs,
              [](TRead& read, TSim_Options& o) { return read.Number(o.Check_Every, true); }),
         With("quiet", nullptr, "shows no progress line (on a terminal or, every 10 s, in a log)",
-             [](TRead&, TSim_Options& o) { return o.Quiet = true; }),
+             Mode_Any, [](TRead&, TSim_Options& o) { return o.Quiet = true; }),
         With("experiment", "FILE.json",
              "runs again what a .meta.json (or {\"options\": {...}} by hand) describes; "
              "beside it only outputs (which replace all its outputs), --jobs, --shard, "
              "--resume, --quiet",
-             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment_File); }),
+             Mode_Rerun, [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment_File); }),
     };
     for (TSim_Option& option : Experiment_Option_Table())
         table.push_back(std::move(option));
     const std::vector<TSim_Option> answers = {
-        With("list-keys", nullptr, "prints the settings keys, one a line",
+        With("list-keys", nullptr, "prints the settings keys, one a line", Mode_Any,
              [](TRead&, TSim_Options& o) { return o.List_Keys = true; }),
         With("list-metrics", nullptr, "prints the metrics of --until and the tables, one a line",
-             [](TRead&, TSim_Options& o) { return o.List_Metrics = true; }),
+             Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Metrics = true; }),
         With("list-settings", nullptr,
              "prints each settings key: default, the range the world uses, its place in the "
              "Settings dialog, meaning",
-             [](TRead&, TSim_Options& o) { return o.List_Settings = true; }),
+             Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Settings = true; }),
         {{"h", "help"},
          nullptr,
          "prints this help",
          [](TRead&, TSim_Options& o) { return o.Help = true; }},
-        With("version", nullptr, "prints the version",
+        With("version", nullptr, "prints the version", Mode_Any,
              [](TRead&, TSim_Options& o) { return o.Version = true; }),
     };
     table.insert(table.end(), answers.begin(), answers.end());
@@ -175,6 +181,24 @@ void Settle_Until(TSim_Options& out) {
     if (others.Active() || out.Runs > 1 || !(single_outputs || no_outputs)) return;
     out.Until = std::move(out.Experiment.Until);
     out.Experiment.Until.reset();
+}
+
+// The modes of a mask by name, in the order of their bits, "a single run or an experiment".
+std::string Mode_Names(unsigned modes) {
+    std::vector<std::string> names;
+    for (unsigned bit = 1; bit < Mode_Rerun; bit <<= 1)
+        if (modes & bit) names.push_back(Mode_Name(TSim_Mode(bit)));
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// The option of the table with this long name.
+const TSim_Option* Find_Option(const std::vector<TSim_Option>& table, const std::string& name) {
+    for (const TSim_Option& option : table)
+        if (option.Names.constLast().toStdString() == name) return &option;
+    return nullptr;
 }
 
 // What no single option can check: the options against one another.
@@ -272,10 +296,73 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
     }
     out.Arguments = given;
     // With --experiment the whole command is checked once the file's options are added.
-    if (!out.Experiment_File.empty()) return {};
+    if (!out.Experiment_File.empty()) return Check_Option_Modes(out.Given, Mode_Rerun, out);
     Settle_Until(out);
+    if (TResult modes = Check_Option_Modes(out.Given, Mode_Of(out), out); !modes) return modes;
     if (TResult completed = Complete_Design(out); !completed) return completed;
     return Check_Together(out, check_every, video_options);
+}
+
+std::string Mode_Name(TSim_Mode mode) {
+    switch (mode) {
+    case Mode_Single:
+        return "a single run";
+    case Mode_Experiment:
+        return "an experiment";
+    case Mode_Shard:
+        return "a shard of an experiment";
+    case Mode_Resume:
+        return "a resumed experiment";
+    case Mode_Merge_Parts:
+        return "a merge of shards";
+    case Mode_Merge_Table:
+        return "a merge of a finished table";
+    case Mode_Rerun:
+        return "a run of a record (--experiment)";
+    }
+    return "?";
+}
+
+TSim_Mode Mode_Of(const TSim_Options& o) {
+    const TExperiment_Options& e = o.Experiment;
+    if (!o.Experiment_File.empty()) return Mode_Rerun;
+    if (e.Merge)
+        return std::any_of(e.Merge_Parts.begin(), e.Merge_Parts.end(),
+                           TFinished_Table::Is_Finished_Table)
+                   ? Mode_Merge_Table
+                   : Mode_Merge_Parts;
+    if (e.Resume) return Mode_Resume;
+    if (e.Shard_Given) return Mode_Shard;
+    return e.Active() ? Mode_Experiment : Mode_Single;
+}
+
+TResult Check_Option_Modes(const std::vector<TGiven_Option>& given, TSim_Mode mode,
+                           const TSim_Options& o) {
+    const std::vector<TSim_Option> table = Sim_Option_Table();
+    // In an experiment, the first option that made it one.
+    std::string maker;
+    for (const TGiven_Option& g : o.Given) {
+        const TSim_Option* option = Find_Option(table, g.Name);
+        if (maker.empty() && option && !(option->Modes & Mode_Single)) maker = "--" + g.Name;
+    }
+    if (maker.empty() && o.Experiment.Until) maker = o.Runs > 1 ? "--until with --runs" : "--until";
+    for (const TGiven_Option& g : given) {
+        const TSim_Option* option = Find_Option(table, g.Name);
+        if (!option || (option->Modes & mode)) continue;
+        std::string line = "option --" + g.Name + " means nothing in " + Mode_Name(mode);
+        if (mode == Mode_Experiment && !maker.empty()) line += ", which " + maker + " makes this";
+        if (mode == Mode_Rerun)
+            line += ": beside it only outputs, their formats, --jobs, --shard, --resume, --quiet "
+                    "and --ini may be given; the record holds the rest";
+        else if (mode == Mode_Merge_Parts)
+            line += ": the parts hold the experiment";
+        else if (mode == Mode_Merge_Table)
+            line += ": the table's record holds the experiment";
+        else if (option->Modes & ~Mode_Rerun)
+            line += "; it is for " + Mode_Names(option->Modes);
+        return TResult::Fail(TFailure_Kind::Usage, line);
+    }
+    return {};
 }
 
 std::vector<TNamed_Output> Input_Files(const TSim_Options& options) {

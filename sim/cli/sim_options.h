@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/cli/sim_option.h"
 #include "sim/run/output_paths.h"
 #include "world/result.h"
 
@@ -56,12 +57,20 @@ struct TSim_Options {
     std::vector<TGiven_Option> Given;   // every option given, in order
 };
 
-// Parses the arguments after the program name; refused with one line saying what is wrong.
 // The files the command line reads besides the settings file, each named for what it is: the
 // design and the record it runs again. No output may be one of them.
 std::vector<TNamed_Output> Input_Files(const TSim_Options& options);
 
+// Parses the arguments after the program name; refused with one line saying what is wrong,
+// an option given in a mode it means nothing in among them.
 TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out);
+
+// What a command line does: its mode.
+TSim_Mode Mode_Of(const TSim_Options& options);
+
+// Refuses the first of given whose option means nothing in mode, naming both.
+TResult Check_Option_Modes(const std::vector<TGiven_Option>& given, TSim_Mode mode,
+                           const TSim_Options& options);
 
 // Usage lines.
 const char* Sim_Usage();

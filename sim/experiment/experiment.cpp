@@ -495,9 +495,7 @@ TResult TExperiment::Merges_Table(bool& table) const {
     const std::vector<std::string>& given = Options_.Experiment.Merge_Parts;
     std::string a_table, a_part;
     for (const std::string& part : given) {
-        const bool journal =
-            TExperiment_Journal::Looks_Like_Journal(part) || Exists(part + ".journal");
-        if (!journal && TFinished_Table::Looks_Like_Table(part)) {
+        if (TFinished_Table::Is_Finished_Table(part)) {
             if (!a_table.empty())
                 return Refused("--merge redraws one finished experiment's table at a time, not " +
                                a_table + " and " + part);

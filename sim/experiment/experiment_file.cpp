@@ -104,20 +104,6 @@ std::set<std::string> Output_Names(const TSim_Options& o) {
     return names;
 }
 
-// What makes the runs what they are, as words: what options beside --experiment may not change.
-std::vector<std::string> Defining_Words(const TSim_Options& o) {
-    if (o.Experiment.Merge) return o.Experiment.Merge_Parts;
-    if (o.Experiment.Active()) return TExperiment_Plan(o).Experiment_Tokens();
-    std::vector<std::string> words = {
-        "--ticks", std::to_string(o.Ticks), "--runs", std::to_string(o.Runs), "--ini", o.Ini_Path};
-    if (o.Seed) words.insert(words.end(), {"--seed", std::to_string(*o.Seed)});
-    for (const auto& [key, value] : o.Sets)
-        words.insert(words.end(), {"--set", key + "=" + std::to_string(value)});
-    if (o.Check_Invariants)
-        words.insert(words.end(), {"--check-invariants", std::to_string(o.Check_Every)});
-    return words;
-}
-
 TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) {
     out = TSim_Options();
     if (TResult parsed = Parse_Sim_Options(Words(given), out); !parsed)
@@ -174,32 +160,32 @@ TResult Read_Experiment_File(TSim_Options& options) {
     for (const TGiven_Option& g : options.Given)
         if (g.Name != "experiment") beside.push_back(g);
 
+    // What the record holds decides what may be given beside it.
+    TSim_Options recorded_options;
+    if (TResult parsed = Parse(from_file, where, recorded_options); !parsed) return parsed;
+    TSim_Mode mode = Mode_Of(recorded_options);
+    // A recorded experiment may be run in shards or resumed.
+    if (mode == Mode_Experiment)
+        for (const TGiven_Option& g : beside)
+            mode = g.Name == "resume"                         ? Mode_Resume
+                   : g.Name == "shard" && mode != Mode_Resume ? Mode_Shard
+                                                              : mode;
+    if (TResult modes = Check_Option_Modes(beside, mode, recorded_options); !modes)
+        return Refused(where + ": " + modes.Message());
     const std::set<std::string> beside_names = Names(beside);
     const std::string with_beside = beside.empty() ? where : where + " with the options beside it";
-    TSim_Options merged, reference;
+    TSim_Options merged;
     TGiven words = Without(from_file, beside_names);
     words.insert(words.end(), beside.begin(), beside.end());
     if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
     // Any output beside the file drops every output of the file.
     const std::set<std::string> outputs = Output_Names(merged);
-    TGiven beside_outputs;
-    std::copy_if(beside.begin(), beside.end(), std::back_inserter(beside_outputs),
-                 [&](const TGiven_Option& g) { return outputs.contains(g.Name); });
-    if (!beside_outputs.empty()) {
+    if (std::any_of(beside.begin(), beside.end(),
+                    [&](const TGiven_Option& g) { return outputs.contains(g.Name); })) {
         words = Without(Without(from_file, outputs), beside_names);
         words.insert(words.end(), beside.begin(), beside.end());
         if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
     }
-    // The file's experiment with the outputs asked for: what the others beside it must not
-    // change.
-    words = beside_outputs.empty() ? from_file : Without(from_file, outputs);
-    words.insert(words.end(), beside_outputs.begin(), beside_outputs.end());
-    if (TResult parsed = Parse(words, where, reference); !parsed) return parsed;
-    if (Defining_Words(merged) != Defining_Words(reference) ||
-        merged.Experiment.Active() != reference.Experiment.Active())
-        return Refused("option --experiment: the options beside it may change the outputs, "
-                       "--jobs, --shard, --resume and --quiet, not the experiment of " +
-                       path);
     merged.Arguments = options.Arguments;
     // Still read by the run: none of its outputs may be this file.
     merged.Experiment_File = options.Experiment_File;

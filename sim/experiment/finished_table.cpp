@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "sim/cli/experiment_options.h"
+#include "sim/experiment/experiment_journal.h"
 #include "sim/run/metrics.h"
 
 namespace {
@@ -38,6 +39,12 @@ bool TFinished_Table::Looks_Like_Table(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string first;
     return std::getline(in, first) && first.rfind(Table_Start, 0) == 0;
+}
+
+bool TFinished_Table::Is_Finished_Table(const std::string& part) {
+    std::error_code ec;
+    return !TExperiment_Journal::Looks_Like_Journal(part) &&
+           !std::filesystem::exists(part + ".journal", ec) && Looks_Like_Table(part);
 }
 
 TResult TFinished_Table::Refused(const std::string& what) const {

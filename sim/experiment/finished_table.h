@@ -15,6 +15,8 @@ class TFinished_Table {
   public:
     // Whether path starts with a table's header ("run,seed,").
     static bool Looks_Like_Table(const std::string& path);
+    // Whether a part given to --merge is a finished table rather than a shard's journal.
+    static bool Is_Finished_Table(const std::string& part);
 
     // Opens the table at path, made by plan's experiment.
     TResult Open(const std::string& path, const TExperiment_Plan& plan);
