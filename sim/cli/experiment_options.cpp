@@ -471,50 +471,13 @@ TResult Complete_Design(TSim_Options& o) {
 
 TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
-    if (!o.Trace_Path.empty() || !o.Csv_Path.empty() || !o.Png_Path.empty()) {
-        // Named as given: the single run's output, and the first option that made an experiment
-        // (--until alone makes none).
-        std::string output, maker;
-        for (const TGiven_Option& g : o.Given) {
-            if (output.empty() && (g.Name == "trace" || g.Name == "csv" || g.Name == "png"))
-                output = "--" + g.Name;
-            static constexpr const char* makers[] = {
-                "vary",         "repetitions", "every",  "jobs",  "table",
-                "stats",        "resume",      "shard",  "merge", "survival",
-                "stats-format", "same-seeds",  "design", "sample"};
-            if (maker.empty() &&
-                std::find(std::begin(makers), std::end(makers), g.Name) != std::end(makers))
-                maker = "--" + g.Name;
-        }
-        if (output.empty()) output = "--trace, --csv and --png";
-        if (maker.empty() && e.Until) maker = o.Runs > 1 ? "--until with --runs" : "--until";
-        return Refused(output + " belongs to a single run, and " +
-                       (maker.empty() ? std::string("the options given make") : maker + " makes") +
-                       " this an experiment");
-    }
-
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
         o.Plot_Path.empty() && e.Survival_Path.empty())
         return Refused(
             "an experiment needs at least one of --table, --summary, --stats, --plot, --survival");
 
-    if (e.Merge) {
-        if (!e.Vary.empty() || e.Repetitions || e.Until || e.Every || e.Shard_Given || e.Resume ||
-            o.Seed || !o.Sets.empty() || o.Runs > 1 || !o.Ini_Path.empty() || e.Same_Seeds ||
-            !e.Design.Keys.empty() || !e.Design_Path.empty())
-            return Refused(
-                "--merge takes only the parts and the outputs; the parts hold the experiment");
-        // A merge runs nothing, so what only shapes runs means nothing in it.
-        for (const TGiven_Option& g : o.Given)
-            for (const char* runs_only :
-                 {"ticks", "no-draw", "check-invariants", "check-every", "jobs"})
-                if (g.Name == runs_only)
-                    return Refused("option --" + g.Name +
-                                   ": --merge runs nothing; the parts hold "
-                                   "the experiment");
-
-        return {};
-    }
+    // What a merge may be given was checked by mode; the parts hold the rest.
+    if (e.Merge) return {};
     if (!o.Seed) return Refused("an experiment needs --seed S (run r uses seed S + r - 1)");
 
     if (e.Repetitions && o.Runs > 1) return Refused("give --runs or --repetitions, not both");

@@ -36,7 +36,8 @@ TSim_Option With(const char* name, const char* value_name, const char* text, uns
     return {{name}, value_name, text, read, TOption_Reader::TWording::Names_Option, modes};
 }
 
-// Every option of the runner, in the order --help lists them.
+} // namespace
+
 std::vector<TSim_Option> Sim_Option_Table() {
     std::vector<TSim_Option> table = {
         With("ticks", "N", "ticks of each run (default 1000)", Mode_Runs,
@@ -133,6 +134,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
     table.insert(table.end(), answers.begin(), answers.end());
     return table;
 }
+
+namespace {
 
 QList<QCommandLineOption> Qt_Options(const std::vector<TSim_Option>& table) {
     QList<QCommandLineOption> list;

@@ -65,6 +65,9 @@ std::vector<TNamed_Output> Input_Files(const TSim_Options& options);
 // an option given in a mode it means nothing in among them.
 TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& out);
 
+// Every option of the runner, in the order --help lists them.
+std::vector<TSim_Option> Sim_Option_Table();
+
 // What a command line does: its mode.
 TSim_Mode Mode_Of(const TSim_Options& options);
 
