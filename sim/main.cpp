@@ -110,36 +110,45 @@ TResult Write_Png(TOutput_File& out, const std::string& path, const QByteArray& 
     return Write_Bytes(out, path, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-// The runs of a command line that is no experiment: one, or --runs of them with a summary,
-// with every output put in place only when all are complete.
-TResult Run_Single(const TSim_Options& options) {
+// Outputs that look at the picture are refused when there is no drawing.
+TResult Check_Drawing_Needed(const TSim_Options& options) {
     if (options.No_Draw && !options.Png_Path.empty())
         return Refused("--png needs drawing; leave out --no-draw");
     if (options.No_Draw && !options.Video_Path.empty())
         return Refused("--video needs drawing; leave out --no-draw");
-    TRun_Metadata metadata(options);
-    const std::string metadata_path = TRun_Metadata::Path_Beside_First_File(
-        {options.Trace_Path, options.Csv_Path, options.Summary_Path, options.Png_Path,
-         options.Plot_Path, options.Video_Path});
+    return {};
+}
+
+// The record of the results goes beside the first output that is a file, if any is.
+std::string Single_Metadata_Path(const TSim_Options& options) {
+    return TRun_Metadata::Path_Beside_First_File({options.Trace_Path, options.Csv_Path,
+                                                  options.Summary_Path, options.Png_Path,
+                                                  options.Plot_Path, options.Video_Path});
+}
+
+// Every output path, the record's too, is checked before anything runs.
+TResult Check_Single_Outputs(const TSim_Options& options, const std::string& metadata_path) {
     std::vector<TNamed_Output> checked_outputs = {
         {"--trace", options.Trace_Path},     {"--csv", options.Csv_Path},
         {"--summary", options.Summary_Path}, {"--png", options.Png_Path},
         {"--plot", options.Plot_Path},       {"--video", options.Video_Path}};
     if (!metadata_path.empty())
         checked_outputs.push_back({"the record of the results", metadata_path});
-    if (TResult checked =
-            Check_Output_Paths(checked_outputs, options.Ini_Path, Input_Files(options));
-        !checked)
-        return checked;
-    TSim_Runner runner(options.Ini_Path);
+    return Check_Output_Paths(checked_outputs, options.Ini_Path, Input_Files(options));
+}
+
+// The settings file is read once and checked against a recorded run; its notes go to stderr.
+TResult Read_Single_Settings(const TSim_Options& options, TSim_Runner& runner) {
     if (TResult read = runner.Read_Settings_File(); !read) return read;
     if (TResult same = Check_Recorded_Settings(options, runner.File_Settings()); !same) return same;
     for (const std::string& note : Setting_Notes(options, runner.File_Settings()))
         std::fprintf(stderr, "velbor-sim: %s\n", note.c_str());
-    // Drawing needs a GUI application for fonts; it never needs a display.
-    TDXDraw draw;
-    TDXImageList sprites;
-    TSim_Runner::TDrawing drawing{};
+    return {};
+}
+
+// Drawing needs a GUI application for fonts; it never needs a display.
+TResult Prepare_Drawing(const TSim_Options& options, TDXDraw& draw, TDXImageList& sprites,
+                        TSim_Runner::TDrawing& drawing) {
     if (!options.No_Draw || !options.Plot_Path.empty()) {
         Ensure_Runtime_Folder();
         Offscreen_Gui_App("velbor-sim");
@@ -149,68 +158,88 @@ TResult Run_Single(const TSim_Options& options) {
         draw.Set_Bounds(Field_Width, Field_Height);
         drawing = {&draw, &sprites};
     }
+    return {};
+}
 
-    // ffmpeg starts now, so that one that cannot run is refused before the first tick.
-    TVideo_Writer video;
-    if (!options.Video_Path.empty()) {
-        const TResult opened =
-            video.Open(options.Video_Path, Field_Width, Field_Height, options.Video_Scale);
-        if (!opened) return opened;
-        runner.On_Figures = [&](const TTick_Figures& f) {
-            if (f.Tick > 0 && f.Tick % options.Video_Every == 0)
-                video.Add_Frame(draw.Surface.Picture());
-            return video.Good();
-        };
-        // Only the frames are looked at, unless the last tick's picture is asked for too (an
-        // interrupted run's last tick is known only when it comes).
-        if (options.Png_Path.empty())
-            runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
-    }
+// ffmpeg starts now, so that one that cannot run is refused before the first tick.
+TResult Start_Video(const TSim_Options& options, TDXDraw& draw, TVideo_Writer& video,
+                    TSim_Runner& runner) {
+    if (options.Video_Path.empty()) return {};
+    const TResult opened =
+        video.Open(options.Video_Path, Field_Width, Field_Height, options.Video_Scale);
+    if (!opened) return opened;
+    runner.On_Figures = [&](const TTick_Figures& f) {
+        if (f.Tick > 0 && f.Tick % options.Video_Every == 0)
+            video.Add_Frame(draw.Surface.Picture());
+        return video.Good();
+    };
+    // Only the frames are looked at, unless the last tick's picture is asked for too (an
+    // interrupted run's last tick is known only when it comes).
+    if (options.Png_Path.empty())
+        runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
+    return {};
+}
 
-    // --until ends the run at the first tick whose figures meet it, that tick included.
-    if (options.Until) {
-        const std::function<bool(const TTick_Figures&)> frames = runner.On_Figures;
-        runner.On_Figures = [&options, frames](const TTick_Figures& f) {
-            if (frames && !frames(f)) return false;
-            return !Until_Met(options.Until, f);
-        };
-    }
+// --until ends the run at the first tick whose figures meet it, that tick included.
+void Stop_At_Until(const TSim_Options& options, TSim_Runner& runner) {
+    if (!options.Until) return;
+    const std::function<bool(const TTick_Figures&)> frames = runner.On_Figures;
+    runner.On_Figures = [&options, frames](const TTick_Figures& f) {
+        if (frames && !frames(f)) return false;
+        return !Until_Met(options.Until, f);
+    };
+}
 
+// The summary file, when asked for, starts with its header before the first run.
+TResult Open_Summary(const TSim_Options& options, TOutput_File& summary) {
+    if (options.Summary_Path.empty()) return {};
+    if (const TResult opened = summary.Open(options.Summary_Path); !opened)
+        return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
+    summary.Write(Summary_Header());
+    return {};
+}
+
+// The line that tells how the last run ended and how fast it went.
+std::string Run_Line(const TSim_Runner& runner) {
+    const TTick_Figures& f = runner.Last;
+    const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
+    const std::string_view woods = Name_Of(&TTick_Figures::Hill_Woods),
+                           size = Name_Of(&TTick_Figures::Hill_Size);
+    return "ticks=" + std::to_string(f.Tick) + " live=" + std::to_string(f.Live_Ants) +
+           " ants=" + std::to_string(f.Ant_Count) + " " + std::string(woods) + "=" +
+           std::to_string(f.Hill_Woods) + " " + std::string(size) + "=" +
+           std::to_string(f.Hill_Size) + " seconds=" + Fixed_Text(runner.Seconds, 6) +
+           " ticks_per_second=" + Fixed_Text(rate, 1) +
+           (runner.Interrupted ? " interrupted=1" : "") + "\n";
+}
+
+// The --runs runs one after another, each with the next seed; an interrupted one is the last.
+TResult Run_Each(const TSim_Options& options, TSim_Runner::TDrawing drawing, TVideo_Writer& video,
+                 TOutput_File& summary, TSim_Runner& runner) {
     const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
                            Is_Standard_Output(options.Csv_Path) ||
                            Is_Standard_Output(options.Summary_Path);
     FILE* summary_out = to_stdout ? stderr : stdout;
-    TOutput_File summary, png, plot;
-    if (!options.Summary_Path.empty()) {
-        if (const TResult opened = summary.Open(options.Summary_Path); !opened)
-            return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
-        summary.Write(Summary_Header());
-    }
     for (uint64_t k = 0; k < options.Runs; ++k) {
         std::optional<uint64_t> seed = options.Seed;
         if (seed) *seed += k;
         if (TResult ran = runner.Run(options, seed, drawing); !ran) return ran;
         if (!options.Video_Path.empty())
             if (TResult finished = video.Finish(); !finished) return finished;
-        const TTick_Figures& f = runner.Last;
         // A summary row stands for a whole run; an interrupted one has none.
         if (summary.Is_Open() && !runner.Interrupted &&
-            !summary.Write(Summary_Row(seed.value_or(0), f)))
+            !summary.Write(Summary_Row(seed.value_or(0), runner.Last)))
             return summary.Finish().As(TFailure_Kind::Failed); // a failure, with its reason
-        const double rate = runner.Seconds > 0 ? double(f.Tick) / runner.Seconds : 0.0;
-        const std::string_view woods = Name_Of(&TTick_Figures::Hill_Woods),
-                               size = Name_Of(&TTick_Figures::Hill_Size);
-        const std::string line =
-            "ticks=" + std::to_string(f.Tick) + " live=" + std::to_string(f.Live_Ants) +
-            " ants=" + std::to_string(f.Ant_Count) + " " + std::string(woods) + "=" +
-            std::to_string(f.Hill_Woods) + " " + std::string(size) + "=" +
-            std::to_string(f.Hill_Size) + " seconds=" + Fixed_Text(runner.Seconds, 6) +
-            " ticks_per_second=" + Fixed_Text(rate, 1) +
-            (runner.Interrupted ? " interrupted=1" : "") + "\n";
-        std::fputs(line.c_str(), summary_out);
+        std::fputs(Run_Line(runner).c_str(), summary_out);
         if (runner.Interrupted) break;
     }
-    // Every output is complete before any is put in place.
+    return {};
+}
+
+// Every output is complete before any is put in place.
+TResult Complete_Outputs(const TSim_Options& options, TDXDraw& draw, const TSim_Runner& runner,
+                         TVideo_Writer& video, TOutput_File& summary, TOutput_File& png,
+                         TOutput_File& plot) {
     if (!options.Png_Path.empty())
         if (TResult written = Write_Png(png, options.Png_Path, Field_Png(draw)); !written)
             return written;
@@ -226,6 +255,13 @@ TResult Run_Single(const TSim_Options& options) {
     if (TResult written = Standard_Output_Written(); !written) return written;
     if (!options.Video_Path.empty())
         if (TResult finished = video.Finish(); !finished) return finished;
+    return {};
+}
+
+// The outputs asked for, and the record of a run that finished, all go in place or none does.
+TResult Commit_Outputs(const TSim_Options& options, TSim_Runner& runner, TVideo_Writer& video,
+                       TOutput_File& summary, TOutput_File& png, TOutput_File& plot,
+                       TRun_Metadata& metadata, const std::string& metadata_path) {
     const std::pair<const std::string*, TOutput_File*> outputs[] = {
         {&options.Trace_Path, &runner.Trace}, {&options.Csv_Path, &runner.Csv},
         {&options.Summary_Path, &summary},    {&options.Png_Path, &png},
@@ -233,15 +269,43 @@ TResult Run_Single(const TSim_Options& options) {
     std::vector<TOutput_File*> used;
     for (const auto& [path, out] : outputs)
         if (!path->empty()) used.push_back(out);
-    // The record of a run that finished goes in place with its outputs, or none does.
     TOutput_File record;
     if (!metadata_path.empty() && !runner.Interrupted) {
         metadata.Set_Single(runner.File_Settings());
         if (TResult prepared = metadata.Prepare(metadata_path, record); !prepared) return prepared;
         used.push_back(&record);
     }
-    // All in place or none: a failed rename puts back those already done.
-    if (TResult committed = TOutput_File::Commit_All(used); !committed) return committed;
+    // A failed rename puts back those already done.
+    return TOutput_File::Commit_All(used);
+}
+
+// The runs of a command line that is no experiment: one, or --runs of them with a summary,
+// with every output put in place only when all are complete.
+TResult Run_Single(const TSim_Options& options) {
+    if (TResult drawable = Check_Drawing_Needed(options); !drawable) return drawable;
+    TRun_Metadata metadata(options);
+    const std::string metadata_path = Single_Metadata_Path(options);
+    if (TResult checked = Check_Single_Outputs(options, metadata_path); !checked) return checked;
+    TSim_Runner runner(options.Ini_Path);
+    if (TResult read = Read_Single_Settings(options, runner); !read) return read;
+    TDXDraw draw;
+    TDXImageList sprites;
+    TSim_Runner::TDrawing drawing{};
+    if (TResult prepared = Prepare_Drawing(options, draw, sprites, drawing); !prepared)
+        return prepared;
+    TVideo_Writer video;
+    if (TResult started = Start_Video(options, draw, video, runner); !started) return started;
+    Stop_At_Until(options, runner);
+    TOutput_File summary, png, plot;
+    if (TResult opened = Open_Summary(options, summary); !opened) return opened;
+    if (TResult ran = Run_Each(options, drawing, video, summary, runner); !ran) return ran;
+    if (TResult completed = Complete_Outputs(options, draw, runner, video, summary, png, plot);
+        !completed)
+        return completed;
+    if (TResult committed =
+            Commit_Outputs(options, runner, video, summary, png, plot, metadata, metadata_path);
+        !committed)
+        return committed;
     // An interrupted run has said so on its summary line; only its status tells it again.
     if (runner.Interrupted) return TResult::Fail(TFailure_Kind::Stopped, "");
     return {};

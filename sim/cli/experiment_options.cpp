@@ -40,6 +40,72 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// A value of the varied setting key as a 32-bit integer, or the refusal that names it.
+TResult Vary_Number(const std::string& key, const std::string& v, int32_t& out) {
+    const std::optional<int32_t> n = Profile_To_Int(v);
+    if (!n)
+        return Refused("option --vary: value of " + key + " is not a 32-bit integer: '" + v + "'");
+    out = *n;
+    return {};
+}
+
+// "LOW..HIGH": the two ends of a range, not its values.
+TResult Parse_Vary_Range(const std::string& values_text, size_t dots, TExperiment_Vary& vary) {
+    int32_t low = 0, high = 0;
+    TResult read = Vary_Number(vary.Key, values_text.substr(0, dots), low);
+    if (read) read = Vary_Number(vary.Key, values_text.substr(dots + 2), high);
+    if (!read) return read;
+    if (low > high)
+        return Refused("option --vary: the range of " + vary.Key + " runs from " +
+                       std::to_string(low) + " down to " + std::to_string(high));
+    vary.Values = {low, high};
+    vary.Range = true;
+    vary.Canonical = vary.Key + "=" + std::to_string(low) + ".." + std::to_string(high);
+    return {};
+}
+
+// The pieces of text between the colons, empty ones too.
+std::vector<std::string> Colon_Parts(const std::string& values_text) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t c; (c = values_text.find(':', from)) != std::string::npos; from = c + 1)
+        parts.push_back(values_text.substr(from, c - from));
+    parts.push_back(values_text.substr(from));
+    return parts;
+}
+
+// "FIRST:STEP:LAST": every value from FIRST to LAST by STEP, refused when there are too many.
+TResult Parse_Vary_Steps(const std::string& values_text, TExperiment_Vary& vary) {
+    const std::vector<std::string> parts = Colon_Parts(values_text);
+    int32_t first = 0, step = 0, last = 0;
+    if (parts.size() != 3) {
+        return Refused("option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" +
+                       values_text + "'");
+    }
+    TResult read = Vary_Number(vary.Key, parts[0], first);
+    if (read) read = Vary_Number(vary.Key, parts[1], step);
+    if (read) read = Vary_Number(vary.Key, parts[2], last);
+    if (!read) return read;
+    if (step == 0) {
+        return Refused("option --vary: the range of " + vary.Key + " has step 0");
+    }
+    if ((last > first && step < 0) || (last < first && step > 0)) {
+        return Refused("option --vary: the range of " + vary.Key + " steps away from its end " +
+                       std::to_string(last));
+    }
+    const uint64_t count = static_cast<uint64_t>(std::abs(int64_t(last) - int64_t(first))) /
+                               static_cast<uint64_t>(std::abs(int64_t(step))) +
+                           1;
+    if (count > Max_Runs) {
+        return Refused("option --vary: the range of " + vary.Key + " has more than 1000000 values");
+    }
+    for (uint64_t n = 0; n < count; ++n)
+        vary.Values.push_back(static_cast<int32_t>(int64_t(first) + int64_t(n) * step));
+    vary.Canonical = vary.Key + "=" + std::to_string(first) + ":" + std::to_string(step) + ":" +
+                     std::to_string(last);
+    return {};
+}
+
 // "V1,V2,..." or "FIRST:STEP:LAST" into values and canonical text.
 TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     const size_t eq = text.find('=');
@@ -53,62 +119,10 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
         return Refused("option --vary: " + Unknown_Setting_Text(key));
     }
     vary.Key = k->Key;
-    auto number = [&](const std::string& v, int32_t& out) {
-        const std::optional<int32_t> n = Profile_To_Int(v);
-        if (!n)
-            return Refused("option --vary: value of " + vary.Key + " is not a 32-bit integer: '" +
-                           v + "'");
-        out = *n;
-        return TResult();
-    };
-    if (const size_t dots = values_text.find(".."); dots != std::string::npos) {
-        int32_t low = 0, high = 0;
-        TResult read = number(values_text.substr(0, dots), low);
-        if (read) read = number(values_text.substr(dots + 2), high);
-        if (!read) return read;
-        if (low > high)
-            return Refused("option --vary: the range of " + vary.Key + " runs from " +
-                           std::to_string(low) + " down to " + std::to_string(high));
-        vary.Values = {low, high};
-        vary.Range = true;
-        vary.Canonical = vary.Key + "=" + std::to_string(low) + ".." + std::to_string(high);
-        return {};
-    }
-    if (values_text.find(':') != std::string::npos) {
-        std::vector<std::string> parts;
-        size_t from = 0;
-        for (size_t c; (c = values_text.find(':', from)) != std::string::npos; from = c + 1)
-            parts.push_back(values_text.substr(from, c - from));
-        parts.push_back(values_text.substr(from));
-        int32_t first = 0, step = 0, last = 0;
-        if (parts.size() != 3) {
-            return Refused("option --vary: a range of " + vary.Key + " is FIRST:STEP:LAST, not '" +
-                           values_text + "'");
-        }
-        TResult read = number(parts[0], first);
-        if (read) read = number(parts[1], step);
-        if (read) read = number(parts[2], last);
-        if (!read) return read;
-        if (step == 0) {
-            return Refused("option --vary: the range of " + vary.Key + " has step 0");
-        }
-        if ((last > first && step < 0) || (last < first && step > 0)) {
-            return Refused("option --vary: the range of " + vary.Key + " steps away from its end " +
-                           std::to_string(last));
-        }
-        const uint64_t count = static_cast<uint64_t>(std::abs(int64_t(last) - int64_t(first))) /
-                                   static_cast<uint64_t>(std::abs(int64_t(step))) +
-                               1;
-        if (count > Max_Runs) {
-            return Refused("option --vary: the range of " + vary.Key +
-                           " has more than 1000000 values");
-        }
-        for (uint64_t n = 0; n < count; ++n)
-            vary.Values.push_back(static_cast<int32_t>(int64_t(first) + int64_t(n) * step));
-        vary.Canonical = vary.Key + "=" + std::to_string(first) + ":" + std::to_string(step) + ":" +
-                         std::to_string(last);
-        return {};
-    }
+    if (const size_t dots = values_text.find(".."); dots != std::string::npos)
+        return Parse_Vary_Range(values_text, dots, vary);
+    if (values_text.find(':') != std::string::npos) return Parse_Vary_Steps(values_text, vary);
+    // "V1,V2,...": the values in the order given, none of them empty.
     size_t from = 0;
     vary.Canonical = vary.Key + "=";
     for (;;) {
@@ -119,7 +133,7 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
             return Refused("option --vary: the list of " + vary.Key + " has an empty value");
         }
         int32_t v = 0;
-        if (TResult read = number(item, v); !read) return read;
+        if (TResult read = Vary_Number(vary.Key, item, v); !read) return read;
         if (!vary.Values.empty()) vary.Canonical += ",";
         vary.Canonical += std::to_string(v);
         vary.Values.push_back(v);

@@ -70,6 +70,109 @@ void TSim_Runner::Load_Settings(const TSim_Options& options) {
         Hill->*Find_Setting_Key(key)->Field = value;
 }
 
+namespace {
+// A stop while an output FIFO waits for its reader ends the run before its first tick.
+TResult Not_Opened(const TResult& opened) {
+    return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
+}
+
+// The trace and the CSV asked for are opened before the first tick, the CSV with its header.
+TResult Open_Run_Outputs(const TSim_Options& options, TOutput_File& trace, TOutput_File& csv) {
+    if (!options.Trace_Path.empty())
+        if (const TResult opened = trace.Open(options.Trace_Path); !opened)
+            return Not_Opened(opened);
+    if (!options.Csv_Path.empty()) {
+        if (const TResult opened = csv.Open(options.Csv_Path); !opened) return Not_Opened(opened);
+        csv.Write("tick," + Metric_Names(",") + "\n");
+    }
+    return {};
+}
+
+// A failed write ends the run at once rather than after the last tick; finishing the output
+// says why.
+TResult Outputs_Good(TOutput_File& trace, TOutput_File& csv) {
+    for (TOutput_File* out : {&trace, &csv})
+        if (out->Is_Open() && !out->Good()) return out->Finish();
+    return {};
+}
+
+// Each tick's figures go to the CSV, to the chart's history when one is asked for, and to the
+// runner's last figures.
+class TTick_Recorder {
+  public:
+    TTick_Recorder(TSim_Runner& runner, bool keep_history)
+        : Runner(runner), Keep_History(keep_history) {}
+
+    void Record(uint64_t t) {
+        const TTick_Figures f = Current_Figures(t);
+        if (Runner.Csv.Is_Open()) {
+            Row = std::to_string(f.Tick);
+            Append_Metric_Cells(Row, f);
+            Row += '\n';
+            Runner.Csv.Write(Row);
+        }
+        if (Keep_History) Runner.History.Add(f);
+        Runner.Last = f;
+    }
+
+  private:
+    TSim_Runner& Runner;
+    const bool Keep_History;
+    std::string Row; // one buffer for every row
+};
+
+// A broken invariant fails the run at the tick it is found, every --check-every ticks.
+TResult Check_Invariants_At(const TSim_Options& options, uint64_t t) {
+    if (!options.Check_Invariants || t % options.Check_Every != 0) return {};
+    const std::string broken = Check_World_Invariants();
+    if (broken.empty()) return {};
+    return TResult::Fail(TFailure_Kind::Failed, "tick " + std::to_string(t) + ": " + broken);
+}
+
+// The share of the ticks done, on a terminal that no output goes to, after the first second
+// and at most five times a second; cleared at the end.
+class TProgress {
+  public:
+    TProgress(const TSim_Options& options, std::chrono::steady_clock::time_point begin)
+        : Shown(!options.Quiet && Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
+                !Is_Standard_Output(options.Csv_Path) && !Is_Standard_Output(options.Summary_Path)),
+          Ticks(options.Ticks), Begin(begin), Last_Report(begin) {}
+
+    void Show(uint64_t t) {
+        if (!Shown || (t & 255) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - Begin > std::chrono::seconds(1) &&
+            now - Last_Report > std::chrono::milliseconds(200)) {
+            const std::string share = Fixed_Text(100.0 * double(t) / double(Ticks), 0);
+            std::printf("\rtick %llu of %llu (%s%%)", static_cast<unsigned long long>(t),
+                        static_cast<unsigned long long>(Ticks), share.c_str());
+            std::fflush(stdout);
+            Last_Report = now;
+            Reported = true;
+        }
+    }
+
+    void Clear() const {
+        if (Reported) std::printf("\r%60s\r", "");
+    }
+
+  private:
+    const bool Shown;
+    const uint64_t Ticks;
+    const std::chrono::steady_clock::time_point Begin;
+    std::chrono::steady_clock::time_point Last_Report;
+    bool Reported = false;
+};
+
+// The trace and the CSV are finished, each failure with its reason, and left to be committed.
+TResult Finish_Run_Outputs(TOutput_File& trace, TOutput_File& csv) {
+    for (TOutput_File* out : {&trace, &csv})
+        if (out->Is_Open())
+            if (TResult finished = out->Finish(); !finished) return finished;
+    return {};
+}
+} // namespace
+
 TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> seed,
                          TDrawing drawing) {
     History.Clear();
@@ -87,52 +190,18 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
                             seed ? Seeded_Clock(*seed) : TReseed_Clock{}});
     Rand_Seed = 0;
     Load_Settings(options);
-
-    // A stop while an output FIFO waits for its reader ends the run before its first tick.
-    const auto not_opened = [](const TResult& opened) {
-        return opened.As(Stop_Requested() ? TFailure_Kind::Stopped : TFailure_Kind::Failed);
-    };
-    if (!options.Trace_Path.empty())
-        if (const TResult opened = Trace.Open(options.Trace_Path); !opened)
-            return not_opened(opened);
-    if (!options.Csv_Path.empty()) {
-        if (const TResult opened = Csv.Open(options.Csv_Path); !opened) return not_opened(opened);
-        Csv.Write("tick," + Metric_Names(",") + "\n");
-    }
+    if (TResult opened = Open_Run_Outputs(options, Trace, Csv); !opened) return opened;
     TTrace_Writer writer(Trace);
-    // A failed write ends the run at once rather than after the last tick; finishing the output
-    // says why.
-    auto outputs_good = [&]() -> TResult {
-        for (TOutput_File* out : {&Trace, &Csv})
-            if (out->Is_Open() && !out->Good()) return out->Finish();
-        return {};
-    };
-    const bool keep_history = !options.Plot_Path.empty();
+    TTick_Recorder recorder(*this, !options.Plot_Path.empty());
 
     const auto begin = std::chrono::steady_clock::now();
     Start_Colony();
     if (Trace.Is_Open()) writer.Write_Start();
-    std::string row;
-    auto record = [&](uint64_t t) {
-        const TTick_Figures f = Current_Figures(t);
-        if (Csv.Is_Open()) {
-            row = std::to_string(f.Tick);
-            Append_Metric_Cells(row, f);
-            row += '\n';
-            Csv.Write(row);
-        }
-        if (keep_history) History.Add(f);
-        Last = f;
-    };
     // Tick 0 is a row, as in an experiment's table.
-    record(0);
-    if (TResult good = outputs_good(); !good) return good;
+    recorder.Record(0);
+    if (TResult good = Outputs_Good(Trace, Csv); !good) return good;
 
-    const bool progress =
-        !options.Quiet && Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
-        !Is_Standard_Output(options.Csv_Path) && !Is_Standard_Output(options.Summary_Path);
-    auto last_report = begin;
-    bool reported = false;
+    TProgress progress(options, begin);
     const bool go_on = !On_Figures || On_Figures(Last);
     for (uint64_t t = 1; go_on && t <= options.Ticks; ++t) {
         if (Stop_Requested()) {
@@ -141,32 +210,13 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
         }
         Tick_Colony(!Draws_Tick || Draws_Tick(t));
         if (Trace.Is_Open()) writer.Write_Tick(t);
-        record(t);
-        if (TResult good = outputs_good(); !good) return good;
-        if (options.Check_Invariants && t % options.Check_Every == 0) {
-            const std::string broken = Check_World_Invariants();
-            if (!broken.empty())
-                return TResult::Fail(TFailure_Kind::Failed,
-                                     "tick " + std::to_string(t) + ": " + broken);
-        }
-        if (progress && (t & 255) == 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - begin > std::chrono::seconds(1) &&
-                now - last_report > std::chrono::milliseconds(200)) {
-                const std::string share = Fixed_Text(100.0 * double(t) / double(options.Ticks), 0);
-                std::printf("\rtick %llu of %llu (%s%%)", static_cast<unsigned long long>(t),
-                            static_cast<unsigned long long>(options.Ticks), share.c_str());
-                std::fflush(stdout);
-                last_report = now;
-                reported = true;
-            }
-        }
+        recorder.Record(t);
+        if (TResult good = Outputs_Good(Trace, Csv); !good) return good;
+        if (TResult sound = Check_Invariants_At(options, t); !sound) return sound;
+        progress.Show(t);
         if (On_Figures && !On_Figures(Last)) break;
     }
-    if (reported) std::printf("\r%60s\r", "");
+    progress.Clear();
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    for (TOutput_File* out : {&Trace, &Csv})
-        if (out->Is_Open())
-            if (TResult finished = out->Finish(); !finished) return finished;
-    return {};
+    return Finish_Run_Outputs(Trace, Csv);
 }
