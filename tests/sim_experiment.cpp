@@ -448,30 +448,29 @@ TEST(Experiment, ResumeAndMergeRefuseAChangedSettingsFile) {
     EXPECT_EQ(Run_In(dir, "--merge p1.csv p2.csv --table all.csv", &err), 0) << err;
 }
 
-// A journal of the first format recorded no settings: without a settings file its runs took
-// the defaults and it resumes; with one, what the runs took is unknown and it is refused.
-TEST(Experiment, AJournalOfTheFirstFormatResumesOnlyWithoutASettingsFile) {
-    const std::string dir = Fresh_Folder("first_format");
+// Journals of the first two formats kept the experiment as command-line words: resumed or
+// merged, they are refused with a line saying why, and kept as they are.
+TEST(Experiment, AJournalOfAnEarlierFormatIsRefusedSayingWhy) {
+    const std::string dir = Fresh_Folder("earlier_format");
     std::string err;
-    std::ofstream(dir + "set.ini") << "[Options]\n";
-    for (const std::string ini : {"", "--ini set.ini "}) {
-        const std::string shard = ini + "--seed 1 --ticks 30 --repetitions 4 --shard 1/2";
+    const std::string shard = "--seed 1 --ticks 30 --repetitions 4 --shard 1/2";
+    for (const char* format : {"1", "2"}) {
         ASSERT_EQ(Run_In(dir, shard + " --table p1.csv", &err), 0) << err;
         std::vector<std::string> lines = Lines(Slurp(dir + "p1.csv.journal"));
-        ASSERT_EQ(lines[0], "velbor-sim experiment journal 2");
-        ASSERT_EQ(lines[5].rfind("settings ", 0), 0u) << lines[5];
-        lines[0] = "velbor-sim experiment journal 1";
-        lines.erase(lines.begin() + 5);
+        ASSERT_EQ(lines[0], "velbor-sim experiment journal 3");
+        lines[0] = std::string("velbor-sim experiment journal ") + format;
         std::string old;
         for (const std::string& l : lines)
             old += l + "\n";
         std::ofstream(dir + "p1.csv.journal", std::ios::binary | std::ios::trunc) << old;
-        if (ini.empty()) {
-            EXPECT_EQ(Run_In(dir, shard + " --table p1.csv --resume", &err), 0) << err;
-        } else {
-            EXPECT_EQ(Run_In(dir, shard + " --table p1.csv --resume", &err), 2);
-            EXPECT_NE(err.find("did not record the settings file's values"), std::string::npos)
+        for (const std::string& command :
+             {shard + " --table p1.csv --resume", std::string("--merge p1.csv --table all.csv")}) {
+            EXPECT_EQ(Run_In(dir, command, &err), 2) << command;
+            EXPECT_NE(err.find("journal p1.csv.journal is of format " + std::string(format) +
+                               ", from an earlier velbor-sim"),
+                      std::string::npos)
                 << err;
+            EXPECT_EQ(Slurp(dir + "p1.csv.journal"), old);
         }
         fs::remove(dir + "p1.csv.journal");
     }

@@ -403,21 +403,6 @@ std::vector<TSim_Option> Experiment_Option_Table() {
     };
 }
 
-std::vector<std::string> Report_Option_Tokens(const TExperiment_Options& e) {
-    std::vector<std::string> t;
-    if (e.Stats_Long) t.insert(t.end(), {"--stats-format", "long"});
-    if (!e.Survival_Path.empty()) t.insert(t.end(), {"--survival", e.Survival_Path});
-    if (!e.Plot_Metrics.empty()) {
-        std::string names;
-        for (size_t m : e.Plot_Metrics)
-            names += (names.empty() ? "" : ",") + std::string(Metrics[m].Name);
-        t.insert(t.end(), {"--plot-metrics", names});
-    }
-    if (!e.Band.empty() && e.Band != "sd") t.insert(t.end(), {"--band", e.Band});
-    if (!e.Plot_Size.empty()) t.insert(t.end(), {"--plot-size", e.Plot_Size});
-    return t;
-}
-
 void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& from) {
     into.Stats_Long = from.Stats_Long;
     into.Survival_Path = from.Survival_Path;

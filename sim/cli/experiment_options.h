@@ -85,9 +85,6 @@ TResult Complete_Design(TSim_Options& options);
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);
 
-// The options of the statistics, survival and chart as tokens, in one canonical order.
-std::vector<std::string> Report_Option_Tokens(const TExperiment_Options& e);
-
 // Gives into the options of the statistics, survival and chart that from has, the rest kept.
 void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& from);
 

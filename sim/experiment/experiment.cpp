@@ -11,6 +11,7 @@
 
 #include "sim/cli/setting_notes.h"
 #include "sim/experiment/decimal_text.h"
+#include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_file.h"
 #include "sim/experiment/experiment_report.h"
 #include "sim/experiment/finished_table.h"
@@ -34,82 +35,73 @@ TResult Failed(std::string message) {
     return TResult::Fail(TFailure_Kind::Failed, std::move(message));
 }
 
-// What the runs take from outside the command line (the defaults and the settings file), as
-// the journal's settings line.
-std::string Settings_Line(const std::vector<std::pair<std::string, int32_t>>& settings) {
-    std::vector<std::string> tokens;
-    for (const auto& [key, value] : settings)
-        tokens.push_back(key + "=" + std::to_string(value));
-    return "settings " + TExperiment_Journal::Join(tokens);
+// A journal's header: the experiment, the shard, the outputs, the runs and the settings the runs
+// take from outside the command line (the defaults and the settings file), each encoded once.
+std::vector<std::string> Header_For(const TExperiment_Plan& plan, const TSetting_Values& settings) {
+    return {"experiment " + Json_Line(Encode_Experiment(plan)), "shard " + plan.Shard_Text(),
+            "outputs " + Json_Line(Encode_Outputs(plan.Options())),
+            "runs " + std::to_string(plan.Runs()),
+            "settings " + Json_Line(Encode_Settings(settings))};
 }
 
-std::vector<std::string> Header_For(const TExperiment_Plan& plan, const std::string& settings) {
-    return {"experiment " + TExperiment_Journal::Join(plan.Experiment_Tokens()),
-            "shard " + plan.Shard_Text(),
-            "outputs " + TExperiment_Journal::Join(plan.Output_Tokens()),
-            "runs " + std::to_string(plan.Runs()), settings};
+// Gives into the outputs from names and how they are written.
+void Take_Outputs(TSim_Options& into, const TSim_Options& from) {
+    into.Experiment.Table_Path = from.Experiment.Table_Path;
+    into.Summary_Path = from.Summary_Path;
+    into.Experiment.Stats_Path = from.Experiment.Stats_Path;
+    into.Plot_Path = from.Plot_Path;
+    into.Experiment.Survival_Path = from.Experiment.Survival_Path;
+    Take_Report_Options(into.Experiment, from.Experiment);
 }
 
-// A journal's settings line. One from before settings were recorded stands for the defaults
-// when its experiment read no settings file, and is unknown otherwise.
-std::string Settings_Of(const std::vector<std::string>& header) {
-    if (header[4] != TExperiment_Journal::Unknown_Settings ||
-        header[0].find(" --ini ") != std::string::npos)
-        return header[4];
-    std::vector<std::pair<std::string, int32_t>> defaults;
-    for (const TSetting_Key& k : Setting_Keys())
-        defaults.emplace_back(k.Key, k.Default);
-    return Settings_Line(defaults);
+// The value of line of a journal's header, after its word.
+TResult Header_Value(const std::vector<std::string>& header, size_t line, const char* word,
+                     const std::string& where, QJsonValue& value) {
+    const std::string w = std::string(word) + " ";
+    if (header[line].rfind(w, 0) != 0)
+        return Refused(where + " has a damaged header: no " + word + " line");
+    return Parse_Json_Line(header[line].substr(w.size()), where + "'s " + word + " line", value);
 }
 
-// The values of a settings line; none when it is unknown.
-std::vector<std::pair<std::string, int32_t>> Settings_Values(const std::string& line) {
-    std::vector<std::pair<std::string, int32_t>> values;
-    if (line.rfind("settings ", 0) != 0) return values; // unknown: "settings ?"
-    for (const std::string& token : TExperiment_Journal::Split(line.substr(9))) {
-        const size_t eq = token.find('=');
-        int32_t v = 0;
-        if (eq == std::string::npos) continue;
-        const auto [end, ec] =
-            std::from_chars(token.data() + eq + 1, token.data() + token.size(), v);
-        if (ec == std::errc() && end == token.data() + token.size())
-            values.emplace_back(token.substr(0, eq), v);
+// The experiment a journal's header holds, with its shard and outputs when whole, member by
+// member.
+TResult Header_Members(const std::vector<std::string>& header, bool whole, const std::string& where,
+                       std::vector<std::pair<std::string, QJsonValue>>& members) {
+    QJsonValue experiment, outputs;
+    if (TResult read = Header_Value(header, 0, "experiment", where, experiment); !read) return read;
+    QJsonObject all = experiment.toObject();
+    if (whole) {
+        if (TResult read = Header_Value(header, 2, "outputs", where, outputs); !read) return read;
+        const QJsonObject o = outputs.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            all[it.key()] = it.value();
+        all["shard"] =
+            QString::fromStdString(header[1].substr(std::min<size_t>(6, header[1].size())));
     }
-    return values;
+    members = Members(all);
+    return {};
 }
 
-// The first setting in which two settings lines differ, as "<ours> where <whose> has <theirs>";
-// empty when they agree.
-std::string Settings_Difference(const std::string& ours, const std::string& theirs,
+// The settings a journal's header holds.
+TResult Header_Settings(const std::vector<std::string>& header, const std::string& where,
+                        TSetting_Values& settings) {
+    QJsonValue value;
+    if (TResult read = Header_Value(header, 4, "settings", where, value); !read) return read;
+    return Decode_Settings(value, where, settings);
+}
+
+// The first setting in which two lists differ, as "<ours> where <whose> has <theirs>"; empty
+// when they agree.
+std::string Settings_Difference(const TSetting_Values& ours, const TSetting_Values& theirs,
                                 const std::string& whose) {
-    if (ours == theirs) return "";
-    if (theirs == TExperiment_Journal::Unknown_Settings)
-        return whose + " comes from an earlier velbor-sim, which did not record the settings "
-                       "file's values";
-    if (ours == TExperiment_Journal::Unknown_Settings)
-        return "it comes from an earlier velbor-sim, which did not record the settings file's "
-               "values";
-    const auto a = TExperiment_Journal::Split(ours.substr(9));
-    const auto b = TExperiment_Journal::Split(theirs.substr(std::min<size_t>(9, theirs.size())));
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const std::string x = i < a.size() ? a[i] : "nothing", y = i < b.size() ? b[i] : "nothing";
-        if (x != y) return x + " where " + whose + " has " + y;
-    }
-    return "";
-}
-
-// The options of a journal's header, shard and outputs included, as tokens.
-std::vector<std::string> Header_Tokens(const std::vector<std::string>& header, bool whole) {
-    auto after = [](const std::string& line, const char* word) {
-        const std::string w = std::string(word) + " ";
-        return line.rfind(w, 0) == 0 ? line.substr(w.size()) : std::string("?");
+    const auto text = [](const TSetting_Values& s, size_t i) {
+        return i < s.size() ? s[i].first + "=" + std::to_string(s[i].second)
+                            : std::string("nothing");
     };
-    std::vector<std::string> t = TExperiment_Journal::Split(after(header[0], "experiment"));
-    if (!whole) return t;
-    t.insert(t.end(), {"--shard", after(header[1], "shard")});
-    for (const std::string& o : TExperiment_Journal::Split(after(header[2], "outputs")))
-        t.push_back(o);
-    return t;
+    for (size_t i = 0; i < std::max(ours.size(), theirs.size()); ++i)
+        if (text(ours, i) != text(theirs, i))
+            return text(ours, i) + " where " + whose + " has " + text(theirs, i);
+    return "";
 }
 
 // Which shard should have held a missing run, when the parts were split the same way.
@@ -245,27 +237,6 @@ TResult TExperiment::Write_Metadata(const TRun_Metadata& metadata) const {
     return metadata.Write(Metadata_Path(), out);
 }
 
-std::string TExperiment::First_Difference(const std::vector<std::string>& ours,
-                                          const std::vector<std::string>& theirs,
-                                          const char* where_theirs) {
-    auto groups = [](const std::vector<std::string>& t) {
-        std::vector<std::string> g;
-        for (const std::string& s : t)
-            if (s.rfind("--", 0) == 0 || g.empty())
-                g.push_back(s);
-            else
-                g.back() += " " + s;
-        return g;
-    };
-    const std::vector<std::string> a = groups(ours), b = groups(theirs);
-    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const std::string x = i < a.size() ? "'" + a[i] + "'" : "nothing";
-        const std::string y = i < b.size() ? "'" + b[i] + "'" : "nothing";
-        if (x != y) return "this command has " + x + " where " + where_theirs + " has " + y;
-    }
-    return "";
-}
-
 TResult TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
     TRun_Metadata metadata(Options_);
@@ -279,7 +250,7 @@ TResult TExperiment::Run_Runs() {
         return same;
     for (const std::string& note : Setting_Notes(Options_, runner.File_Settings()))
         Say(note);
-    const std::vector<std::string> header = Header_For(plan, Settings_Line(runner.File_Settings()));
+    const std::vector<std::string> header = Header_For(plan, runner.File_Settings());
     // A journal of this process alone cannot be resumed, so it goes however the runs end.
     const bool kept = !First_Output().empty();
     if (!kept && Options_.Experiment.Resume)
@@ -326,11 +297,18 @@ TResult TExperiment::Resume_Journal(const TExperiment_Plan& plan,
     // Held before it is read, so that no other process appends to it meanwhile.
     if (TResult taken = journal.Take(path); !taken) return taken;
     if (TResult opened = journal.Open(path); !opened) return opened;
-    const std::string diff = First_Difference(Header_Tokens(header, true),
-                                              Header_Tokens(journal.Header(), true), "the journal");
+    std::vector<std::pair<std::string, QJsonValue>> ours, theirs;
+    TSetting_Values settings;
+    if (TResult read = Header_Members(header, true, "this command", ours); !read) return read;
+    if (TResult read = Header_Members(journal.Header(), true, "journal " + path, theirs); !read)
+        return read;
+    if (TResult read = Header_Settings(journal.Header(), "journal " + path, settings); !read)
+        return read;
+    const std::string diff = First_Difference(ours, theirs, "the journal");
     if (!diff.empty()) return Refused("--resume: " + diff);
-    const std::string changed =
-        Settings_Difference(header[4], Settings_Of(journal.Header()), "the journal");
+    TSetting_Values now;
+    if (TResult read = Header_Settings(header, "this command", now); !read) return read;
+    const std::string changed = Settings_Difference(now, settings, "the journal");
     if (!changed.empty())
         return Refused("--resume: the settings changed since the journal was started: " +
                        (Options_.Ini_Path.empty()
@@ -463,26 +441,22 @@ TResult TExperiment::Run_Merge() {
     std::vector<std::string> names;
     if (TResult opened = Open_Parts(parts, names); !opened) return opened;
     // The experiment itself comes from the parts, the outputs from this command.
-    std::vector<std::string> args = Header_Tokens(parts[0]->Header(), false);
-    for (const auto& [option, path] : {std::pair{"--table", Options_.Experiment.Table_Path},
-                                       std::pair{"--summary", Options_.Summary_Path},
-                                       std::pair{"--stats", Options_.Experiment.Stats_Path},
-                                       std::pair{"--plot", Options_.Plot_Path}})
-        if (!path.empty()) args.insert(args.end(), {option, path});
-    for (const std::string& token : Report_Option_Tokens(Options_.Experiment))
-        args.push_back(token);
-    if (!Options_.Experiment.Survival_Path.empty() &&
-        std::find(args.begin(), args.end(), "--until") == args.end())
-        return Refused("option --survival: the merged experiment has no --until");
     TSim_Options options;
-    if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
-        return Refused("--merge: part " + names[0] +
-                       " has a header this program cannot read: " + parsed.Message());
+    TSetting_Values settings;
+    QJsonValue experiment;
+    const std::string part = "--merge: part " + names[0];
+    if (TResult read = Header_Value(parts[0]->Header(), 0, "experiment", part, experiment); !read)
+        return read;
+    if (TResult read = Decode_Experiment(experiment.toObject(), part, options); !read) return read;
+    if (TResult read = Header_Settings(parts[0]->Header(), part, settings); !read) return read;
+    Take_Outputs(options, Options_);
+    if (!options.Experiment.Survival_Path.empty() && !options.Experiment.Until)
+        return Refused("option --survival: the merged experiment has no --until");
     const TExperiment_Plan plan(options);
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
     if (TResult built = Build(plan, options, where, parts); !built) return built;
-    metadata.Set_Experiment(plan, Settings_Values(Settings_Of(parts[0]->Header())));
+    metadata.Set_Experiment(plan, settings);
     metadata.Set_Parts(names);
     if (TResult written = Write_Metadata(metadata); !written) return written;
     return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
@@ -570,14 +544,23 @@ TResult TExperiment::Open_Parts(TParts& parts, std::vector<std::string>& names) 
         parts.push_back(std::make_unique<TExperiment_Journal>());
         if (TResult opened = parts.back()->Open(path); !opened) return opened;
         if (parts.size() > 1) {
-            const std::string diff = First_Difference(Header_Tokens(parts.back()->Header(), false),
-                                                      Header_Tokens(parts[0]->Header(), false),
-                                                      ("part " + names[0]).c_str());
+            std::vector<std::pair<std::string, QJsonValue>> ours, theirs;
+            TSetting_Values settings, first_settings;
+            const std::vector<std::string>& header = parts.back()->Header();
+            const std::vector<std::string>& first = parts[0]->Header();
+            if (TResult read = Header_Members(header, false, "part " + path, ours); !read)
+                return read;
+            if (TResult read = Header_Members(first, false, "part " + names[0], theirs); !read)
+                return read;
+            const std::string diff = First_Difference(ours, theirs, "part " + names[0]);
             if (!diff.empty())
                 return Refused("--merge: part " + path + " is of another experiment: " + diff);
+            if (TResult read = Header_Settings(header, "part " + path, settings); !read)
+                return read;
+            if (TResult read = Header_Settings(first, "part " + names[0], first_settings); !read)
+                return read;
             const std::string changed =
-                Settings_Difference(Settings_Of(parts.back()->Header()),
-                                    Settings_Of(parts[0]->Header()), "part " + names[0]);
+                Settings_Difference(settings, first_settings, "part " + names[0]);
             if (!changed.empty())
                 return Refused("--merge: part " + path + " ran with other settings: " + changed);
         }

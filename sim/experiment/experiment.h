@@ -84,9 +84,6 @@ class TExperiment {
     void Say(const std::string& line) const;
     // The closing line, on standard output (checked like any output) or in Lines_.
     TResult Report_Line(const std::string& line) const;
-    static std::string First_Difference(const std::vector<std::string>& ours,
-                                        const std::vector<std::string>& theirs,
-                                        const char* where_theirs);
 
     const TSim_Options& Options_;
     TExperiment_Lines* Lines_;

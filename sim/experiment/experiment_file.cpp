@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/input_file.h"
 #include "world/names.h"
@@ -98,10 +99,8 @@ TGiven Without(const TGiven& given, const std::set<std::string>& drop) {
 // those of a single run.
 std::set<std::string> Output_Names(const TSim_Options& o) {
     if (!o.Experiment.Active()) return {"trace", "csv", "summary", "png", "plot", "video"};
-    std::set<std::string> names;
-    for (const std::string& word : TExperiment_Plan(o).Output_Tokens())
-        if (word.rfind("--", 0) == 0) names.insert(word.substr(2));
-    return names;
+    const std::vector<std::string>& names = Output_Option_Names();
+    return {names.begin(), names.end()};
 }
 
 TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) {

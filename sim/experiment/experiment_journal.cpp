@@ -1,5 +1,6 @@
 #include "sim/experiment/experiment_journal.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -8,9 +9,10 @@ TResult Refused(std::string message) {
     return TResult::Fail(TFailure_Kind::Usage, std::move(message));
 }
 
-const char* const Magic = "velbor-sim experiment journal 2";
-// Before the settings were recorded: four header lines, no settings line.
-const char* const Magic_1 = "velbor-sim experiment journal 1";
+const char* const Magic = "velbor-sim experiment journal 3";
+// Journals that kept the experiment as command-line words.
+const char* const Magic_Before[] = {"velbor-sim experiment journal 1",
+                                    "velbor-sim experiment journal 2"};
 
 std::string Header_Text(const std::vector<std::string>& header) {
     std::string text = std::string(Magic) + "\n";
@@ -19,42 +21,6 @@ std::string Header_Text(const std::vector<std::string>& header) {
     return text;
 }
 } // namespace
-
-std::string TExperiment_Journal::Join(const std::vector<std::string>& tokens) {
-    std::string line;
-    for (const std::string& t : tokens) {
-        if (!line.empty()) line += ' ';
-        for (char ch : t) {
-            if (ch == '%' || ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t') {
-                static const char hex[] = "0123456789ABCDEF";
-                line += '%';
-                line += hex[(ch >> 4) & 15];
-                line += hex[ch & 15];
-            } else {
-                line += ch;
-            }
-        }
-    }
-    return line;
-}
-
-std::vector<std::string> TExperiment_Journal::Split(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::string t;
-    auto digit = [](char ch) { return ch <= '9' ? ch - '0' : ch - 'A' + 10; };
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == ' ') {
-            if (!t.empty()) tokens.push_back(t);
-            t.clear();
-        } else if (line[i] == '%' && i + 2 < line.size()) {
-            t += static_cast<char>(digit(line[i + 1]) * 16 + digit(line[i + 2]));
-            i += 2;
-        } else {
-            t += line[i];
-        }
-    }
-    return tokens;
-}
 
 bool TExperiment_Journal::Holds_Only_Header_Start(const std::string& path,
                                                   const std::vector<std::string>& header) {
@@ -94,10 +60,12 @@ TResult TExperiment_Journal::Take(const std::string& path) {
 }
 
 bool TExperiment_Journal::Looks_Like_Journal(const std::string& path) {
-    const std::string magic = std::string(Magic) + "\n", magic_1 = std::string(Magic_1) + "\n";
+    const std::string magic = std::string(Magic) + "\n";
     std::string first;
-    return TJournal_File::Read_Start(path, magic.size(), first) &&
-           (first == magic || first == magic_1);
+    if (!TJournal_File::Read_Start(path, magic.size(), first)) return false;
+    return first == magic ||
+           std::any_of(std::begin(Magic_Before), std::end(Magic_Before),
+                       [&](const char* m) { return first == m + std::string("\n"); });
 }
 
 TResult TExperiment_Journal::Open(const std::string& path) {
@@ -108,15 +76,18 @@ TResult TExperiment_Journal::Open(const std::string& path) {
     In_.open(path, std::ios::binary);
     std::string line;
     if (!In_ || !std::getline(In_, line)) return Refused("cannot read journal " + path);
-    if (line != Magic && line != Magic_1) return Refused(path + " is not an experiment journal");
-    const bool first_version = line == Magic_1;
+    if (std::find(std::begin(Magic_Before), std::end(Magic_Before), line) != std::end(Magic_Before))
+        return Refused("journal " + path + " is of format " + line.substr(line.size() - 1) +
+                       ", from an earlier velbor-sim, which kept the experiment as "
+                       "command-line words; this one reads format 3: finish it with the "
+                       "velbor-sim that started it, or run the experiment again");
+    if (line != Magic) return Refused(path + " is not an experiment journal");
     Header_.clear();
-    for (int i = 0; i < (first_version ? 4 : 5); ++i) {
+    for (int i = 0; i < 5; ++i) {
         if (!std::getline(In_, line) || In_.eof())
             return Refused("journal " + path + " has a damaged header");
         Header_.push_back(line);
     }
-    if (first_version) Header_.push_back(Unknown_Settings);
     Whole_End_ = uint64_t(In_.tellg());
     return {};
 }

@@ -41,8 +41,6 @@ class TExperiment_Journal {
     TResult Start_Appending();
     // The header lines after the first: experiment, shard, outputs, runs and settings.
     const std::vector<std::string>& Header() const { return Header_; }
-    // The settings line of a journal from before settings were recorded.
-    static constexpr const char* Unknown_Settings = "settings ?";
     // Appends one record line.
     TResult Append(const std::string& line);
     // Syncs what was appended and closes the file for writing, which lets it go.
@@ -51,11 +49,6 @@ class TExperiment_Journal {
     TResult Read(uint64_t offset, TRun_Record& record);
     // Whether path starts like a journal.
     static bool Looks_Like_Journal(const std::string& path);
-
-    // Options as one header line: tokens separated by spaces, with %, space and line ends escaped.
-    static std::string Join(const std::vector<std::string>& tokens);
-    // The tokens of a Join line.
-    static std::vector<std::string> Split(const std::string& line);
 
   private:
     std::string Path_;

@@ -36,12 +36,8 @@ class TExperiment_Plan {
     // The options of the experiment.
     const TSim_Options& Options() const { return Options_; }
 
-    // The experiment's defining options in one canonical order (no shard, jobs or outputs).
-    std::vector<std::string> Experiment_Tokens() const;
     // The shard as "I/N".
     std::string Shard_Text() const;
-    // The outputs as options.
-    std::vector<std::string> Output_Tokens() const;
 
   private:
     TSim_Options Options_;
