@@ -210,7 +210,12 @@ TResult TExperiment::Check_Outputs() const {
     }
     for (TNamed_Output& input : Input_Files(Options_))
         kept.push_back(std::move(input));
-    return Check_Output_Paths(given, Options_.Ini_Path, kept);
+    if (TResult checked = Check_Output_Paths(given, Options_.Ini_Path, kept); !checked)
+        return checked;
+    // The journal is written too, even when resumed: no file the runs read may be it.
+    if (Options_.Experiment.Merge) return {};
+    return Check_Output_Paths({{"the experiment's journal", Journal_Path()}}, Options_.Ini_Path,
+                              Input_Files(Options_));
 }
 
 std::string TExperiment::First_Output() const {
