@@ -243,6 +243,46 @@ TEST_F(Sim_Experiment_Again, TheRecordMakesTheSameOutputs) {
     EXPECT_EQ(Record(Dir + "/b/t.csv.meta.json")["options"], Record(Meta())["options"]);
 }
 
+// --experiment reads the record's typed description of the experiment; the options it lists
+// are what was given, for the reader. A record of the format before, with the options alone,
+// still runs again from them.
+TEST_F(Sim_Experiment_Again, TheTypedDescriptionIsWhatRunsAgain) {
+    QJsonObject record = Record(Meta());
+    ASSERT_TRUE(record["experiment"].isObject());
+    EXPECT_EQ(record["experiment"].toObject()["vary"],
+              (QJsonArray{QJsonObject{{"key", "num_eggs"}, {"values", QJsonArray{1, 5}}}}));
+    EXPECT_EQ(record["experiment"].toObject()["set"], (QJsonArray{QJsonArray{"num_tolvek", 30}}));
+    const auto write = [&](const QJsonObject& object) {
+        std::ofstream(Dir + "/b/r.json", std::ios::trunc)
+            << QJsonDocument(object).toJson().constData();
+    };
+    for (const bool typed : {true, false}) {
+        QJsonObject changed = record;
+        QJsonObject options = changed["options"].toObject();
+        if (typed)
+            options["ticks"] = "5"; // not read: the description says 60
+        else
+            changed.remove("experiment");
+        changed["options"] = options;
+        write(changed);
+        const sim_process::Result r =
+            sim_process::Run(sim_process::Words("--experiment r.json"), Dir + "/b");
+        ASSERT_EQ(r.status, 0) << r.err;
+        Expect_Same("");
+    }
+    // A description that is not of its kind is refused, naming the member.
+    QJsonObject experiment = record["experiment"].toObject();
+    experiment["every"] = 20;
+    record["experiment"] = experiment;
+    write(record);
+    const sim_process::Result r =
+        sim_process::Run(sim_process::Words("--experiment r.json"), Dir + "/b");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("experiment file r.json: its experiment's every is not of its kind: '20'"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(Sim_Experiment_Again, OutputsBesideTheFileReplaceAllOfIts) {
     const sim_process::Result r =
         sim_process::Run(sim_process::Words("--experiment " + sim_process::Quoted(Meta()) +
@@ -312,7 +352,7 @@ TEST_F(Sim_Metadata, ADesignsRecordRunsAgainWithoutItsFile) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(Dir + "/t2.csv"), Slurp(Dir + "/t.csv"));
     EXPECT_EQ(Slurp(Dir + "/s2.csv"), Slurp(Dir + "/s.csv"));
-    EXPECT_EQ(Record(Dir + "/t.csv.meta.json")["options"].toObject()["design-rows"],
+    EXPECT_EQ(Record(Dir + "/t.csv.meta.json")["experiment"].toObject()["design-rows"],
               QJsonValue("num_tolvek,num_eggs;20,2;40,5"));
 }
 

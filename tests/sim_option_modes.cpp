@@ -44,7 +44,6 @@ struct Sample {
     const char* args;
     const char* companions = "";
     unsigned unseen_in = 0;            // modes in which only the record shows it
-    const char* recorded_as = "";      // the option the record lists instead, if another
     unsigned companions_in = Mode_Any; // modes that need the companions
 };
 
@@ -77,12 +76,12 @@ const std::map<std::string, Sample>& Samples() {
         {"resume", {"--resume", "", Mode_Any}}, // nothing ran before
         {"shard", {"--shard 1/2"}},
         {"stats-format", {"--stats-format long", "--stats st3.csv"}},
-        {"survival", {"--survival sv.csv", "--until living_ants>=1", 0, "", Mode_Runs}},
+        {"survival", {"--survival sv.csv", "--until living_ants>=1", 0, Mode_Runs}},
         {"plot-metrics", {"--plot-metrics hill_woods", "--plot p3.png"}},
         {"band", {"--band ci", "--plot p3.png"}},
         {"plot-size", {"--plot-size 800x600", "--plot p3.png"}},
         {"same-seeds", {"--same-seeds", "--repetitions 2 --vary num_eggs=1,2"}},
-        {"design", {"--design d.csv", "", 0, "design-rows"}},
+        {"design", {"--design d.csv"}},
         // Without it the ranges are refused: the record alone shows it.
         {"sample", {"--sample lhs:2", "--vary num_eggs=1..5", Mode_Any}},
         {"design-rows", {"--design-rows num_eggs;1;2"}},
@@ -227,7 +226,7 @@ TEST_P(Sim_Option_Modes, IsAppliedOrRefused) {
                                     .object()
                                     .value("options")
                                     .toObject();
-    const std::string listed = *sample->second.recorded_as ? sample->second.recorded_as : name;
+    const std::string& listed = name;
     EXPECT_TRUE(options.contains(QString::fromStdString(listed)))
         << "the record does not list --" << name << " applied: " << args;
     if (sample->second.unseen_in & mode.mode) return;

@@ -198,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "sed -i 's/\"every\": \"10\"/\"every\": \"15\"/' t.csv.meta.json", "t.csv",
                   "line 3: run 1 has tick 10 where its experiment measures tick 15"},
         Bad_Table{"record_until_added",
-                  "sed -i 's/\"every\": \"10\",/\"every\": \"10\", \"until\": "
-                  "\"hill_woods>=0\",/' t.csv.meta.json",
+                  "sed -i '0,/\"every\": \"10\",/s//\"every\": \"10\", \"until\": "
+                  "{\"metric\": \"hill_woods\", \"op\": \">=\", \"value\": \"0\"},/' "
+                  "t.csv.meta.json",
                   "t.csv", "line 2: run 1 goes on after tick 0, whose figures meet --until"},
         Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
                   "not a whole number"}),

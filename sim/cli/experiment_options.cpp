@@ -147,26 +147,6 @@ TResult Parse_Vary(const std::string& text, TExperiment_Vary& vary) {
     return {};
 }
 
-// "WxH" or "WxH@SCALE" within the limits --help gives.
-bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& scale) {
-    const size_t at = text.find('@'), x = text.find('x');
-    uint64_t w = 0, h = 0;
-    if (x == std::string::npos || (at != std::string::npos && at < x) ||
-        !Parse_Count(text.substr(0, x), w) ||
-        !Parse_Count(text.substr(x + 1, at == std::string::npos ? at : at - x - 1), h))
-        return false;
-    scale = 1;
-    if (at != std::string::npos) {
-        const std::string s = text.substr(at + 1);
-        if (!Parse_Decimal(s, scale) || !(scale >= 1 && scale <= 4)) return false;
-    }
-    if (w < 320 || w > 8000 || h < 320 || h > 8000 || double(w * h) * scale * scale > 40e6)
-        return false;
-    width = int(w);
-    height = int(h);
-    return true;
-}
-
 TResult Parse_Until(std::string text, TExperiment_Until& until) {
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     size_t n = 0;
@@ -198,6 +178,25 @@ TResult Parse_Until(std::string text, TExperiment_Until& until) {
     return {};
 }
 } // namespace
+
+bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& scale) {
+    const size_t at = text.find('@'), x = text.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || (at != std::string::npos && at < x) ||
+        !Parse_Count(text.substr(0, x), w) ||
+        !Parse_Count(text.substr(x + 1, at == std::string::npos ? at : at - x - 1), h))
+        return false;
+    scale = 1;
+    if (at != std::string::npos) {
+        const std::string s = text.substr(at + 1);
+        if (!Parse_Decimal(s, scale) || !(scale >= 1 && scale <= 4)) return false;
+    }
+    if (w < 320 || w > 8000 || h < 320 || h > 8000 || double(w * h) * scale * scale > 40e6)
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
 
 bool Until_Met(const TExperiment_Until& until, int64_t v) {
     if (until.Op == "<") return v < until.Value;

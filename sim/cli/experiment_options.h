@@ -92,6 +92,9 @@ void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& f
 // run and an experiment alike.
 TResult Check_Report_Options(const TSim_Options& options);
 
+// Reads "WxH" or "WxH@SCALE" within the limits --help gives; false when text is anything else.
+bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& scale);
+
 // Whether value v meets the condition.
 bool Until_Met(const TExperiment_Until& until, int64_t v);
 

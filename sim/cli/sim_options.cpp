@@ -274,7 +274,6 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
 
     // Each option in the order given, its values in turn, so a value is checked as written.
     std::map<QString, qsizetype> taken;
-    bool check_every = false, video_options = false;
     for (const QString& given_name : parser.optionNames()) {
         const auto option = std::find_if(table.begin(), table.end(), [&](const TSim_Option& o) {
             return o.Names.contains(given_name);
@@ -285,9 +284,6 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
         TOption_Reader read(name.toStdString(), value, option->Wording);
         if (!option->Read(read, out)) return read.Failure();
         out.Given.push_back(Given_Option(*option, value));
-        check_every |= name == QLatin1String("check-every");
-        video_options |=
-            name == QLatin1String("video-every") || name == QLatin1String("video-scale");
         if (name == QLatin1String("merge") && !rest.empty()) {
             for (const std::string& part : rest) {
                 if (part.rfind("--", 0) == 0) return refused("unknown option '" + part + "'");
@@ -303,7 +299,26 @@ TResult Parse_Sim_Options(const std::vector<std::string>& given, TSim_Options& o
     Settle_Until(out);
     if (TResult modes = Check_Option_Modes(out.Given, Mode_Of(out), out); !modes) return modes;
     if (TResult completed = Complete_Design(out); !completed) return completed;
-    return Check_Together(out, check_every, video_options);
+    return Check_Sim_Options(out);
+}
+
+TResult Check_Sim_Options(const TSim_Options& options) {
+    bool check_every = false, video_options = false;
+    for (const TGiven_Option& g : options.Given) {
+        check_every |= g.Name == "check-every";
+        video_options |= g.Name == "video-every" || g.Name == "video-scale";
+    }
+    return Check_Together(options, check_every, video_options);
+}
+
+TResult Apply_Option(TSim_Options& options, const TGiven_Option& given) {
+    const std::vector<TSim_Option> table = Sim_Option_Table();
+    const TSim_Option* option = Find_Option(table, given.Name);
+    if (!option)
+        return TResult::Fail(TFailure_Kind::Usage, "unknown option '--" + given.Name + "'");
+    TOption_Reader read(given.Name, given.Value, option->Wording);
+    if (!option->Read(read, options)) return read.Failure();
+    return {};
 }
 
 std::string Mode_Name(TSim_Mode mode) {

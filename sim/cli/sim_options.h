@@ -68,6 +68,13 @@ TResult Parse_Sim_Options(const std::vector<std::string>& args, TSim_Options& ou
 // Every option of the runner, in the order --help lists them.
 std::vector<TSim_Option> Sim_Option_Table();
 
+// Checks the options against one another once every one is read: those of a command line, or
+// of a record with the options given beside it.
+TResult Check_Sim_Options(const TSim_Options& options);
+
+// Reads one more option, as given, into options.
+TResult Apply_Option(TSim_Options& options, const TGiven_Option& given);
+
 // What a command line does: its mode.
 TSim_Mode Mode_Of(const TSim_Options& options);
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "sim/cli/experiment_options.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/run/metrics.h"
@@ -51,6 +53,60 @@ QJsonValue Path(const std::string& path) {
     return Argument_Text(path);
 }
 
+// No experiment has more runs, nor a grid more values of one key.
+constexpr int64_t Most_Values = 1000000;
+
+// A varied setting: its values, or for three or more evenly spaced ones their first, step and
+// last, so that a grid of a million values takes a few bytes.
+QJsonObject Encode_Vary(const TExperiment_Vary& v) {
+    QJsonObject x{{"key", QString::fromStdString(v.Key)}};
+    const std::vector<int32_t>& values = v.Values;
+    const int64_t step = values.size() >= 3 ? int64_t(values[1]) - values[0] : 0;
+    bool even = step > 0;
+    for (size_t i = 1; even && i < values.size(); ++i)
+        even = int64_t(values[i]) - values[i - 1] == step;
+    if (even) {
+        x["first"] = values.front();
+        x["step"] = double(step);
+        x["last"] = values.back();
+        return x;
+    }
+    QJsonArray list;
+    for (int32_t value : values)
+        list.append(value);
+    x["values"] = list;
+    return x;
+}
+
+// Reads what Encode_Vary wrote; false when it is not of its kind.
+bool Decode_Vary(const QJsonObject& x, TExperiment_Vary& vary) {
+    const TSetting_Key* key = Find_Setting_Key(x.value("key").toString().toStdString());
+    if (!key) return false;
+    vary.Key = key->Key;
+    std::string text;
+    if (x.size() == 4) {
+        int32_t first = 0, step = 0, last = 0;
+        if (!Read_Int32(x.value("first"), first) || !Read_Int32(x.value("step"), step) ||
+            !Read_Int32(x.value("last"), last) || step <= 0 || last < first ||
+            (int64_t(last) - first) / step >= Most_Values)
+            return false;
+        for (int64_t value = first; value <= last; value += step)
+            vary.Values.push_back(int32_t(value));
+        text = std::to_string(first) + ":" + std::to_string(step) + ":" + std::to_string(last);
+    } else {
+        const QJsonArray values = x.value("values").toArray();
+        if (x.size() != 2 || values.isEmpty() || values.size() > Most_Values) return false;
+        for (const QJsonValue& value : values) {
+            int32_t v = 0;
+            if (!Read_Int32(value, v)) return false;
+            text += (vary.Values.empty() ? "" : ",") + std::to_string(v);
+            vary.Values.push_back(v);
+        }
+    }
+    vary.Canonical = vary.Key + "=" + text;
+    return true;
+}
+
 // Reads one member of an experiment; false when its value is not of its kind.
 bool Read_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) {
     TExperiment_Options& e = o.Experiment;
@@ -67,17 +123,8 @@ bool Read_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) 
     if (name == "vary") {
         if (!v.isArray() || v.toArray().isEmpty()) return false;
         for (const QJsonValue& item : v.toArray()) {
-            const QJsonObject one = item.toObject();
-            const TSetting_Key* key = Find_Setting_Key(one.value("key").toString().toStdString());
-            const QJsonArray values = one.value("values").toArray();
-            if (!key || values.isEmpty() || one.size() != 2) return false;
-            TExperiment_Vary vary{key->Key, {}, std::string(key->Key) + "=", false};
-            for (const QJsonValue& value : values) {
-                int32_t x = 0;
-                if (!Read_Int32(value, x)) return false;
-                vary.Canonical += (vary.Values.empty() ? "" : ",") + std::to_string(x);
-                vary.Values.push_back(x);
-            }
+            TExperiment_Vary vary;
+            if (!Decode_Vary(item.toObject(), vary)) return false;
             e.Vary.push_back(std::move(vary));
         }
         return true;
@@ -108,7 +155,7 @@ bool Read_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) 
 }
 } // namespace
 
-QJsonObject Encode_Experiment(const TExperiment_Plan& plan) {
+QJsonObject Encode_Experiment(const TExperiment_Plan& plan, bool rows_left_out) {
     const TSim_Options& o = plan.Options();
     const TExperiment_Options& e = o.Experiment;
     QJsonObject x{{"seed", Number(*o.Seed)}, {"ticks", Number(o.Ticks)}};
@@ -117,16 +164,12 @@ QJsonObject Encode_Experiment(const TExperiment_Plan& plan) {
     // A design's rows themselves, so that a changed file or another draw is another experiment.
     if (plan.Is_Grid()) {
         QJsonArray vary;
-        for (const TExperiment_Vary& v : e.Vary) {
-            QJsonArray values;
-            for (int32_t value : v.Values)
-                values.append(value);
-            vary.append(
-                QJsonObject{{"key", QString::fromLatin1(v.Key.c_str())}, {"values", values}});
-        }
+        for (const TExperiment_Vary& v : e.Vary)
+            vary.append(Encode_Vary(v));
         if (!vary.isEmpty()) x["vary"] = vary;
     } else {
-        x["design-rows"] = QString::fromStdString(TDesign_File::Rows_Text(e.Design));
+        x["design-rows"] =
+            rows_left_out ? QString() : QString::fromStdString(TDesign_File::Rows_Text(e.Design));
     }
     x["repetitions"] = Number(plan.Runs() / plan.Combinations());
     if (e.Same_Seeds) x["same-seeds"] = true;
@@ -180,6 +223,168 @@ const std::vector<std::string>& Output_Option_Names() {
                                                    "plot",         "survival", "stats-format",
                                                    "plot-metrics", "band",     "plot-size"};
     return names;
+}
+
+namespace {
+// The members of a single run: its runs and its outputs.
+QJsonObject Encode_Single(const TSim_Options& o) {
+    QJsonObject x{{"ticks", Number(o.Ticks)}};
+    if (o.Seed) x["seed"] = Number(*o.Seed);
+    if (!o.Ini_Path.empty()) x["ini"] = Path(o.Ini_Path);
+    if (!o.Sets.empty()) x["set"] = Encode_Settings(o.Sets);
+    if (o.Runs > 1) x["runs"] = Number(o.Runs);
+    if (o.Until)
+        x["until"] = QJsonObject{{"metric", QString::fromLatin1(Metrics[o.Until->Metric].Name)},
+                                 {"op", QString::fromStdString(o.Until->Op)},
+                                 {"value", QString::fromStdString(std::to_string(o.Until->Value))}};
+    if (o.Check_Invariants) x["check-every"] = Number(o.Check_Every);
+    if (o.No_Draw) x["no-draw"] = true;
+    for (const auto& [name, path] :
+         {std::pair{"trace", &o.Trace_Path}, std::pair{"csv", &o.Csv_Path},
+          std::pair{"png", &o.Png_Path}, std::pair{"plot", &o.Plot_Path},
+          std::pair{"video", &o.Video_Path}, std::pair{"summary", &o.Summary_Path}})
+        if (!path->empty()) x[name] = Path(*path);
+    if (!o.Video_Path.empty()) {
+        x["video-every"] = Number(o.Video_Every);
+        x["video-scale"] = QString::fromStdString(General_Text(o.Video_Scale, 17));
+    }
+    return x;
+}
+
+// Reads a member of a record's outputs, or of a single run, or a merge's parts; false when name
+// is none of them or its value is not of its kind.
+bool Read_Record_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) {
+    TExperiment_Options& e = o.Experiment;
+    const auto path = [&](std::string& into) {
+        return v.isString() && !v.toString().isEmpty() &&
+               (into = Argument_Bytes(v.toString()), true);
+    };
+    if (name == "table") return path(e.Table_Path);
+    if (name == "summary") return path(o.Summary_Path);
+    if (name == "stats") return path(e.Stats_Path);
+    if (name == "plot") return path(o.Plot_Path);
+    if (name == "survival") return path(e.Survival_Path);
+    if (name == "trace") return path(o.Trace_Path);
+    if (name == "csv") return path(o.Csv_Path);
+    if (name == "png") return path(o.Png_Path);
+    if (name == "video") return path(o.Video_Path);
+    if (name == "stats-format") return v.toString() == "long" && (e.Stats_Long = true);
+    if (name == "plot-metrics") {
+        for (const QJsonValue& m : v.toArray()) {
+            const std::optional<size_t> metric = Find_Metric(m.toString().toStdString());
+            if (!metric) return false;
+            e.Plot_Metrics.push_back(*metric);
+        }
+        return !e.Plot_Metrics.empty();
+    }
+    if (name == "band") {
+        e.Band = v.toString().toStdString();
+        return e.Band == "ci" || e.Band == "minmax" || e.Band == "sd";
+    }
+    if (name == "plot-size") {
+        e.Plot_Size = v.toString().toStdString();
+        return Parse_Plot_Size(e.Plot_Size, e.Plot_Width, e.Plot_Height, e.Plot_Scale);
+    }
+    if (name == "shard") {
+        const std::string text = v.toString().toStdString();
+        const size_t slash = text.find('/');
+        uint64_t index = 0, count = 0;
+        if (slash == std::string::npos ||
+            !Read_Number(QString::fromStdString(text.substr(0, slash)), index) ||
+            !Read_Number(QString::fromStdString(text.substr(slash + 1)), count) || index == 0 ||
+            index > count)
+            return false;
+        e.Shard_Index = index;
+        e.Shard_Count = count;
+        return e.Shard_Given = true;
+    }
+    if (name == "merge") {
+        for (const QJsonValue& part : v.toArray()) {
+            std::string p;
+            if (!part.isString() || (p = Argument_Bytes(part.toString())).empty()) return false;
+            e.Merge_Parts.push_back(p);
+        }
+        return (e.Merge = !e.Merge_Parts.empty());
+    }
+    if (name == "runs") return Read_Number(v, o.Runs) && o.Runs > 0;
+    if (name == "no-draw") return v.isBool() && v.toBool() && (o.No_Draw = true);
+    if (name == "video-every") return Read_Number(v, o.Video_Every) && o.Video_Every > 0;
+    if (name == "video-scale")
+        return v.isString() && Parse_Decimal(v.toString().toStdString(), o.Video_Scale) &&
+               o.Video_Scale >= 0.1 && o.Video_Scale <= 4;
+    return false;
+}
+} // namespace
+
+QJsonObject Encode_Record(const TSim_Options& o, bool rows_left_out) {
+    const TExperiment_Options& e = o.Experiment;
+    if (!e.Active()) return Encode_Single(o);
+    QJsonObject x = e.Merge ? QJsonObject() : Encode_Experiment(TExperiment_Plan(o), rows_left_out);
+    if (e.Merge) {
+        QJsonArray parts;
+        for (const std::string& part : e.Merge_Parts)
+            parts.append(Path(part));
+        x["merge"] = parts;
+    }
+    if (e.Shard_Given)
+        x["shard"] = QString::fromStdString(std::to_string(e.Shard_Index) + "/" +
+                                            std::to_string(e.Shard_Count));
+    const QJsonObject outputs = Encode_Outputs(o);
+    for (auto it = outputs.begin(); it != outputs.end(); ++it)
+        x[it.key()] = it.value();
+    return x;
+}
+
+TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_Options& options) {
+    options = TSim_Options();
+    if (record.contains("merge")) {
+        // A merge runs nothing: only its parts and outputs.
+        for (auto it = record.begin(); it != record.end(); ++it)
+            if (!Read_Record_Member(it.key().toStdString(), it.value(), options) ||
+                (it.key() != "merge" &&
+                 std::find(Output_Option_Names().begin(), Output_Option_Names().end(),
+                           it.key().toStdString()) == Output_Option_Names().end()))
+                return Refused(where + ": its merge's " + it.key().toStdString() +
+                               " is not of its kind: '" + Json_Line(it.value()) + "'");
+        return {};
+    }
+    // An experiment always records its repetitions; a single run never does.
+    const bool experiment = record.contains("repetitions");
+    QJsonObject runs;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        const bool single_only = name == "runs" || name == "no-draw" || name == "trace" ||
+                                 name == "csv" || name == "png" || name == "video" ||
+                                 name == "video-every" || name == "video-scale";
+        const bool output = std::find(Output_Option_Names().begin(), Output_Option_Names().end(),
+                                      name) != Output_Option_Names().end();
+        if (experiment && single_only)
+            return Refused(where + ": an experiment's record has a single run's " + name);
+        const bool outputs_member = experiment ? output || name == "shard"
+                                               : single_only || name == "plot" || name == "summary";
+        if (outputs_member) {
+            if (!Read_Record_Member(name, it.value(), options))
+                return Refused(where + ": its " + name + " is not of its kind: '" +
+                               Json_Line(it.value()) + "'");
+            continue;
+        }
+        runs[it.key()] = it.value();
+    }
+    if (experiment) return Decode_Experiment(runs, where, options);
+    // A single run's seed may be left out: it ran on the real clock.
+    const bool seeded = runs.contains("seed");
+    for (auto it = runs.begin(); it != runs.end(); ++it) {
+        const std::string name = it.key().toStdString();
+        if (name == "every" || name == "vary" || name == "design-rows" || name == "same-seeds" ||
+            !Read_Member(name, it.value(), options))
+            return Refused(where + ": its run's " + name + " is not of its kind: '" +
+                           Json_Line(it.value()) + "'");
+    }
+    if (!seeded) options.Seed.reset();
+    // A single run's --until ends that run.
+    options.Until = std::move(options.Experiment.Until);
+    options.Experiment.Until.reset();
+    return {};
 }
 
 QJsonArray Encode_Settings(const TSetting_Values& settings) {

@@ -21,7 +21,8 @@ using TSetting_Values = std::vector<std::pair<std::string, int32_t>>;
 // What makes the runs: seed, ticks, settings file, fixed settings, the combinations (a grid of
 // varied values or a design's rows), repetitions, the seed rule, --until, --every and the
 // checks of the world.
-QJsonObject Encode_Experiment(const TExperiment_Plan& plan);
+// With rows_left_out, a design's rows are an empty text, for the caller to write in.
+QJsonObject Encode_Experiment(const TExperiment_Plan& plan, bool rows_left_out = false);
 // Reads what Encode_Experiment wrote into the runs' fields of options; refused naming the member
 // that is unknown or not of its kind, and where it was read.
 TResult Decode_Experiment(const QJsonObject& experiment, const std::string& where,
@@ -32,6 +33,13 @@ TResult Decode_Experiment(const QJsonObject& experiment, const std::string& wher
 QJsonObject Encode_Outputs(const TSim_Options& options);
 // The names of the members of Encode_Outputs, which are the options of an experiment's outputs.
 const std::vector<std::string>& Output_Option_Names();
+
+// What a record holds of what made its results: an experiment's runs, shard and outputs, a
+// merge's parts and outputs, or a single run's runs and outputs; not how they were made (jobs,
+// the progress line, resuming). A design's rows are left out as in Encode_Experiment.
+QJsonObject Encode_Record(const TSim_Options& options, bool rows_left_out = false);
+// Reads what Encode_Record wrote into fresh options; refused naming the member at fault.
+TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_Options& options);
 
 // Settings as [[KEY, VALUE], ...].
 QJsonArray Encode_Settings(const TSetting_Values& settings);

@@ -95,12 +95,18 @@ TGiven Without(const TGiven& given, const std::set<std::string>& drop) {
     return kept;
 }
 
-// The options that name outputs: those an experiment's journal records as its outputs, or
-// those of a single run.
-std::set<std::string> Output_Names(const TSim_Options& o) {
+// The options that name files the results go to: a single run's, or an experiment's.
+std::set<std::string> Output_Paths(const TSim_Options& o) {
     if (!o.Experiment.Active()) return {"trace", "csv", "summary", "png", "plot", "video"};
-    const std::vector<std::string>& names = Output_Option_Names();
-    return {names.begin(), names.end()};
+    return {"table", "summary", "stats", "plot", "survival"};
+}
+
+// Leaves the options with no file to write.
+void Clear_Outputs(TSim_Options& o) {
+    for (std::string* path :
+         {&o.Trace_Path, &o.Csv_Path, &o.Png_Path, &o.Plot_Path, &o.Video_Path, &o.Summary_Path,
+          &o.Experiment.Table_Path, &o.Experiment.Stats_Path, &o.Experiment.Survival_Path})
+        path->clear();
 }
 
 TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) {
@@ -110,9 +116,12 @@ TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) 
     return {};
 }
 
-// The file's options object as options given, and the settings of its first combination when
-// it records them.
-TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
+// What the file says the results were made of, into recorded: the typed description a record
+// holds, or else the options object one written by hand holds, read as the command line is.
+// The options it lists go into listed; the settings of its first combination into settings
+// when it records them.
+TResult Read_File(const std::string& path, TSim_Options& recorded, TGiven& listed,
+                  TSettings* settings) {
     const std::string where = "experiment file " + path;
     std::string text;
     if (TResult read = Read_Whole_Input(path, text, "experiment file", Largest_Record_MiB); !read)
@@ -125,7 +134,8 @@ TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
         return Refused(where + " is not JSON: " + error.errorString().toStdString() + " at byte " +
                        std::to_string(error.offset));
     const QJsonObject root = document.object();
-    if (!document.isObject() || !root.value("options").isObject())
+    const bool typed = root.value("experiment").isObject();
+    if (!document.isObject() || (!typed && !root.value("options").isObject()))
         return Refused(where + " holds no \"options\" object");
     if (settings) {
         // The settings every combination shares; an earlier record wrote each combination
@@ -138,57 +148,68 @@ TResult Read_File(const std::string& path, TGiven& given, TSettings* settings) {
             if (it.value().isDouble())
                 settings->emplace_back(it.key().toStdString(), it.value().toInt());
     }
-    return File_Options(root.value("options").toObject(), where, given);
+    if (TResult read = File_Options(root.value("options").toObject(), where, listed); !read)
+        return read;
+    if (!typed) return Parse(listed, where, recorded);
+    if (TResult decoded = Decode_Record(root.value("experiment").toObject(), where, recorded);
+        !decoded)
+        return decoded;
+    if (TResult checked = Check_Sim_Options(recorded); !checked)
+        return Refused(where + ": " + checked.Message());
+    return {};
 }
 } // namespace
 
 TResult Read_Experiment_Options(const std::string& path, TSim_Options& options,
                                 TSettings& settings) {
-    TGiven given;
-    if (TResult read = Read_File(path, given, &settings); !read) return read;
-    return Parse(given, "experiment file " + path, options);
+    TGiven listed;
+    return Read_File(path, options, listed, &settings);
 }
 
 TResult Read_Experiment_File(TSim_Options& options) {
     const std::string& path = options.Experiment_File;
     const std::string where = "experiment file " + path;
-    TGiven from_file;
-    TSettings recorded;
-    if (TResult read = Read_File(path, from_file, &recorded); !read) return read;
+    TSim_Options recorded;
+    TGiven listed;
+    TSettings settings;
+    if (TResult read = Read_File(path, recorded, listed, &settings); !read) return read;
     TGiven beside;
     for (const TGiven_Option& g : options.Given)
         if (g.Name != "experiment") beside.push_back(g);
 
     // What the record holds decides what may be given beside it.
-    TSim_Options recorded_options;
-    if (TResult parsed = Parse(from_file, where, recorded_options); !parsed) return parsed;
-    TSim_Mode mode = Mode_Of(recorded_options);
+    TSim_Mode mode = Mode_Of(recorded);
     // A recorded experiment may be run in shards or resumed.
     if (mode == Mode_Experiment)
         for (const TGiven_Option& g : beside)
             mode = g.Name == "resume"                         ? Mode_Resume
                    : g.Name == "shard" && mode != Mode_Resume ? Mode_Shard
                                                               : mode;
-    if (TResult modes = Check_Option_Modes(beside, mode, recorded_options); !modes)
+    if (TResult modes = Check_Option_Modes(beside, mode, recorded); !modes)
         return Refused(where + ": " + modes.Message());
-    const std::set<std::string> beside_names = Names(beside);
     const std::string with_beside = beside.empty() ? where : where + " with the options beside it";
-    TSim_Options merged;
-    TGiven words = Without(from_file, beside_names);
-    words.insert(words.end(), beside.begin(), beside.end());
-    if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
-    // Any output beside the file drops every output of the file.
-    const std::set<std::string> outputs = Output_Names(merged);
+    // The options beside replace the record's of the same name; any file to write beside it
+    // replaces every file of the record.
+    TSim_Options merged = recorded;
+    std::set<std::string> replaced = Names(beside);
+    const std::set<std::string> outputs = Output_Paths(recorded);
     if (std::any_of(beside.begin(), beside.end(),
                     [&](const TGiven_Option& g) { return outputs.contains(g.Name); })) {
-        words = Without(Without(from_file, outputs), beside_names);
-        words.insert(words.end(), beside.begin(), beside.end());
-        if (TResult parsed = Parse(words, with_beside, merged); !parsed) return parsed;
+        Clear_Outputs(merged);
+        replaced.insert(outputs.begin(), outputs.end());
     }
+    for (const TGiven_Option& g : beside)
+        if (TResult applied = Apply_Option(merged, g); !applied)
+            return Refused(with_beside + ": " + applied.Message());
+    // What the new record lists: what was run.
+    merged.Given = Without(listed, replaced);
+    merged.Given.insert(merged.Given.end(), beside.begin(), beside.end());
     merged.Arguments = options.Arguments;
     // Still read by the run: none of its outputs may be this file.
     merged.Experiment_File = options.Experiment_File;
-    merged.Recorded_Settings = std::move(recorded);
+    merged.Recorded_Settings = std::move(settings);
+    if (TResult checked = Check_Sim_Options(merged); !checked)
+        return Refused(with_beside + ": " + checked.Message());
     options = std::move(merged);
     return {};
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "sim/experiment/design_file.h"
+#include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/machine_info.h"
 #include "sim/platform/output_target.h"
@@ -200,19 +201,18 @@ TResult TRun_Metadata::Prepare(const std::string& path, TOutput_File& out) const
         combinations["rows"] = "";
         texts.emplace_back("rows", &Rows_);
     }
-    QJsonObject options = Options_Object(Options_.Given);
-    // The rows themselves, not the file's name: the record re-runs the design after the file
-    // has moved or changed.
+    // What made the results, typed, which --experiment reads back; a design's rows themselves,
+    // not the file's name, so that it runs again after the file has moved or changed.
+    QJsonObject experiment = Encode_Record(Options_, true);
     std::string design_rows;
-    if (!Options_.Experiment.Design_Path.empty()) {
-        options.remove(QStringLiteral("design"));
-        options[QStringLiteral("design-rows")] = "";
+    if (experiment.contains(QStringLiteral("design-rows"))) {
         // The same text as the combinations' rows when they are this design's: held once.
         if (!Rows_Are_Design_) design_rows = TDesign_File::Rows_Text(Options_.Experiment.Design);
         texts.emplace_back("design-rows", Rows_Are_Design_ ? &Rows_ : &design_rows);
     }
     QJsonObject record{{"program", Program()},
-                       {"options", options},
+                       {"experiment", experiment},
+                       {"options", Options_Object(Options_.Given)},
                        {"runs", Runs_},
                        {"combinations", combinations},
                        {"made", Machine()}};
