@@ -109,8 +109,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
              Mode_Any, [](TRead&, TSim_Options& o) { return o.Quiet = true; }),
         With("experiment", "FILE.json",
              "runs again what a .meta.json (or {\"options\": {...}} by hand) describes; "
-             "beside it only outputs (which replace all its outputs), --jobs, --shard, "
-             "--resume, --quiet",
+             "beside it only outputs (a file replaces all its files), --jobs, --shard, "
+             "--resume, --quiet, --ini",
              Mode_Rerun, [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment_File); }),
     };
     for (TSim_Option& option : Experiment_Option_Table())
