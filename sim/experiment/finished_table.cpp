@@ -60,12 +60,15 @@ TResult TFinished_Table::Open(const std::string& path, const TExperiment_Plan& p
     if (!In_ || !Get_Line(In_, header))
         return TResult::Fail(TFailure_Kind::Usage, "--merge: cannot read table " + path);
     Line_Number_ = 1;
-    // The varied keys stand between the seed and the tick.
-    Keys_ = plan.Values(0).size();
-    const std::string end = "tick," + Metric_Names(",");
+    // The combination and the varied keys stand between the seed and the tick; a table of
+    // format 1, written before the combination had a column, lacks it and is read the same.
     const std::vector<std::string> cells = Split(header);
-    if (header.rfind(Table_Start, 0) != 0 || !header.ends_with(end) ||
-        cells.size() != 3 + Keys_ + Metric_Count)
+    Combination_Column_ = cells.size() > 2 && cells[2] == "combination";
+    Keys_ = plan.Values(0).size();
+    First_Key_ = 2 + Combination_Column_;
+    Width_ = First_Key_ + Keys_ + 1 + Metric_Count;
+    const std::string end = "tick," + Metric_Names(",");
+    if (header.rfind(Table_Start, 0) != 0 || !header.ends_with(end) || cells.size() != Width_)
         return Refused("the header is not the table of its record's experiment");
     return {};
 }
@@ -127,9 +130,9 @@ TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
     for (;;) {
         if (!Pending_ && !Read_Row()) break;
         Pending_ = true;
-        if (Cells_.size() != 3 + Keys_ + Metric_Count)
+        if (Cells_.size() != Width_)
             return Refused(std::to_string(Cells_.size()) + " cells where the header has " +
-                           std::to_string(3 + Keys_ + Metric_Count));
+                           std::to_string(Width_));
         uint64_t run = 0, seed = 0;
         if (!Number(Cells_[0], run) || !Number(Cells_[1], seed))
             return Refused("the run and seed are not whole numbers");
@@ -141,20 +144,26 @@ TResult TFinished_Table::Next(TRun_Record& record, bool& more) {
         if (seed != Plan_->Seed(run))
             return Refused("run " + std::to_string(run) + " has seed " + Cells_[1] +
                            " where its experiment has " + std::to_string(Plan_->Seed(run)));
-        const std::vector<int32_t> values = Plan_->Values(Plan_->Combination(run));
+        const uint64_t combination = Plan_->Combination(run);
+        uint64_t number = 0;
+        if (Combination_Column_ && (!Number(Cells_[2], number) || number != combination + 1))
+            return Refused("run " + std::to_string(run) + " has combination " + Cells_[2] +
+                           " where its experiment has " + std::to_string(combination + 1));
+        const std::vector<int32_t> values = Plan_->Values(combination);
         for (size_t k = 0; k < Keys_; ++k) {
             int32_t v = 0;
-            if (!Number(Cells_[2 + k], v) || v != values[k])
-                return Refused("run " + std::to_string(run) + " has " + Cells_[2 + k] +
+            if (!Number(Cells_[First_Key_ + k], v) || v != values[k])
+                return Refused("run " + std::to_string(run) + " has " + Cells_[First_Key_ + k] +
                                " where its experiment has " + std::to_string(values[k]));
         }
+        const size_t tick = First_Key_ + Keys_;
         TTick_Figures f;
-        bool read = Number(Cells_[2 + Keys_], f.Tick);
+        bool read = Number(Cells_[tick], f.Tick);
         for (size_t m = 0; m < Metric_Count; ++m)
-            read = read && Number(Cells_[3 + Keys_ + m], f.*Metrics[m].Field);
+            read = read && Number(Cells_[tick + 1 + m], f.*Metrics[m].Field);
         if (!read) return Refused("a tick or metric is not a whole number");
         if (!record.Rows.empty() && f.Tick <= record.Rows.back().Tick)
-            return Refused("tick " + Cells_[2 + Keys_] + " does not follow tick " +
+            return Refused("tick " + Cells_[tick] + " does not follow tick " +
                            std::to_string(record.Rows.back().Tick));
         record.Run = run;
         record.Rows.push_back(f);

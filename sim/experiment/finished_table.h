@@ -10,7 +10,8 @@
 
 // The table of a finished experiment read back as its runs' records, in run order, so that its
 // statistics and chart can be drawn again without running it. Each row is checked against the
-// plan: every run once and in order, its seed and its varied values.
+// plan: every run once and in order, its seed, its combination and its varied values. Tables of
+// format 1, without the combination's column, are read too.
 class TFinished_Table {
   public:
     // Whether path starts with a table's header ("run,seed,").
@@ -36,6 +37,8 @@ class TFinished_Table {
     uint64_t Line_Number_ = 0;
     std::vector<uint64_t> Row_Lines_; // the line of each row of the run being read
     size_t Keys_ = 0;
+    bool Combination_Column_ = false;  // format 2: "run,seed,combination,..."
+    size_t First_Key_ = 2, Width_ = 0; // the first varied key's cell; the cells of a row
     std::vector<std::string> Cells_;
     bool Pending_ = false; // Cells_ holds a row not yet taken
     uint64_t Last_Run_ = 0;
