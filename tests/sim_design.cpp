@@ -348,13 +348,16 @@ TEST_F(Design_Run, SampleRunsALatinHypercubeDrawnFromTheSeed) {
     EXPECT_EQ(Slurp(Dir + "/a.csv"), Slurp(Dir + "/b.csv"));
     const auto rows = Csv(Slurp(Dir + "/a.csv"));
     ASSERT_EQ(rows.size(), 13u);
-    EXPECT_EQ(rows[0][2], "num_eggs");
-    EXPECT_EQ(rows[0][3], "num_tolvek");
-    for (const size_t column : {2u, 3u}) {
+    EXPECT_EQ(rows[0][2], "combination");
+    EXPECT_EQ(rows[0][3], "num_eggs");
+    EXPECT_EQ(rows[0][4], "num_tolvek");
+    for (size_t run = 1; run <= 12; ++run)
+        EXPECT_EQ(rows[run][2], std::to_string((run + 1) / 2)) << "the point's number";
+    for (const size_t column : {3u, 4u}) {
         std::set<int> strata;
         for (size_t run = 1; run <= 12; run += 2) {
             EXPECT_EQ(rows[run][column], rows[run + 1][column]); // the repetitions of a point
-            strata.insert((std::stoi(rows[run][column]) - (column == 2 ? 0 : 10)) / 10);
+            strata.insert((std::stoi(rows[run][column]) - (column == 3 ? 0 : 10)) / 10);
         }
         EXPECT_EQ(strata, (std::set<int>{0, 1, 2, 3, 4, 5})) << column;
     }

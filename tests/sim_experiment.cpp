@@ -80,12 +80,13 @@ TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
         << err;
     const std::vector<std::string> rows = Lines(Slurp(dir + "s.csv"));
     ASSERT_EQ(rows.size(), 13u);
-    EXPECT_EQ(rows[0], "run,seed,num_tolvek,num_eggs,ticks_run,stopped_by,living_ants,"
+    EXPECT_EQ(rows[0], "run,seed,combination,num_tolvek,num_eggs,ticks_run,stopped_by,living_ants,"
                        "ants_in_array,hill_woods,hill_size,woods_carried,woods_lying,eggs_lying,"
                        "eggs_carried");
-    const char* expected[] = {"1,100,7,5,", "2,101,7,5,",  "3,102,7,3,",  "4,103,7,3,",
-                              "5,104,7,1,", "6,105,7,1,",  "7,106,9,5,",  "8,107,9,5,",
-                              "9,108,9,3,", "10,109,9,3,", "11,110,9,1,", "12,111,9,1,"};
+    // The combination's number counts the grid in the same order, from 1.
+    const char* expected[] = {"1,100,1,7,5,", "2,101,1,7,5,",  "3,102,2,7,3,",  "4,103,2,7,3,",
+                              "5,104,3,7,1,", "6,105,3,7,1,",  "7,106,4,9,5,",  "8,107,4,9,5,",
+                              "9,108,5,9,3,", "10,109,5,9,3,", "11,110,6,9,1,", "12,111,6,9,1,"};
     for (size_t r = 0; r < std::size(expected); ++r) {
         EXPECT_EQ(rows[r + 1].rfind(expected[r], 0), 0u) << rows[r + 1];
         EXPECT_NE(rows[r + 1].find(",2,ticks,"), std::string::npos) << rows[r + 1];
@@ -94,9 +95,9 @@ TEST(Experiment, RunsAreNumberedCombinationMajorWithConsecutiveSeeds) {
     ASSERT_EQ(Run_In(dir, "--seed 7 --ticks 1 --runs 3 --jobs 1 --table t.csv", &err), 0) << err;
     const std::vector<std::string> table = Lines(Slurp(dir + "t.csv"));
     ASSERT_EQ(table.size(), 4u);
-    EXPECT_EQ(table[0].rfind("run,seed,tick,living_ants,", 0), 0u) << table[0];
-    EXPECT_EQ(table[1].rfind("1,7,1,", 0), 0u);
-    EXPECT_EQ(table[3].rfind("3,9,1,", 0), 0u);
+    EXPECT_EQ(table[0].rfind("run,seed,combination,tick,living_ants,", 0), 0u) << table[0];
+    EXPECT_EQ(table[1].rfind("1,7,1,1,", 0), 0u);
+    EXPECT_EQ(table[3].rfind("3,9,1,1,", 0), 0u);
 }
 
 TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
@@ -119,14 +120,14 @@ TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
     // with.
     for (size_t r : {1u, 8u, 12u}) {
         const std::vector<std::string> c = Cells(summary[r]);
-        ASSERT_EQ(c.size(), 14u);
+        ASSERT_EQ(c.size(), 15u);
         const std::string alone =
-            "--seed " + c[1] + " --set num_vetvicek=40 --set num_tolvek=" + c[2] +
-            " --set num_eggs=" + c[3] + " --ticks " + c[4] + " --csv alone.csv";
+            "--seed " + c[1] + " --set num_vetvicek=40 --set num_tolvek=" + c[3] +
+            " --set num_eggs=" + c[4] + " --ticks " + c[5] + " --csv alone.csv";
         ASSERT_EQ(Run_In(dir, alone, &err), 0) << err;
         const std::vector<std::string> csv = Lines(Slurp(dir + "alone.csv"));
-        std::string last_row = c[4];
-        for (size_t m = 6; m < c.size(); ++m)
+        std::string last_row = c[5];
+        for (size_t m = 7; m < c.size(); ++m)
             last_row += "," + c[m];
         EXPECT_EQ(csv.back(), last_row) << alone;
     }
@@ -135,7 +136,7 @@ TEST(Experiment, OneJobAndTwoJobsWriteTheSameFilesAndRowsReproduceAlone) {
 struct Until_Case {
     const char* name;
     const char* condition;
-    int metric; // column of the metric in the table, after run, seed and tick
+    int metric; // column of the metric in the table, after run, seed, combination and tick
     bool (*met)(long v);
 };
 
@@ -158,22 +159,22 @@ TEST_P(Experiment_Until, ARunStopsAtTheFirstTickThatMeetsTheCondition) {
     std::map<std::string, std::vector<long>> values; // run -> metric at ticks 0, 1, ...
     for (size_t i = 1; i < table.size(); ++i) {
         const std::vector<std::string> cells = Cells(table[i]);
-        EXPECT_EQ(std::stoul(cells[2]), values[cells[0]].size()) << "every tick is measured";
-        values[cells[0]].push_back(std::stol(cells[3 + c.metric]));
+        EXPECT_EQ(std::stoul(cells[3]), values[cells[0]].size()) << "every tick is measured";
+        values[cells[0]].push_back(std::stol(cells[4 + c.metric]));
     }
     int stopped = 0;
     for (size_t r = 1; r < summary.size(); ++r) {
         const std::vector<std::string> cells = Cells(summary[r]);
         const std::vector<long>& v = values[cells[0]];
-        ASSERT_EQ(v.size(), std::stoul(cells[2]) + 1);
+        ASSERT_EQ(v.size(), std::stoul(cells[3]) + 1);
         for (size_t t = 0; t + 1 < v.size(); ++t)
             EXPECT_FALSE(c.met(v[t])) << "run " << cells[0] << " went on past tick " << t;
-        if (cells[3] == "until") {
+        if (cells[4] == "until") {
             ++stopped;
             EXPECT_TRUE(c.met(v.back()));
         } else {
-            EXPECT_EQ(cells[3], "ticks");
-            EXPECT_EQ(cells[2], "250");
+            EXPECT_EQ(cells[4], "ticks");
+            EXPECT_EQ(cells[3], "250");
             EXPECT_FALSE(c.met(v.back()));
         }
     }
@@ -768,9 +769,10 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
     const std::vector<std::string> stats = Lines(Slurp(dir + "st.csv"));
     // Run 4 stopped at tick 4: no row of its own, carried at its last state to tick 10.
     ASSERT_EQ(stats.size(), 5u);
-    EXPECT_EQ(stats[0].rfind("num_eggs,tick,runs,living_ants_mean,living_ants_sd,living_ants_min,"
-                             "living_ants_max,ants_in_array_mean,",
-                             0),
+    EXPECT_EQ(stats[0].rfind(
+                  "combination,num_eggs,tick,runs,living_ants_mean,living_ants_sd,living_ants_min,"
+                  "living_ants_max,ants_in_array_mean,",
+                  0),
               0u);
     const std::string zeros = ",0.000000,0.000000,0,0";
     auto expect_row = [&](const std::string& line, const std::string& head,
@@ -779,18 +781,18 @@ TEST(Experiment_Report, StatisticsMatchValuesWorkedOutByHand) {
         EXPECT_EQ(line, head + living + living + woods + nothing + nothing + nothing + nothing +
                             nothing + running);
     };
-    expect_row(stats[1], "3,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
+    expect_row(stats[1], "1,3,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
                ",3");
-    expect_row(stats[2], "3,10,3", ",2.333333,1.527525,1,4", ",23.333333,15.275252,10,40", zeros,
+    expect_row(stats[2], "1,3,10,3", ",2.333333,1.527525,1,4", ",23.333333,15.275252,10,40", zeros,
                ",3");
-    expect_row(stats[3], "6,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
+    expect_row(stats[3], "2,6,0,3", ",5.000000,0.000000,5,5", ",50.000000,0.000000,50,50", zeros,
                ",3");
-    expect_row(stats[4], "6,10,3", ",7.666667,1.527525,6,9", ",70.333333,19.502137,51,90", zeros,
+    expect_row(stats[4], "2,6,10,3", ",7.666667,1.527525,6,9", ",70.333333,19.502137,51,90", zeros,
                ",2");
 
     const std::vector<std::string> summary = Lines(Slurp(dir + "s.csv"));
     ASSERT_EQ(summary.size(), 7u);
-    EXPECT_EQ(summary[4], "4,53,6,4,until,9,9,51,0,0,0,0,0");
-    EXPECT_EQ(summary[6], "6,55,6,10,ticks,8,8,90,0,0,0,0,0");
+    EXPECT_EQ(summary[4], "4,53,2,6,4,until,9,9,51,0,0,0,0,0");
+    EXPECT_EQ(summary[6], "6,55,2,6,10,ticks,8,8,90,0,0,0,0,0");
 }
 } // namespace

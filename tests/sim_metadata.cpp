@@ -77,6 +77,7 @@ TEST_F(Sim_Metadata, AnExperimentRecordsHowItWasMade) {
     EXPECT_EQ(runs["until"].toString(), "living_ants=0");
     EXPECT_EQ(runs["runs"].toInt(), 4);
     EXPECT_EQ(runs["repetitions"].toInt(), 2);
+    EXPECT_EQ(runs["table_format"].toInt(), 2) << "the table has its combination column";
     EXPECT_EQ(runs["seeds"]["first"].toString(), "5");
     EXPECT_EQ(runs["seeds"]["last"].toString(), "8");
     EXPECT_EQ(runs["seed_rule"].toString(),

@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "t.txt", "tick 0\nsettings 7 70 "},
                       Byte_Name{"experiment_table",
                                 "--seed 1 --ticks 5 --runs 2 --jobs 1 --table {D}/\xFF.csv",
-                                "\xFF.csv", "run,seed,tick,"}),
+                                "\xFF.csv", "run,seed,combination,tick,"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Settings files in each encoding the window reads; what it calls unreadable is refused.

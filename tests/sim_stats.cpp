@@ -100,29 +100,30 @@ TEST_F(Until_Statistics, MatchTheTableWithStoppedRunsCarried) {
     ASSERT_EQ(stats.size(), 1u + 2 * 4) << "four measured ticks of each of two combinations";
     const std::vector<std::string> header = Cells(stats[0]);
     EXPECT_EQ(header.back(), "running");
-    EXPECT_EQ(header[3], "living_ants_mean") << "the columns before keep their places";
+    EXPECT_EQ(header[0], "combination");
+    EXPECT_EQ(header[4], "living_ants_mean") << "the columns before keep their places";
 
     // run -> tick -> living ants; run -> its stop tick when --until stopped it
     std::map<std::string, std::map<uint64_t, long>> living;
-    std::map<std::string, std::string> combination;
+    std::map<std::string, std::string> combination; // run -> its combination's number
     for (size_t i = 1; i < table.size(); ++i) {
         const std::vector<std::string> c = Cells(table[i]);
-        living[c[0]][std::stoull(c[3])] = std::stol(c[4]);
+        living[c[0]][std::stoull(c[4])] = std::stol(c[5]);
         combination[c[0]] = c[2];
     }
     std::map<std::string, uint64_t> stopped_at;
     int stopped_between = 0;
     for (size_t i = 1; i < summary.size(); ++i) {
         const std::vector<std::string> c = Cells(summary[i]);
-        if (c[4] != "until") continue;
-        stopped_at[c[0]] = std::stoull(c[3]);
-        stopped_between += std::stoull(c[3]) % 100 != 0;
+        if (c[5] != "until") continue;
+        stopped_at[c[0]] = std::stoull(c[4]);
+        stopped_between += std::stoull(c[4]) % 100 != 0;
     }
     ASSERT_GT(stopped_between, 0) << "no run stopped between measured ticks: nothing is carried";
     ASSERT_LT(stopped_at.size(), 8u);
     for (size_t i = 1; i < stats.size(); ++i) {
         const std::vector<std::string> c = Cells(stats[i]);
-        const uint64_t tick = std::stoull(c[1]);
+        const uint64_t tick = std::stoull(c[2]);
         EXPECT_EQ(tick % 100, 0u) << stats[i];
         double sum = 0;
         long low = 1 << 30, high = -1;
@@ -138,10 +139,10 @@ TEST_F(Until_Statistics, MatchTheTableWithStoppedRunsCarried) {
         }
         char expected[64];
         std::snprintf(expected, sizeof expected, "%.6f", sum / 4);
-        EXPECT_EQ(c[2], "4") << stats[i];
-        EXPECT_EQ(c[3], expected) << stats[i];
-        EXPECT_EQ(c[5], std::to_string(low)) << stats[i];
-        EXPECT_EQ(c[6], std::to_string(high)) << stats[i];
+        EXPECT_EQ(c[3], "4") << stats[i];
+        EXPECT_EQ(c[4], expected) << stats[i];
+        EXPECT_EQ(c[6], std::to_string(low)) << stats[i];
+        EXPECT_EQ(c[7], std::to_string(high)) << stats[i];
         EXPECT_EQ(c.back(), std::to_string(running)) << stats[i];
     }
 }

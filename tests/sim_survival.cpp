@@ -78,8 +78,8 @@ TEST_F(Survival_Output, CountsTheSummarysStopsAndStepsDown) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> km = Lines(Slurp(Dir + "/km.csv"));
     ASSERT_GT(km.size(), 2u);
-    EXPECT_EQ(km[0], "num_tolvek,tick,at_risk,events,survival,lower,upper");
-    std::map<std::string, int> stops; // num_tolvek -> runs the condition stopped
+    EXPECT_EQ(km[0], "combination,num_tolvek,tick,at_risk,events,survival,lower,upper");
+    std::map<std::string, int> stops; // combination -> runs the condition stopped
     for (const std::string& line : Lines(Slurp(Dir + "/s.csv")))
         if (line.find(",until,") != std::string::npos) ++stops[Cells(line)[2]];
     ASSERT_FALSE(stops.empty());
@@ -87,24 +87,24 @@ TEST_F(Survival_Output, CountsTheSummarysStopsAndStepsDown) {
     std::map<std::string, double> last;
     for (size_t i = 1; i < km.size(); ++i) {
         const std::vector<std::string> c = Cells(km[i]);
-        ASSERT_EQ(c.size(), 7u) << km[i];
+        ASSERT_EQ(c.size(), 8u) << km[i];
         const bool first = !last.count(c[0]);
         if (first) {
-            EXPECT_EQ(c[1], "0") << km[i];
-            EXPECT_EQ(c[2], "4") << km[i];
+            EXPECT_EQ(c[2], "0") << km[i];
+            EXPECT_EQ(c[3], "4") << km[i];
         }
-        const double s = std::stod(c[4]);
+        const double s = std::stod(c[5]);
         EXPECT_LE(s, first ? 1.0 : last[c[0]]) << km[i];
-        EXPECT_LE(std::stod(c[5]), s) << km[i];
-        EXPECT_GE(std::stod(c[6]), s) << km[i];
+        EXPECT_LE(std::stod(c[6]), s) << km[i];
+        EXPECT_GE(std::stod(c[7]), s) << km[i];
         last[c[0]] = s;
-        events[c[0]] += std::stoi(c[3]);
+        events[c[0]] += std::stoi(c[4]);
     }
     for (const auto& [level, n] : stops)
-        EXPECT_EQ(events[level], n) << "num_tolvek=" << level;
+        EXPECT_EQ(events[level], n) << "combination " << level;
     // Runs that never met it are censored at the last tick; the estimate ends there.
     for (const auto& [level, s] : last)
-        EXPECT_DOUBLE_EQ(s, (4 - stops[level]) / 4.0) << "num_tolvek=" << level;
+        EXPECT_DOUBLE_EQ(s, (4 - stops[level]) / 4.0) << "combination " << level;
 }
 
 // Long statistics hold the wide ones' values, a row per metric.
@@ -115,17 +115,17 @@ TEST_F(Survival_Output, LongStatisticsHoldTheWideValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> wide = Lines(Slurp(Dir + "/wide.csv"));
     const std::vector<std::string> tidy = Lines(Slurp(Dir + "/long.csv"));
-    ASSERT_EQ(tidy[0], "num_tolvek,tick,metric,runs,mean,sd,min,max,running");
+    ASSERT_EQ(tidy[0], "combination,num_tolvek,tick,metric,runs,mean,sd,min,max,running");
     const std::vector<std::string> names = Cells(wide[0]);
-    const size_t metrics = (names.size() - 4) / 4;
+    const size_t metrics = (names.size() - 5) / 4;
     ASSERT_EQ(tidy.size() - 1, (wide.size() - 1) * metrics);
     for (size_t w = 1; w < wide.size(); ++w) {
         const std::vector<std::string> c = Cells(wide[w]);
         for (size_t m = 0; m < metrics; ++m) {
-            const std::string metric = names[3 + 4 * m].substr(0, names[3 + 4 * m].size() - 5);
-            std::string expected = c[0] + "," + c[1] + "," + metric + "," + c[2];
+            const std::string metric = names[4 + 4 * m].substr(0, names[4 + 4 * m].size() - 5);
+            std::string expected = c[0] + "," + c[1] + "," + c[2] + "," + metric + "," + c[3];
             for (size_t k = 0; k < 4; ++k)
-                expected += "," + c[3 + 4 * m + k];
+                expected += "," + c[4 + 4 * m + k];
             EXPECT_EQ(tidy[1 + (w - 1) * metrics + m], expected + "," + c.back());
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "tests/csv_lines.h"
 #include "tests/sim_process.h"
 
 namespace {
@@ -32,6 +33,47 @@ TEST_P(Sim_Table_Merge, DrawsTheSameOutputsAgain) {
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_NE(drawn.out.find("drawn again from table ../a/t.csv"), std::string::npos) << drawn.out;
     for (const char* name : {"t.csv", "u.csv", "s.csv", "p.png"}) {
+        const std::string original = Slurp(Dir + "/a/" + name);
+        ASSERT_FALSE(original.empty()) << name;
+        EXPECT_EQ(Slurp(Dir + "/b/" + name), original) << name;
+    }
+}
+
+// A table and record as velbor-sim wrote them before the combination had a column (table
+// format 1): the third cell of every line and the record's "table_format" left out.
+void Make_Format_1(const std::string& table) {
+    std::string old_table;
+    for (const std::string& line : Lines(Slurp(table))) {
+        const size_t second = line.find(',', line.find(',') + 1);
+        const size_t third = line.find(',', second + 1);
+        old_table += line.substr(0, second + 1) + line.substr(third + 1) + "\n";
+    }
+    std::string old_record;
+    for (const std::string& line : Lines(Slurp(table + ".meta.json")))
+        if (line.find("\"table_format\"") == std::string::npos) old_record += line + "\n";
+    std::ofstream(table, std::ios::binary | std::ios::trunc) << old_table;
+    std::ofstream(table + ".meta.json", std::ios::binary | std::ios::trunc) << old_record;
+}
+
+// An older table, without the combination's column, is read too: what is drawn from it, the
+// table among it, is what the experiment draws now.
+TEST_P(Sim_Table_Merge, AnOlderTableDrawsTheSameOutputsWithTheColumn) {
+    ASSERT_EQ(mkdir((Dir + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Dir + "/b").c_str(), 0755), 0);
+    const std::string outputs = " --table t.csv --summary u.csv --stats s.csv";
+    const sim_process::Result ran =
+        sim_process::Run(sim_process::Words(std::string(GetParam().args) + outputs), Dir + "/a");
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const std::string table = Slurp(Dir + "/a/t.csv");
+    ASSERT_EQ(table.rfind("run,seed,combination,", 0), 0u);
+    Make_Format_1(Dir + "/a/t.csv");
+    ASSERT_EQ(Slurp(Dir + "/a/t.csv").find("combination"), std::string::npos);
+    ASSERT_EQ(Slurp(Dir + "/a/t.csv.meta.json").find("table_format"), std::string::npos);
+    const sim_process::Result drawn =
+        sim_process::Run(sim_process::Words("--merge ../a/t.csv" + outputs), Dir + "/b");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(Slurp(Dir + "/b/t.csv"), table);
+    for (const char* name : {"u.csv", "s.csv"}) {
         const std::string original = Slurp(Dir + "/a/" + name);
         ASSERT_FALSE(original.empty()) << name;
         EXPECT_EQ(Slurp(Dir + "/b/" + name), original) << name;
@@ -187,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 4: run 1 ends at tick 20, before its experiment's 30 ticks"},
         Bad_Table{"middle_row_removed", "sed -i '3d' t.csv", "t.csv",
                   "line 3: run 1 has tick 20 where its experiment measures tick 10"},
-        Bad_Table{"tick_off_the_grid", "sed -i '3s/^1,1,2,10,/1,1,2,15,/' t.csv", "t.csv",
+        Bad_Table{"tick_off_the_grid", "sed -i '3s/^1,1,1,2,10,/1,1,1,2,15,/' t.csv", "t.csv",
                   "line 3: run 1 has tick 15 where its experiment measures tick 10"},
-        Bad_Table{"tick_past_the_end", "sed -i '5s/^1,1,2,30,/1,1,2,40,/' t.csv", "t.csv",
+        Bad_Table{"tick_past_the_end", "sed -i '5s/^1,1,1,2,30,/1,1,1,2,40,/' t.csv", "t.csv",
                   "line 5: run 1 has tick 40 past its experiment's 30 ticks"},
         Bad_Table{"record_ticks_altered",
                   "sed -i 's/\"ticks\": \"30\"/\"ticks\": \"20\"/' t.csv.meta.json", "t.csv",
@@ -202,7 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"metric\": \"hill_woods\", \"op\": \">=\", \"value\": \"0\"},/' "
                   "t.csv.meta.json",
                   "t.csv", "line 2: run 1 goes on after tick 0, whose figures meet --until"},
-        Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv",
-                  "not a whole number"}),
+        Bad_Table{"cell_not_a_number", "sed -i '2s/,0,/,x,/' t.csv", "t.csv", "not a whole number"},
+        // Runs 3 and 4 are of combination 2, num_eggs=3; run 3 starts on line 10.
+        Bad_Table{"combination_changed", "sed -i '10s/^3,3,2,3,/3,3,1,3,/' t.csv", "t.csv",
+                  "line 10: run 3 has combination 1 where its experiment has 2"},
+        Bad_Table{"combination_not_a_number", "sed -i '10s/^3,3,2,/3,3,x,/' t.csv", "t.csv",
+                  "line 10: run 3 has combination x where its experiment has 2"},
+        // A table of format 1 is checked as closely.
+        Bad_Table{"older_table_value_changed",
+                  "sed -i -E 's/^([^,]*,[^,]*),[^,]*,/\\1,/' t.csv && sed -i '10s/^3,3,3,/3,3,2,/' "
+                  "t.csv",
+                  "t.csv", "line 10: run 3 has 2 where its experiment has 3"},
+        Bad_Table{"header_without_the_column", "sed -i '1s/,combination,/,/' t.csv", "t.csv",
+                  "line 2: 13 cells where the header has 12"}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -78,7 +78,9 @@ TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths path
 TResult TExperiment_Report::Open() {
     const std::string metrics = "," + Metric_Names(",");
     const TExperiment_Options& e = Plan_.Options().Experiment;
-    std::string stats = Header_Keys_ + "tick";
+    // The combination's number tells apart design rows that are the same values.
+    const std::string keys = "combination," + Header_Keys_;
+    std::string stats = keys + "tick";
     if (e.Stats_Long) {
         stats += ",metric,runs,mean,sd,min,max";
     } else {
@@ -90,12 +92,12 @@ TResult TExperiment_Report::Open() {
     }
     if (e.Until) stats += ",running";
     for (auto [out, path, header] :
-         {std::tuple{&Table_, &Paths_.Table, "run,seed," + Header_Keys_ + "tick" + metrics},
+         {std::tuple{&Table_, &Paths_.Table, "run,seed," + keys + "tick" + metrics},
           std::tuple{&Summary_, &Paths_.Summary,
-                     "run,seed," + Header_Keys_ + "ticks_run,stopped_by" + metrics},
+                     "run,seed," + keys + "ticks_run,stopped_by" + metrics},
           std::tuple{&Stats_, &Paths_.Stats, stats},
           std::tuple{&Survival_, &Paths_.Survival,
-                     Header_Keys_ + "tick,at_risk,events,survival,lower,upper"}}) {
+                     keys + "tick,at_risk,events,survival,lower,upper"}}) {
         if (path->empty()) continue;
         if (out == &Table_ && Table_Text_) {
             *Table_Text_ = header + "\n";
@@ -212,7 +214,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
     if (combination != Combination_) {
         if (TResult closed = Close_Combination(); !closed) return closed;
         Combination_ = combination;
-        Cells_.clear();
+        Cells_ = std::to_string(combination + 1) + ",";
         for (int32_t v : Plan_.Values(combination))
             Cells_ += std::to_string(v) + ",";
     }

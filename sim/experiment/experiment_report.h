@@ -52,7 +52,7 @@ class TExperiment_Report {
     std::string* Table_Text_ = nullptr;
     std::string Header_Keys_; // "k1,k2," or ""
     uint64_t Combination_ = UINT64_MAX;
-    std::string Cells_; // the varied values of the open combination, "v1,v2," or ""
+    std::string Cells_; // the open combination's number (1-based) and varied values, "c,v1,v2,"
     TTick_Statistics Ticks_;
     TSurvival Ended_;
     std::string Line_;

@@ -136,6 +136,9 @@ void TRun_Metadata::Set_Experiment(const TExperiment_Plan& plan, const TSettings
     const bool same_seeds = plan.Runs() > repetitions && plan.Seed(1 + repetitions) == plan.Seed(1);
     Add_Measuring(plan.Options(), Runs_);
     Runs_["runs"] = Count(plan.Runs());
+    // 2: the table, summary, statistics and survival have a combination column; a record
+    // without it is of format 1, which had none.
+    Runs_["table_format"] = Table_Format;
     Runs_["repetitions"] = Count(repetitions);
     Runs_["seed_rule"] = same_seeds ? "repetition r of every combination uses seed S + r - 1"
                                     : "run r uses seed S + r - 1, combination by combination";

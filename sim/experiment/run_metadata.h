@@ -20,6 +20,8 @@ class TExperiment_Plan;
 class TRun_Metadata {
   public:
     using TSettings = std::vector<std::pair<std::string, int32_t>>;
+    // The format of an experiment's table that the record's "runs" names.
+    static constexpr int Table_Format = 2;
 
     // The record of a command line; the clock of its wall time starts here.
     explicit TRun_Metadata(const TSim_Options& options);
