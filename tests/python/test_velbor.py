@@ -305,6 +305,10 @@ def test_same_seeds_and_designs_give_the_runners_table(tmp_path, kwargs, options
     table = velbor.experiment(7, 60, repetitions=2, every=30, **kwargs)
     data = table if isinstance(table, dict) else {c: table[c].to_numpy() for c in table.columns}
     assert [[str(data[c][i]) for c in rows[0]] for i in range(len(data["run"]))] == rows[1:]
+    # Each row's combination, 1-based in plan order, as a whole number.
+    assert list(data)[:3] == ["run", "seed", "combination"]
+    assert data["combination"].dtype.kind == "i"
+    assert list(data["combination"]) == [(run - 1) // 2 + 1 for run in data["run"]]
 
 
 # A child Python that runs one experiment with the streams the case gives it and leaves its rows
