@@ -172,7 +172,9 @@ class Sim_Option_Modes : public ::testing::TestWithParam<std::tuple<Mode_Case, s
 };
 
 TEST_P(Sim_Option_Modes, IsAppliedOrRefused) {
-    const auto& [mode, name] = GetParam();
+    // Named apart, not bound: a lambda below takes the name.
+    const Mode_Case& mode = std::get<0>(GetParam());
+    const std::string& name = std::get<1>(GetParam());
     const auto sample = Samples().find(name);
     ASSERT_NE(sample, Samples().end()) << "option --" << name << " has no sample to walk";
     const std::vector<TSim_Option> table = Sim_Option_Table();
