@@ -252,7 +252,10 @@ TEST_F(Sim_Experiment_Again, TheTypedDescriptionIsWhatRunsAgain) {
     ASSERT_TRUE(record["experiment"].isObject());
     EXPECT_EQ(record["experiment"].toObject()["vary"],
               (QJsonArray{QJsonObject{{"key", "num_eggs"}, {"values", QJsonArray{1, 5}}}}));
-    EXPECT_EQ(record["experiment"].toObject()["set"], (QJsonArray{QJsonArray{"num_tolvek", 30}}));
+    // Appended, not braced: clang takes QJsonArray{QJsonArray{...}} for a copy.
+    QJsonArray set;
+    set.append(QJsonArray{"num_tolvek", 30});
+    EXPECT_EQ(record["experiment"].toObject()["set"], set);
     const auto write = [&](const QJsonObject& object) {
         std::ofstream(Dir + "/b/r.json", std::ios::trunc)
             << QJsonDocument(object).toJson().constData();
