@@ -34,6 +34,7 @@ class TSurvival {
         uint64_t Events = 0, Censored = 0;
     };
 
+    // Plain unless told; an experiment's default is Survival_Band_Of's.
     explicit TSurvival(TSurvival_Band band = TSurvival_Band::Plain) : Band_(band) {}
 
     // Adds a run that ended at tick, by the condition (event) or by reaching its last tick.
