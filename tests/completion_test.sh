@@ -142,6 +142,9 @@ SIM --summary a|a.csv
 SIM --png |field.png runs
 SIM --plot |chart.svg field.png runs
 SIM --band m|minmax
+SIM --survival-band l|loglog
+SIM --survival-by num_e|num_eggs
+SIM --survival-times |a.csv b.csv runs
 SIM --video |run.gif run.mp4 runs
 SIM --trace n|notes.txt
 SIM --merge a.csv |a.csv b.csv runs

@@ -131,10 +131,11 @@ done
 # some runs stop early, the others are censored at the last tick.
 add drawn_run_with_chart "field.png run.csv chart.png" --seed 7 --ticks 300 \
     --png {}/field.png --csv {}/run.csv --plot {}/chart.png
-add experiment "table.csv summary.csv stats.csv survival.csv chart.svg" --seed 1 --ticks 700 \
-    --vary num_eggs=0,9 --repetitions 4 --every 100 --until 'hill_woods>=150' --jobs 2 --quiet \
-    --table {}/table.csv --summary {}/summary.csv --stats {}/stats.csv --stats-format long \
-    --survival {}/survival.csv --plot {}/chart.svg --band ci
+add experiment "table.csv summary.csv stats.csv survival.csv times.csv tests.csv chart.svg" \
+    --seed 1 --ticks 700 --vary num_eggs=0,9 --repetitions 4 --every 100 --until 'hill_woods>=150' \
+    --jobs 2 --quiet --table {}/table.csv --summary {}/summary.csv --stats {}/stats.csv \
+    --stats-format long --survival {}/survival.csv --survival-times {}/times.csv \
+    --survival-tests {}/tests.csv --plot {}/chart.svg --band ci
 wait
 
 equal=0 different=0

@@ -48,7 +48,8 @@ outputs() {
     "$sim" --seed 5 --ticks 100 --runs 3 --summary summary.csv >>stdout.txt 2>>stderr.txt
     "$sim" --seed 2 --ticks 400 --vary num_tolvek=5,30 --repetitions 3 --until living_ants=0 \
         --every 100 --table table.csv --stats stats.csv --stats-format long --survival survival.csv \
-        --plot experiment.svg --jobs 2 >>stdout.txt 2>>stderr.txt
+        --survival-times times.csv --survival-tests tests.csv --plot experiment.svg --jobs 2 \
+        >>stdout.txt 2>>stderr.txt
     "$sim" --seed 2 --ticks 400 --vary num_tolvek=5,30 --repetitions 3 --every 100 \
         --stats wide.csv --plot experiment.png --plot-size 800x600@1.5 --jobs 2 >>stdout.txt 2>>stderr.txt
     local bad

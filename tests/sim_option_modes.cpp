@@ -45,6 +45,8 @@ struct Sample {
     const char* companions = "";
     unsigned unseen_in = 0;            // modes in which only the record shows it
     unsigned companions_in = Mode_Any; // modes that need the companions
+    // What it needs instead beside parts, a finished table or a record.
+    const char* merge_companions = "";
 };
 
 const std::map<std::string, Sample>& Samples() {
@@ -85,6 +87,20 @@ const std::map<std::string, Sample>& Samples() {
         // Without it the ranges are refused: the record alone shows it.
         {"sample", {"--sample lhs:2", "--vary num_eggs=1..5", Mode_Any}},
         {"design-rows", {"--design-rows num_eggs;1;2"}},
+        // Survival finished. The parts and the record vary one key, so a curve pooled by it is a
+        // combination's; their runs do not meet the condition in 30 ticks, so no band has width.
+        {"survival-by",
+         {"--survival-by num_eggs",
+          "--survival sv2.csv --until living_ants>=1 --vary num_eggs=1,2 --vary num_tolvek=9,12",
+          Mode_Merge_Parts | Mode_Merge_Table | Mode_Rerun, Mode_Runs_Experiment,
+          "--survival sv2.csv"}},
+        {"survival-tests",
+         {"--survival-tests st4.csv", "--until living_ants>=1 --vary num_eggs=1,2", 0, Mode_Runs}},
+        {"survival-times", {"--survival-times sm.csv", "--until living_ants>=1", 0, Mode_Runs}},
+        {"survival-band",
+         {"--survival-band plain", "--survival sv3.csv --until hill_woods>=51 --repetitions 4",
+          Mode_Merge_Parts | Mode_Merge_Table | Mode_Rerun, Mode_Runs_Experiment,
+          "--survival sv3.csv"}},
     };
     return samples;
 }
@@ -97,8 +113,9 @@ const std::set<std::string> Not_Walked = {"merge",        "experiment",    "list
 // experiment into a shard or a resumed one.
 TSim_Mode Mode_After(TSim_Mode mode, const std::string& option) {
     static const std::set<std::string> makes_experiment = {
-        "vary",   "repetitions",  "until",    "every",      "jobs",   "table",  "stats",
-        "resume", "stats-format", "survival", "same-seeds", "design", "sample", "design-rows"};
+        "vary",   "repetitions", "until",          "every",         "jobs",       "table",
+        "stats",  "resume",      "stats-format",   "survival",      "same-seeds", "design",
+        "sample", "design-rows", "survival-tests", "survival-times"};
     if (option == "resume" &&
         (mode == Mode_Single || mode == Mode_Experiment || mode == Mode_Shard))
         return Mode_Resume;
@@ -186,8 +203,11 @@ TEST_P(Sim_Option_Modes, IsAppliedOrRefused) {
     if ((" " + std::string(mode.args) + " ").find(" --" + name + " ") != std::string::npos)
         GTEST_SKIP() << "the mode's own option";
     // The option comes before what it needs, so that it is the first refused.
-    const std::string companions =
-        sample->second.companions_in & mode.mode ? sample->second.companions : "";
+    const unsigned merging = Mode_Merge_Parts | Mode_Merge_Table | Mode_Rerun;
+    const std::string companions = sample->second.companions_in & mode.mode
+                                       ? sample->second.companions
+                                   : merging & mode.mode ? sample->second.merge_companions
+                                                         : "";
     const std::string base = std::string(mode.args) + " " + companions;
     const std::string args = std::string(mode.args) + " " + sample->second.args + " " + companions;
     // Beside a record the option must mean something both there and in what the record holds.

@@ -8,7 +8,9 @@
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
+#include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/latin_hypercube.h"
+#include "sim/experiment/survival.h"
 #include "sim/platform/input_file.h"
 #include "sim/run/chart_format.h"
 #include "sim/run/metrics.h"
@@ -214,7 +216,7 @@ bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
            !Stats_Path.empty() || Resume || Shard_Given || Merge || Stats_Long ||
            !Survival_Path.empty() || Same_Seeds || !Design_Path.empty() || Sample_Points ||
-           !Design.Keys.empty();
+           !Design.Keys.empty() || !Survival_Tests_Path.empty() || !Survival_Times_Path.empty();
 }
 
 std::vector<TSim_Option> Experiment_Option_Table() {
@@ -399,6 +401,54 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                      return read.Refuse(parsed.Message());
                  return true;
              }),
+        // Survival finished: pooled curves, log-rank tests, median and restricted mean, the band.
+        with("survival-by", "KEY,...",
+             "pools the Kaplan-Meier curves over the other keys: one curve per value of these",
+             Mode_Reports | Mode_Rerun,
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 std::vector<std::string>& keys = o.Experiment.Survival_By;
+                 keys.clear();
+                 for (size_t from = 0;;) {
+                     const size_t comma = v.find(',', from);
+                     const std::string name = v.substr(from, comma - from);
+                     const TSetting_Key* key = Find_Setting_Key(name);
+                     if (!key)
+                         return read.Refuse("option --survival-by: " + Unknown_Setting_Text(name));
+                     if (std::find(keys.begin(), keys.end(), key->Key) != keys.end())
+                         return read.Refuse("option --survival-by: " + std::string(key->Key) +
+                                            " is named twice");
+                     keys.push_back(key->Key);
+                     if (comma == std::string::npos) return true;
+                     from = comma + 1;
+                 }
+             }),
+        with("survival-tests", "PATH",
+             "writes the log-rank test of each varied key: key,groups,chi_square,df,p",
+             Mode_Reports | Mode_Rerun,
+             [](TRead& read, TSim_Options& o) {
+                 return read.Path(o.Experiment.Survival_Tests_Path);
+             }),
+        with("survival-times", "PATH",
+             "writes each Kaplan-Meier curve's median and restricted mean survival time with "
+             "their 95 % intervals",
+             Mode_Reports | Mode_Rerun,
+             [](TRead& read, TSim_Options& o) {
+                 return read.Path(o.Experiment.Survival_Times_Path);
+             }),
+        with("survival-band", "plain|loglog",
+             "the Kaplan-Meier curves' 95 % band: Greenwood's on the plain scale (plain) or the "
+             "complementary log-log one (loglog, the default), which stays inside (0, 1)",
+             Mode_Reports | Mode_Rerun,
+             [](TRead& read, TSim_Options& o) {
+                 if (!read.Value(o.Experiment.Survival_Band)) return false;
+                 const std::string& b = o.Experiment.Survival_Band;
+                 if (b != "plain" && b != "loglog")
+                     return read.Refuse("option --survival-band takes plain or loglog, not '" + b +
+                                        "'");
+                 return true;
+             }),
     };
 }
 
@@ -411,6 +461,10 @@ void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& f
     into.Plot_Width = from.Plot_Width;
     into.Plot_Height = from.Plot_Height;
     into.Plot_Scale = from.Plot_Scale;
+    into.Survival_By = from.Survival_By;
+    into.Survival_Tests_Path = from.Survival_Tests_Path;
+    into.Survival_Times_Path = from.Survival_Times_Path;
+    into.Survival_Band = from.Survival_Band;
 }
 
 TResult Check_Report_Options(const TSim_Options& o) {
@@ -429,6 +483,18 @@ TResult Check_Report_Options(const TSim_Options& o) {
     if (e.Stats_Long && e.Stats_Path.empty()) return Refused("option --stats-format needs --stats");
     if (!e.Survival_Path.empty() && !e.Until && !e.Merge)
         return Refused("option --survival needs --until: it estimates when the condition is met");
+    for (const auto& [path, name] : {std::pair{&e.Survival_Tests_Path, "--survival-tests"},
+                                     std::pair{&e.Survival_Times_Path, "--survival-times"}})
+        if (!path->empty() && !e.Until && !e.Merge)
+            return Refused(std::string("option ") + name +
+                           " needs --until: it compares when the condition is met");
+    const bool curves = !e.Survival_Path.empty() || !e.Survival_Times_Path.empty();
+    if (!e.Survival_By.empty() && !curves && e.Survival_Tests_Path.empty())
+        return Refused("option --survival-by shapes --survival, --survival-times and "
+                       "--survival-tests: give one of them");
+    if (!e.Survival_Band.empty() && !curves)
+        return Refused("option --survival-band shapes --survival and --survival-times: give one "
+                       "of them");
     return {};
 }
 
@@ -470,9 +536,10 @@ TResult Complete_Design(TSim_Options& o) {
 TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
-        o.Plot_Path.empty() && e.Survival_Path.empty())
-        return Refused(
-            "an experiment needs at least one of --table, --summary, --stats, --plot, --survival");
+        o.Plot_Path.empty() && e.Survival_Path.empty() && e.Survival_Tests_Path.empty() &&
+        e.Survival_Times_Path.empty())
+        return Refused("an experiment needs at least one of --table, --summary, --stats, --plot, "
+                       "--survival, --survival-tests, --survival-times");
 
     // What a merge may be given was checked by mode; the parts hold the rest.
     if (e.Merge) return {};
@@ -507,5 +574,5 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
         return Refused("seeds " + std::to_string(*o.Seed) + " onwards for " +
                        std::to_string(seeds) + " runs would pass 18446744073709551615");
 
-    return {};
+    return Check_Survival_Keys(TExperiment_Plan(o));
 }

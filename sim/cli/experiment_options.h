@@ -70,6 +70,11 @@ struct TExperiment_Options {
     std::string Design_Path;    // --design's file
     uint64_t Sample_Points = 0; // --sample lhs:N; 0 without
     TExperiment_Design Design;  // the combinations of --design, --sample or --design-rows
+    // Survival finished: pooled curves, log-rank tests, median and restricted mean, the band.
+    std::vector<std::string> Survival_By; // keys of the curves; empty: one per combination
+    std::string Survival_Tests_Path;
+    std::string Survival_Times_Path;
+    std::string Survival_Band; // plain or loglog; empty: loglog
 
     // Whether any experiment option was given.
     bool Active() const;

@@ -17,6 +17,7 @@
 #include "sim/experiment/finished_table.h"
 #include "sim/experiment/progress_line.h"
 #include "sim/experiment/run_metadata.h"
+#include "sim/experiment/survival.h"
 #include "sim/platform/journal_file.h"
 #include "sim/platform/output_target.h"
 #include "sim/platform/stop_signals.h"
@@ -52,6 +53,18 @@ void Take_Outputs(TSim_Options& into, const TSim_Options& from) {
     into.Plot_Path = from.Plot_Path;
     into.Experiment.Survival_Path = from.Experiment.Survival_Path;
     Take_Report_Options(into.Experiment, from.Experiment);
+}
+
+// What a merge's survival outputs need of the experiment its parts or table ran: --until, and
+// the keys --survival-by and --survival-tests name.
+TResult Check_Merged_Survival(const TSim_Options& options, const std::string& whose) {
+    const TExperiment_Options& e = options.Experiment;
+    for (const auto& [path, name] : {std::pair{&e.Survival_Path, "--survival"},
+                                     std::pair{&e.Survival_Tests_Path, "--survival-tests"},
+                                     std::pair{&e.Survival_Times_Path, "--survival-times"}})
+        if (!path->empty() && !e.Until)
+            return Refused(std::string("option ") + name + ": " + whose + " has no --until");
+    return Check_Survival_Keys(TExperiment_Plan(options));
 }
 
 // The value of line of a journal's header, after its word.
@@ -182,11 +195,14 @@ TResult TExperiment::Run() {
 }
 
 TResult TExperiment::Check_Outputs() const {
-    const std::vector<TNamed_Output> outputs = {{"--table", Options_.Experiment.Table_Path},
-                                                {"--summary", Options_.Summary_Path},
-                                                {"--stats", Options_.Experiment.Stats_Path},
-                                                {"--plot", Options_.Plot_Path},
-                                                {"--survival", Options_.Experiment.Survival_Path}};
+    const std::vector<TNamed_Output> outputs = {
+        {"--table", Options_.Experiment.Table_Path},
+        {"--summary", Options_.Summary_Path},
+        {"--stats", Options_.Experiment.Stats_Path},
+        {"--plot", Options_.Plot_Path},
+        {"--survival", Options_.Experiment.Survival_Path},
+        {"--survival-tests", Options_.Experiment.Survival_Tests_Path},
+        {"--survival-times", Options_.Experiment.Survival_Times_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
         if (o.Option == "--table" && o.Path == "-" && Lines_ && Lines_->Table_Here) continue;
@@ -220,8 +236,8 @@ TResult TExperiment::Check_Outputs() const {
 
 std::string TExperiment::First_Output() const {
     const TExperiment_Options& e = Options_.Experiment;
-    return First_File_Output(
-        {e.Table_Path, Options_.Summary_Path, e.Stats_Path, Options_.Plot_Path, e.Survival_Path});
+    return First_File_Output({e.Table_Path, Options_.Summary_Path, e.Stats_Path, Options_.Plot_Path,
+                              e.Survival_Path, e.Survival_Tests_Path, e.Survival_Times_Path});
 }
 
 std::string TExperiment::Journal_Path() const {
@@ -422,9 +438,10 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
 
 TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
                            const std::vector<std::optional<TPlace>>& where, TParts& parts) const {
-    TExperiment_Report report(plan, {outputs.Experiment.Table_Path, outputs.Summary_Path,
-                                     outputs.Experiment.Stats_Path, outputs.Plot_Path,
-                                     outputs.Experiment.Survival_Path});
+    TExperiment_Report report(
+        plan, {outputs.Experiment.Table_Path, outputs.Summary_Path, outputs.Experiment.Stats_Path,
+               outputs.Plot_Path, outputs.Experiment.Survival_Path,
+               outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path});
     if (Lines_ && Lines_->Table_Here && outputs.Experiment.Table_Path == "-")
         report.Table_Into(Lines_->Table);
     if (TResult opened = report.Open(); !opened) return opened;
@@ -455,8 +472,8 @@ TResult TExperiment::Run_Merge() {
     if (TResult read = Decode_Experiment(experiment.toObject(), part, options); !read) return read;
     if (TResult read = Header_Settings(parts[0]->Header(), part, settings); !read) return read;
     Take_Outputs(options, Options_);
-    if (!options.Experiment.Survival_Path.empty() && !options.Experiment.Until)
-        return Refused("option --survival: the merged experiment has no --until");
+    if (TResult checked = Check_Merged_Survival(options, "the merged experiment"); !checked)
+        return checked;
     const TExperiment_Plan plan(options);
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
@@ -511,12 +528,15 @@ TResult TExperiment::Run_Merge_Table() {
     // for a merge of parts.
     TExperiment_Options& e = options.Experiment;
     Take_Report_Options(e, Options_.Experiment);
-    if (!e.Survival_Path.empty() && !e.Until)
-        return Refused("option --survival: the experiment of table " + path + " has no --until");
+    if (TResult checked = Check_Merged_Survival(options, "the experiment of table " + path);
+        !checked)
+        return checked;
     const TExperiment_Plan plan(options);
     TExperiment_Report report(plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
                                      Options_.Experiment.Stats_Path, Options_.Plot_Path,
-                                     Options_.Experiment.Survival_Path});
+                                     Options_.Experiment.Survival_Path,
+                                     Options_.Experiment.Survival_Tests_Path,
+                                     Options_.Experiment.Survival_Times_Path});
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;

@@ -21,10 +21,11 @@ TResult Refused(std::string message) {
 // Every member, in the order the encoders write them and a difference is looked for.
 const std::vector<std::string>& Member_Order() {
     static const std::vector<std::string> order = {
-        "seed",         "ticks",      "ini",      "set",   "vary",         "design-rows",
-        "repetitions",  "same-seeds", "until",    "every", "check-every",  "shard",
-        "table",        "summary",    "stats",    "plot",  "stats-format", "survival",
-        "plot-metrics", "band",       "plot-size"};
+        "seed", "ticks", "ini", "set", "vary", "design-rows", "repetitions", "same-seeds", "until",
+        "every", "check-every", "shard", "table", "summary", "stats", "plot", "stats-format",
+        "survival", "plot-metrics", "band", "plot-size",
+        // Survival finished.
+        "survival-by", "survival-tests", "survival-times", "survival-band"};
     return order;
 }
 
@@ -215,13 +216,28 @@ QJsonObject Encode_Outputs(const TSim_Options& o) {
     }
     if (!e.Band.empty() && e.Band != "sd") x["band"] = QString::fromStdString(e.Band);
     if (!e.Plot_Size.empty()) x["plot-size"] = QString::fromStdString(e.Plot_Size);
+    // Survival finished. The band is written when it is loglog, the default since it came: a
+    // record from before has none and meant plain.
+    if (!e.Survival_By.empty()) {
+        QJsonArray keys;
+        for (const std::string& key : e.Survival_By)
+            keys.append(QString::fromStdString(key));
+        x["survival-by"] = keys;
+    }
+    for (const auto& [name, path] : {std::pair{"survival-tests", &e.Survival_Tests_Path},
+                                     std::pair{"survival-times", &e.Survival_Times_Path}})
+        if (!path->empty()) x[name] = Path(*path);
+    if ((!e.Survival_Path.empty() || !e.Survival_Times_Path.empty()) && e.Survival_Band != "plain")
+        x["survival-band"] = "loglog";
     return x;
 }
 
 const std::vector<std::string>& Output_Option_Names() {
-    static const std::vector<std::string> names = {"table",        "summary",  "stats",
-                                                   "plot",         "survival", "stats-format",
-                                                   "plot-metrics", "band",     "plot-size"};
+    static const std::vector<std::string> names = {
+        "table", "summary", "stats", "plot", "survival", "stats-format", "plot-metrics", "band",
+        "plot-size",
+        // Survival finished.
+        "survival-by", "survival-tests", "survival-times", "survival-band"};
     return names;
 }
 
@@ -285,6 +301,23 @@ bool Read_Record_Member(const std::string& name, const QJsonValue& v, TSim_Optio
         e.Plot_Size = v.toString().toStdString();
         return Parse_Plot_Size(e.Plot_Size, e.Plot_Width, e.Plot_Height, e.Plot_Scale);
     }
+    // Survival finished.
+    if (name == "survival-tests") return path(e.Survival_Tests_Path);
+    if (name == "survival-times") return path(e.Survival_Times_Path);
+    if (name == "survival-by") {
+        for (const QJsonValue& k : v.toArray()) {
+            const TSetting_Key* key = Find_Setting_Key(k.toString().toStdString());
+            if (!key || std::find(e.Survival_By.begin(), e.Survival_By.end(), key->Key) !=
+                            e.Survival_By.end())
+                return false;
+            e.Survival_By.push_back(key->Key);
+        }
+        return !e.Survival_By.empty();
+    }
+    if (name == "survival-band") {
+        e.Survival_Band = v.toString().toStdString();
+        return e.Survival_Band == "plain" || e.Survival_Band == "loglog";
+    }
     if (name == "shard") {
         const std::string text = v.toString().toStdString();
         const size_t slash = text.find('/');
@@ -335,6 +368,16 @@ QJsonObject Encode_Record(const TSim_Options& o, bool rows_left_out) {
     return x;
 }
 
+namespace {
+// A record with survival curves and no band is from before the band's default became loglog.
+void Settle_Survival_Band(const QJsonObject& record, TSim_Options& options) {
+    TExperiment_Options& e = options.Experiment;
+    if (!record.contains("survival-band") &&
+        (!e.Survival_Path.empty() || !e.Survival_Times_Path.empty()))
+        e.Survival_Band = "plain";
+}
+} // namespace
+
 TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_Options& options) {
     options = TSim_Options();
     if (record.contains("merge")) {
@@ -346,6 +389,7 @@ TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_
                            it.key().toStdString()) == Output_Option_Names().end()))
                 return Refused(where + ": its merge's " + it.key().toStdString() +
                                " is not of its kind: '" + Json_Line(it.value()) + "'");
+        Settle_Survival_Band(record, options);
         return {};
     }
     // An experiment always records its repetitions; a single run never does.
@@ -370,7 +414,10 @@ TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_
         }
         runs[it.key()] = it.value();
     }
-    if (experiment) return Decode_Experiment(runs, where, options);
+    if (experiment) {
+        Settle_Survival_Band(record, options);
+        return Decode_Experiment(runs, where, options);
+    }
     // A single run's seed may be left out: it ran on the real clock.
     const bool seeded = runs.contains("seed");
     for (auto it = runs.begin(); it != runs.end(); ++it) {

@@ -70,7 +70,8 @@ std::string Band_Text(const std::string& band) {
 
 TExperiment_Report::TExperiment_Report(const TExperiment_Plan& plan, TPaths paths)
     : Plan_(plan), Paths_(std::move(paths)),
-      Ticks_(plan.Options().Ticks, plan.Options().Experiment.Every) {
+      Ticks_(plan.Options().Ticks, plan.Options().Experiment.Every),
+      Ended_(Survival_Band_Of(plan.Options().Experiment.Survival_Band)), Pools_(plan) {
     for (const std::string& key : plan.Keys())
         Header_Keys_ += key + ",";
 }
@@ -97,7 +98,14 @@ TResult TExperiment_Report::Open() {
                      "run,seed," + keys + "ticks_run,stopped_by" + metrics},
           std::tuple{&Stats_, &Paths_.Stats, stats},
           std::tuple{&Survival_, &Paths_.Survival,
-                     keys + "tick,at_risk,events,survival,lower,upper"}}) {
+                     (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
+                         "tick,at_risk,events,survival,lower,upper"},
+          std::tuple{&Survival_Tests_, &Paths_.Survival_Tests,
+                     std::string("key,groups,chi_square,df,p")},
+          std::tuple{&Survival_Times_, &Paths_.Survival_Times,
+                     (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
+                         "runs,events,median,median_lower,median_upper,restricted_to,rmst,"
+                         "rmst_lower,rmst_upper"}}) {
         if (path->empty()) continue;
         if (out == &Table_ && Table_Text_) {
             *Table_Text_ = header + "\n";
@@ -174,15 +182,20 @@ TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
 TResult TExperiment_Report::Close_Combination() {
     if (Combination_ == UINT64_MAX) return {};
     if (Stats_.Is_Open()) Write_Stats();
-    if (Survival_.Is_Open()) {
+    if (Survival_.Is_Open() && !Pools_.Pooled()) {
         Line_.clear();
         Ended_.Append_Lines(Line_, Cells_);
         Survival_.Write(Line_);
     }
+    if (Survival_Times_.Is_Open() && !Pools_.Pooled()) {
+        Line_.clear();
+        Ended_.Append_Times(Line_, Cells_, Plan_.Options().Ticks);
+        Survival_Times_.Write(Line_);
+    }
     if (Plot_) Add_To_Plot();
     Ticks_.Clear();
     Ended_.Clear();
-    for (TOutput_File* out : {&Stats_, &Survival_})
+    for (TOutput_File* out : {&Stats_, &Survival_, &Survival_Times_})
         if (out->Is_Open() && !out->Good()) return Unwritten(*out);
     return {};
 }
@@ -215,7 +228,8 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
         if (TResult closed = Close_Combination(); !closed) return closed;
         Combination_ = combination;
         Cells_ = std::to_string(combination + 1) + ",";
-        for (int32_t v : Plan_.Values(combination))
+        Values_ = Plan_.Values(combination);
+        for (int32_t v : Values_)
             Cells_ += std::to_string(v) + ",";
     }
     const std::string head =
@@ -236,6 +250,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
     }
     Ticks_.Add(r);
     Ended_.Add(r.Ticks_Run, r.By_Until);
+    Pools_.Add(Values_, r.Ticks_Run, r.By_Until);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
@@ -248,6 +263,15 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
 
 TResult TExperiment_Report::Finish() {
     if (TResult closed = Close_Combination(); !closed) return closed;
+    // The pooled curves and the tests need every run.
+    for (auto [out, append] : {std::pair{&Survival_, &TSurvival_Pools::Append_Curves},
+                               std::pair{&Survival_Times_, &TSurvival_Pools::Append_Times},
+                               std::pair{&Survival_Tests_, &TSurvival_Pools::Append_Tests}}) {
+        if (!out->Is_Open() || (out != &Survival_Tests_ && !Pools_.Pooled())) continue;
+        Line_.clear();
+        (Pools_.*append)(Line_);
+        if (!out->Write(Line_)) return Unwritten(*out);
+    }
     TOutput_File plot;
     if (Plot_) {
         std::string png;
@@ -263,7 +287,9 @@ TResult TExperiment_Report::Finish() {
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
           std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot},
-          std::pair{&Survival_, &Paths_.Survival}})
+          std::pair{&Survival_, &Paths_.Survival},
+          std::pair{&Survival_Tests_, &Paths_.Survival_Tests},
+          std::pair{&Survival_Times_, &Paths_.Survival_Times}})
         if (!path->empty() && !(out == &Table_ && Table_Text_)) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);

@@ -22,6 +22,7 @@ class TExperiment_Report {
     struct TPaths {
         std::string Table, Summary, Stats, Plot;
         std::string Survival = {};
+        std::string Survival_Tests = {}, Survival_Times = {};
     };
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
@@ -55,6 +56,9 @@ class TExperiment_Report {
     std::string Cells_; // the open combination's number (1-based) and varied values, "c,v1,v2,"
     TTick_Statistics Ticks_;
     TSurvival Ended_;
+    TSurvival_Pools Pools_; // --survival-by, --survival-tests and --survival-times
+    TOutput_File Survival_Tests_, Survival_Times_;
+    std::vector<int32_t> Values_; // of the open combination
     std::string Line_;
     std::unique_ptr<TExperiment_Plot> Plot_;
     std::vector<size_t> Plot_Metrics_; // the metric of each panel
