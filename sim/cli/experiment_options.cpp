@@ -534,7 +534,7 @@ TResult Complete_Sensitivity_Design(TSim_Options& o, std::vector<TInteger_Range>
     e.Design.Tags = {Dummy_Input};
     e.Design.Values = e.Sample_Method == "morris"
                           ? TMorris_Design::Draw(*o.Seed, e.Sample_Points, e.Sample_Levels, ranges)
-                          : TSaltelli_Design::Draw(e.Sample_Points, ranges);
+                          : TSaltelli_Design::Draw(*o.Seed, e.Sample_Points, ranges);
     return {};
 }
 } // namespace

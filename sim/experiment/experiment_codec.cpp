@@ -180,7 +180,7 @@ bool Rows_Drawn(const TSim_Options& o) {
     return e.Design.Values ==
            (e.Sample_Method == "morris"
                 ? TMorris_Design::Draw(*o.Seed, e.Sample_Points, e.Sample_Levels, ranges)
-                : TSaltelli_Design::Draw(e.Sample_Points, ranges));
+                : TSaltelli_Design::Draw(*o.Seed, e.Sample_Points, ranges));
 }
 
 // Reads one member of an experiment; false when its value is not of its kind.

@@ -117,15 +117,23 @@ uint32_t TSaltelli_Design::Sobol(uint64_t index, size_t dimension) {
     return x;
 }
 
-std::vector<int32_t> TSaltelli_Design::Draw(uint64_t n, const std::vector<TInteger_Range>& ranges) {
+std::vector<int32_t> TSaltelli_Design::Draw(uint64_t seed, uint64_t n,
+                                            const std::vector<TInteger_Range>& ranges) {
     const size_t k = ranges.size();
+    TSplit_Mix64 random(seed ^ 0x536F626F6C536869ull);
+    std::vector<uint32_t> shift(2 * k);
+    for (uint32_t& s : shift)
+        s = uint32_t(random.Next() >> 32);
+    const auto at = [&](uint64_t j, size_t d) {
+        return Nearest_In_Range(ranges[d % k], Sobol(j, d) ^ shift[d], uint64_t(1) << 32);
+    };
     std::vector<int32_t> rows;
     rows.reserve(n * (k + 2) * k);
     std::vector<int32_t> a(k), b(k);
     for (uint64_t j = 0; j < n; ++j) {
         for (size_t i = 0; i < k; ++i) {
-            a[i] = Nearest_In_Range(ranges[i], Sobol(j + 1, i), uint64_t(1) << 32);
-            b[i] = Nearest_In_Range(ranges[i], Sobol(j + 1, k + i), uint64_t(1) << 32);
+            a[i] = at(j, i);
+            b[i] = at(j, k + i);
         }
         rows.insert(rows.end(), a.begin(), a.end());
         for (size_t i = 0; i < k; ++i) {

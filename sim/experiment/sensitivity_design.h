@@ -31,9 +31,12 @@ class TSaltelli_Design {
 
     // N blocks of k + 2 points, in SALib's order without second-order indices: A, then AB_1 ..
     // AB_k (A with input i taken from B), then B. A and B of block j are the first k and the next
-    // k coordinates of point j + 1 of the Sobol sequence (point 0, the origin, is left out); at
-    // most Dimensions / 2 inputs.
-    static std::vector<int32_t> Draw(uint64_t n, const std::vector<TInteger_Range>& ranges);
+    // k coordinates of point j of the Sobol sequence, each dimension scrambled by a digital shift
+    // (its coordinates XOR one 32-bit number, drawn from SplitMix64 seeded from seed), which
+    // keeps the sequence's nets and moves its first points off the origin and the centre, where
+    // A and B would be one point. At most Dimensions / 2 inputs.
+    static std::vector<int32_t> Draw(uint64_t seed, uint64_t n,
+                                     const std::vector<TInteger_Range>& ranges);
 
     // Coordinate dimension (from 0) of point index of the unscrambled Sobol sequence in Gray
     // code order, as a fraction of 2^32, from Joe and Kuo's direction numbers
