@@ -407,10 +407,10 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              "runs one combination per row: a header of settings keys, rows of integers",
              Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Design_Path); }),
-        with("sample", "lhs:N|morris:R[:LEVELS]|sobol:N",
-             "runs N points of a Latin hypercube, R Morris trajectories on LEVELS levels "
-             "(default 4) or a Saltelli design of N base points over the --vary KEY=LOW..HIGH "
-             "ranges, drawn from --seed",
+        with("sample", "KIND:N",
+             "runs N points of a Latin hypercube (lhs:N), R Morris trajectories on LEVELS levels "
+             "(morris:R[:LEVELS], default 4) or a Saltelli design of N base points (sobol:N) over "
+             "the --vary KEY=LOW..HIGH ranges, drawn from --seed",
              Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
