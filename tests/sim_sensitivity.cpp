@@ -682,6 +682,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "option --design-tags: Seed is a column of the outputs already"},
         Refused_Case{"tag_is_a_metric", "--design {D}/tagged.csv --design-tags hill_woods",
                      "option --design-tags: hill_woods is a column of the outputs already"},
+        Refused_Case{"tag_is_a_statistic", "--design {D}/tagged.csv --design-tags Hill_Woods_SD",
+                     "option --design-tags: Hill_Woods_SD is a column of the outputs already"},
         Refused_Case{"tag_twice", "--design {D}/tagged.csv --design-tags grp,other,GRP",
                      "option --design-tags: GRP is named twice"},
         Refused_Case{"tag_no_word", "--design {D}/tagged.csv --design-tags grp,2nd",

@@ -195,12 +195,18 @@ TResult Check_Tag_Name(const std::string& tag, const std::vector<std::string>& t
         return Refused("option --design-tags: " + tag +
                        " is a settings key, which the design sets; a tag is a column no setting "
                        "reads");
-    static const char* const columns[] = {"run",        "seed",    "tick",    "ticks_run",
-                                          "stopped_by", "runs",    "running", "combination",
-                                          "metric",     "outcome", "input"};
+    // The columns of the table, summary, statistics (wide and long) and survival.
+    static const char* const columns[] = {
+        "run",         "seed",     "tick",  "ticks_run", "stopped_by", "runs", "running",
+        "combination", "metric",   "mean",  "sd",        "min",        "max",  "at_risk",
+        "events",      "survival", "lower", "upper",     "outcome",    "input"};
     const std::string lower = Lower(tag);
-    if (Find_Metric(lower) ||
-        std::find(std::begin(columns), std::end(columns), lower) != std::end(columns))
+    bool taken = Find_Metric(lower) ||
+                 std::find(std::begin(columns), std::end(columns), lower) != std::end(columns);
+    for (const TMetric& m : Metrics)
+        for (const char* statistic : {"_mean", "_sd", "_min", "_max"})
+            taken |= lower == std::string(m.Name) + statistic;
+    if (taken)
         return Refused("option --design-tags: " + tag + " is a column of the outputs already");
     for (const std::string& other : tags)
         if (Lower(other) == lower)
@@ -450,7 +456,8 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                  // Read once every option is, when the columns that are tags are known.
                  if (!read.Value(o.Experiment.Design_Rows_Text)) return false;
                  if (o.Experiment.Design_Rows_Text.empty())
-                     return read.Refuse("option --design-rows needs a header and rows");
+                     return read.Refuse(
+                         "option --design-rows is empty: it needs a header of settings keys");
                  return true;
              }),
         // Sensitivity designs and their indices.
