@@ -77,7 +77,7 @@ check_table() {
 }
 
 check_table <<'EOF'
-SIM --se|--seed --set
+SIM --se|--seed --sensitivity --set
 SIM --vid|--video --video-every --video-scale
 SIM --list|--list-keys --list-metrics --list-settings
 SIM --set num_t|num_tolvek=

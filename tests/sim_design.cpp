@@ -461,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "option --sample takes lhs:N with N from 1 to 1000000, not "
                         "'lhs:99999999999999999999'"},
         Refused_Command{"sample_unknown_kind", "--sample random:3 --vary num_eggs=1..3",
-                        "option --sample takes lhs:N with N from 1 to 1000000, not 'random:3'"},
+                        "option --sample takes lhs:N, morris:R[:LEVELS] or sobol:N, not "
+                        "'random:3'"},
         Refused_Command{"range_without_sample", "--vary num_eggs=1..3",
                         "option --vary: num_eggs=1..3 is a range for --sample lhs:N"},
         Refused_Command{"range_reversed", "--sample lhs:2 --vary num_eggs=5..3",

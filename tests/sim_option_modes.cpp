@@ -101,6 +101,10 @@ const std::map<std::string, Sample>& Samples() {
          {"--survival-band plain", "--survival sv3.csv --until hill_woods>=51 --repetitions 4",
           Mode_Merge_Parts | Mode_Merge_Table | Mode_Rerun, Mode_Runs_Experiment,
           "--survival sv3.csv"}},
+        // Sensitivity designs. Without the tags the column is refused: the record alone shows it.
+        {"design-tags", {"--design-tags grp", "--design dt.csv", Mode_Any, Mode_Runs}},
+        {"sensitivity",
+         {"--sensitivity se.csv", "--sample morris:1 --vary num_eggs=1..2", 0, Mode_Runs}},
     };
     return samples;
 }
@@ -113,9 +117,9 @@ const std::set<std::string> Not_Walked = {"merge",        "experiment",    "list
 // experiment into a shard or a resumed one.
 TSim_Mode Mode_After(TSim_Mode mode, const std::string& option) {
     static const std::set<std::string> makes_experiment = {
-        "vary",   "repetitions", "until",          "every",         "jobs",       "table",
-        "stats",  "resume",      "stats-format",   "survival",      "same-seeds", "design",
-        "sample", "design-rows", "survival-tests", "survival-times"};
+        "vary",   "repetitions", "until",          "every",          "jobs",        "table",
+        "stats",  "resume",      "stats-format",   "survival",       "same-seeds",  "design",
+        "sample", "design-rows", "survival-tests", "survival-times", "design-tags", "sensitivity"};
     if (option == "resume" &&
         (mode == Mode_Single || mode == Mode_Experiment || mode == Mode_Shard))
         return Mode_Resume;
@@ -146,19 +150,23 @@ class Sim_Option_Modes : public ::testing::TestWithParam<std::tuple<Mode_Case, s
         fs::create_directories(Template);
         std::ofstream(Template + "/my.ini") << "[Options]\nnum_tolvek=12\n";
         std::ofstream(Template + "/d.csv") << "num_eggs\n1\n3\n";
+        std::ofstream(Template + "/dt.csv") << "num_eggs,grp\n1,7\n3,8\n";
         // A shard keeps its journal: the one --resume takes up.
         ASSERT_EQ(sim_process::Run_In(Template, "--seed 1 --ticks 30 --repetitions 2 --shard 1/2 "
                                                 "--table r.csv --quiet"),
                   0);
         for (const char* shard : {"1", "2"})
-            ASSERT_EQ(sim_process::Run_In(Template, "--seed 1 --ticks 30 --vary num_eggs=1,2 "
-                                                    "--until living_ants=0 --quiet --shard " +
+            // The parts and the finished table are of a sensitivity design, which --sensitivity
+            // needs; a design serves every other option as a grid would.
+            ASSERT_EQ(sim_process::Run_In(Template, "--seed 1 --ticks 30 --sample morris:1 --vary "
+                                                    "num_eggs=1..2 --until living_ants=0 --quiet "
+                                                    "--shard " +
                                                         std::string(shard) + "/2 --table p" +
                                                         shard + ".csv"),
                       0);
-        ASSERT_EQ(sim_process::Run_In(Template, "--seed 1 --ticks 30 --ini my.ini --vary "
-                                                "num_eggs=1,2 --until living_ants=0 --every 10 "
-                                                "--table ft.csv --quiet"),
+        ASSERT_EQ(sim_process::Run_In(Template, "--seed 1 --ticks 30 --ini my.ini --sample "
+                                                "morris:1 --vary num_eggs=1..2 --until "
+                                                "living_ants=0 --every 10 --table ft.csv --quiet"),
                   0);
     }
     static void TearDownTestSuite() {

@@ -10,6 +10,7 @@
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/latin_hypercube.h"
+#include "sim/experiment/sensitivity_design.h"
 #include "sim/experiment/survival.h"
 #include "sim/platform/input_file.h"
 #include "sim/run/chart_format.h"
@@ -181,6 +182,40 @@ TResult Parse_Until(std::string text, TExperiment_Until& until) {
 }
 } // namespace
 
+// A --design-tags name: a word that no settings key, metric or column of the outputs is, each
+// once.
+TResult Check_Tag_Name(const std::string& tag, const std::vector<std::string>& tags) {
+    const bool word =
+        !tag.empty() && tag.size() <= 40 && std::isalpha(static_cast<unsigned char>(tag[0])) &&
+        std::all_of(tag.begin(), tag.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (!word)
+        return Refused("option --design-tags takes names of letters, digits and _ (up to 40, a "
+                       "letter first), not '" +
+                       tag + "'");
+    if (Find_Setting_Key(tag))
+        return Refused("option --design-tags: " + tag +
+                       " is a settings key, which the design sets; a tag is a column no setting "
+                       "reads");
+    // The columns of the table, summary, statistics (wide and long) and survival.
+    static const char* const columns[] = {
+        "run",         "seed",     "tick",  "ticks_run", "stopped_by", "runs", "running",
+        "combination", "metric",   "mean",  "sd",        "min",        "max",  "at_risk",
+        "events",      "survival", "lower", "upper",     "outcome",    "input"};
+    const std::string lower = Lower(tag);
+    bool taken = Find_Metric(lower) ||
+                 std::find(std::begin(columns), std::end(columns), lower) != std::end(columns);
+    for (const TMetric& m : Metrics)
+        for (const char* statistic : {"_mean", "_sd", "_min", "_max"})
+            taken |= lower == std::string(m.Name) + statistic;
+    if (taken)
+        return Refused("option --design-tags: " + tag + " is a column of the outputs already");
+    for (const std::string& other : tags)
+        if (Lower(other) == lower)
+            return Refused("option --design-tags: " + tag + " is named twice");
+    return {};
+}
+
 bool Parse_Plot_Size(const std::string& text, int& width, int& height, double& scale) {
     const size_t at = text.find('@'), x = text.find('x');
     uint64_t w = 0, h = 0;
@@ -212,11 +247,16 @@ bool Until_Met(const std::optional<TExperiment_Until>& until, const TTick_Figure
     return until && Until_Met(*until, Metric(f, until->Metric));
 }
 
+bool TExperiment_Design::Is_Tag(const std::string& key) const {
+    return std::find(Tags.begin(), Tags.end(), key) != Tags.end();
+}
+
 bool TExperiment_Options::Active() const {
     return !Vary.empty() || Repetitions || Until || Every || Jobs || !Table_Path.empty() ||
            !Stats_Path.empty() || Resume || Shard_Given || Merge || Stats_Long ||
            !Survival_Path.empty() || Same_Seeds || !Design_Path.empty() || Sample_Points ||
-           !Design.Keys.empty() || !Survival_Tests_Path.empty() || !Survival_Times_Path.empty();
+           !Design.Keys.empty() || !Survival_Tests_Path.empty() || !Survival_Times_Path.empty() ||
+           !Design.Tags.empty() || !Design_Rows_Text.empty() || !Sensitivity_Path.empty();
 }
 
 std::vector<TSim_Option> Experiment_Option_Table() {
@@ -375,30 +415,51 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              "runs one combination per row: a header of settings keys, rows of integers",
              Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Design_Path); }),
-        with("sample", "lhs:N",
-             "runs N combinations of a Latin hypercube over the --vary KEY=LOW..HIGH ranges, "
-             "drawn from --seed",
+        with("sample", "KIND:N",
+             "runs N points of a Latin hypercube (lhs:N), R Morris trajectories on LEVELS levels "
+             "(morris:R[:LEVELS], default 4) or a Saltelli design of N base points (sobol:N) over "
+             "the --vary KEY=LOW..HIGH ranges, drawn from --seed",
              Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
                  std::string v;
-                 uint64_t n = 0;
                  if (!read.Value(v)) return false;
-                 if (v.rfind("lhs:", 0) != 0 || !Parse_Count(v.substr(4), n) || n == 0 ||
-                     n > Max_Runs)
+                 const std::vector<std::string> parts = Colon_Parts(v);
+                 uint64_t n = 0, levels = 4;
+                 const bool counted =
+                     parts.size() >= 2 && Parse_Count(parts[1], n) && n > 0 && n <= Max_Runs;
+                 if (parts[0] == "lhs" && (parts.size() != 2 || !counted))
                      return read.Refuse(
                          "option --sample takes lhs:N with N from 1 to 1000000, not '" + v + "'");
+                 if (parts[0] == "morris" &&
+                     (parts.size() > 3 || !counted ||
+                      (parts.size() == 3 && (!Parse_Count(parts[2], levels) || levels < 2 ||
+                                             levels > 1000 || levels % 2 != 0))))
+                     return read.Refuse("option --sample takes morris:R or morris:R:LEVELS with R "
+                                        "from 1 to 1000000 and LEVELS an even number from 2 to "
+                                        "1000, not '" +
+                                        v + "'");
+                 if (parts[0] == "sobol" && (parts.size() != 2 || !counted))
+                     return read.Refuse("option --sample takes sobol:N with N from 1 to 1000000, "
+                                        "not '" +
+                                        v + "'");
+                 if (parts[0] != "lhs" && parts[0] != "morris" && parts[0] != "sobol")
+                     return read.Refuse(
+                         "option --sample takes lhs:N, morris:R[:LEVELS] or sobol:N, not '" + v +
+                         "'");
                  o.Experiment.Sample_Points = n;
+                 o.Experiment.Sample_Method = parts[0];
+                 o.Experiment.Sample_Levels = parts[0] == "morris" ? levels : 0;
                  return true;
              }),
         with("design-rows", "KEYS;ROW;...",
              "runs the combinations written out, KEY,KEY;V,V;V,V (a journal's form of a design)",
              Mode_Runs_Experiment,
              [](TRead& read, TSim_Options& o) {
-                 std::string v;
-                 if (!read.Value(v)) return false;
-                 if (const TResult parsed = TDesign_File::Parse_Rows(v, o.Experiment.Design);
-                     !parsed)
-                     return read.Refuse(parsed.Message());
+                 // Read once every option is, when the columns that are tags are known.
+                 if (!read.Value(o.Experiment.Design_Rows_Text)) return false;
+                 if (o.Experiment.Design_Rows_Text.empty())
+                     return read.Refuse(
+                         "option --design-rows is empty: it needs a header of settings keys");
                  return true;
              }),
         // Survival finished: pooled curves, log-rank tests, median and restricted mean, the band.
@@ -449,6 +510,31 @@ std::vector<TSim_Option> Experiment_Option_Table() {
                                         "'");
                  return true;
              }),
+        // Sensitivity designs and their indices.
+        with("design-tags", "KEY,...",
+             "columns of the --design file that are no settings keys: carried into the table, "
+             "summary and statistics, never set",
+             Mode_Runs_Experiment,
+             [](TRead& read, TSim_Options& o) {
+                 std::string v;
+                 if (!read.Value(v)) return false;
+                 std::vector<std::string>& tags = o.Experiment.Design.Tags;
+                 size_t from = 0;
+                 for (;;) {
+                     const size_t comma = v.find(',', from);
+                     const std::string tag = v.substr(from, comma - from);
+                     if (TResult named = Check_Tag_Name(tag, tags); !named)
+                         return read.Refuse(named.Message());
+                     tags.push_back(tag);
+                     if (comma == std::string::npos) return true;
+                     from = comma + 1;
+                 }
+             }),
+        with("sensitivity", "PATH",
+             "writes the Morris or Sobol indices of each outcome (every metric at the last tick, "
+             "ticks_run with --until) for each input of --sample morris or sobol",
+             (Mode_Reports & ~unsigned(Mode_Shard)) | Mode_Rerun,
+             [](TRead& read, TSim_Options& o) { return read.Path(o.Experiment.Sensitivity_Path); }),
     };
 }
 
@@ -498,10 +584,44 @@ TResult Check_Report_Options(const TSim_Options& o) {
     return {};
 }
 
+namespace {
+// Draws a Morris or Saltelli design over the ranges, with the dummy as its last input.
+TResult Complete_Sensitivity_Design(TSim_Options& o, std::vector<TInteger_Range> ranges) {
+    TExperiment_Options& e = o.Experiment;
+    const std::string sample = "option --sample " + e.Sample_Method;
+    for (const TExperiment_Vary& v : e.Vary) {
+        e.Sample_Ranges.push_back({v.Key, v.Values[0], v.Values[1]});
+        if (v.Values[0] == v.Values[1])
+            return Refused(sample + ": the range " + v.Canonical +
+                           " is one value; an input of a sensitivity design needs two or more");
+    }
+    e.Sample_Ranges.push_back({Dummy_Input, Dummy_Range.first, Dummy_Range.second});
+    ranges.push_back(Dummy_Range);
+    // Counted before they are drawn: a million trajectories of eight points are not.
+    const uint64_t per_point = ranges.size() + (e.Sample_Method == "sobol" ? 2 : 1);
+    if (e.Sample_Points * per_point > Max_Runs)
+        return Refused("the experiment has more than 1000000 runs");
+    if (!o.Seed) return {};
+    for (const TSample_Range& r : e.Sample_Ranges)
+        e.Design.Keys.push_back(r.Key);
+    e.Design.Tags = {Dummy_Input};
+    e.Design.Values = e.Sample_Method == "morris"
+                          ? TMorris_Design::Draw(*o.Seed, e.Sample_Points, e.Sample_Levels, ranges)
+                          : TSaltelli_Design::Draw(*o.Seed, e.Sample_Points, ranges);
+    return {};
+}
+} // namespace
+
 TResult Complete_Design(TSim_Options& o) {
     TExperiment_Options& e = o.Experiment;
+    if (!e.Design_Rows_Text.empty())
+        if (TResult parsed = TDesign_File::Parse_Rows(e.Design_Rows_Text, e.Design); !parsed)
+            return parsed;
     if (int(!e.Design_Path.empty()) + int(e.Sample_Points > 0) + int(!e.Design.Keys.empty()) > 1)
         return Refused("give one of --design, --sample and --design-rows");
+    if (!e.Design.Tags.empty() && e.Design_Path.empty() && e.Design_Rows_Text.empty())
+        return Refused("option --design-tags names columns of a --design file" +
+                       std::string(e.Sample_Points ? "; --sample adds its dummy itself" : ""));
     if (e.Sample_Points) {
         if (e.Vary.empty())
             return Refused("option --sample needs the ranges to sample: --vary KEY=LOW..HIGH");
@@ -512,6 +632,7 @@ TResult Complete_Design(TSim_Options& o) {
                                "'");
             ranges.emplace_back(v.Values[0], v.Values[1]);
         }
+        if (e.Sensitivity_Design()) return Complete_Sensitivity_Design(o, std::move(ranges));
         // Without a seed there is nothing to draw from; the check of the experiment says so.
         if (!o.Seed) return {};
         for (const TExperiment_Vary& v : e.Vary)
@@ -537,13 +658,19 @@ TResult Check_Experiment_Options(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
     if (e.Table_Path.empty() && e.Stats_Path.empty() && o.Summary_Path.empty() &&
         o.Plot_Path.empty() && e.Survival_Path.empty() && e.Survival_Tests_Path.empty() &&
-        e.Survival_Times_Path.empty())
+        e.Survival_Times_Path.empty() && e.Sensitivity_Path.empty())
         return Refused("an experiment needs at least one of --table, --summary, --stats, --plot, "
-                       "--survival, --survival-tests, --survival-times");
+                       "--survival, --survival-tests, --survival-times, --sensitivity");
 
     // What a merge may be given was checked by mode; the parts hold the rest.
     if (e.Merge) return {};
     if (!o.Seed) return Refused("an experiment needs --seed S (run r uses seed S + r - 1)");
+    if (!e.Sensitivity_Path.empty() && !e.Sensitivity_Design())
+        return Refused("option --sensitivity needs a sensitivity design: --sample morris:R or "
+                       "--sample sobol:N");
+    if (!e.Sensitivity_Path.empty() && e.Shard_Count > 1)
+        return Refused("option --sensitivity needs every run: give it to the --merge of the "
+                       "shards");
 
     if (e.Repetitions && o.Runs > 1) return Refused("give --runs or --repetitions, not both");
 

@@ -27,6 +27,12 @@ struct TExperiment_Vary {
 struct TExperiment_Design {
     std::vector<std::string> Keys; // settings keys, each once, as in the settings file
     std::vector<int32_t> Values;   // the rows one after another, one value per key in each
+    // Keys that are no settings key (--design-tags, a sensitivity design's dummy): carried into
+    // the outputs, never set.
+    std::vector<std::string> Tags;
+
+    // Whether key is one of the tags.
+    bool Is_Tag(const std::string& key) const;
 
     // How many rows there are.
     size_t Rows() const { return Keys.empty() ? 0 : Values.size() / Keys.size(); }
@@ -34,6 +40,14 @@ struct TExperiment_Design {
     std::span<const int32_t> Row(size_t r) const {
         return {Values.data() + r * Keys.size(), Keys.size()};
     }
+};
+
+// One input of a sensitivity design: a settings key (or the dummy) and the range it is drawn
+// from.
+struct TSample_Range {
+    std::string Key;
+    int32_t Low = 0, High = 0;
+    bool operator==(const TSample_Range&) const = default;
 };
 
 // A condition on one metric that ends a run early.
@@ -76,6 +90,19 @@ struct TExperiment_Options {
     std::string Survival_Times_Path;
     std::string Survival_Band; // plain or loglog; empty: loglog
 
+    // Sensitivity designs and their indices: --sample morris:R[:LEVELS] and sobol:N,
+    // --design-tags, --sensitivity.
+    std::string Sample_Method;  // lhs, morris or sobol; empty without --sample
+    uint64_t Sample_Levels = 0; // morris's grid levels
+    // A sensitivity design's inputs: the ranges sampled, then the dummy's.
+    std::vector<TSample_Range> Sample_Ranges;
+    std::string Design_Rows_Text; // --design-rows, read once --design-tags is known
+    std::string Sensitivity_Path;
+    // Whether the combinations are a Morris or Saltelli design, whose indices can be computed.
+    bool Sensitivity_Design() const {
+        return Sample_Method == "morris" || Sample_Method == "sobol";
+    }
+
     // Whether any experiment option was given.
     bool Active() const;
 };
@@ -86,6 +113,10 @@ std::vector<TSim_Option> Experiment_Option_Table();
 // Reads --design's file or draws --sample's points, once every option is read; refused with one
 // line when they do not go together or the file cannot be read as a design.
 TResult Complete_Design(TSim_Options& options);
+
+// Refuses a --design-tags name that is no word, a settings key, a column of the outputs or one of
+// tags again, with one line.
+TResult Check_Tag_Name(const std::string& tag, const std::vector<std::string>& tags);
 
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);

@@ -72,6 +72,7 @@ Setting_Notes(const TSim_Options& options,
                                : e.Sample_Points      ? std::string("--sample")
                                                       : std::string("--design-rows");
     for (size_t k = 0; k < e.Design.Keys.size(); ++k) {
+        if (e.Design.Is_Tag(e.Design.Keys[k])) continue; // no setting, so no range
         TGiven column{design, e.Design.Keys[k], {}};
         for (size_t r = 0; r < e.Design.Rows(); ++r)
             column.Values.push_back(e.Design.Row(r)[k]);

@@ -21,8 +21,9 @@ const char* Sim_Usage() {
            "       velbor-sim --seed S [--ticks N] [--set KEY=VALUE]... [--vary KEY=V1,V2,...|"
            "KEY=FIRST:STEP:LAST]... [--repetitions R | --runs K] [--until METRIC<OP>INT] "
            "[--every N] [--jobs J] [--table PATH] [--summary PATH] [--stats PATH] [--plot PATH] "
-           "[--resume] [--shard I/N] [--same-seeds] [--design FILE.csv | --sample lhs:N "
-           "--vary KEY=LOW..HIGH...]\n"
+           "[--resume] [--shard I/N] [--same-seeds] [--design FILE.csv [--design-tags KEY,...] | "
+           "--sample lhs:N|morris:R[:LEVELS]|sobol:N --vary KEY=LOW..HIGH... [--sensitivity "
+           "PATH]]\n"
            "       velbor-sim --merge PARTS... [--table PATH] [--summary PATH] [--stats PATH] "
            "[--plot PATH]";
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "world/names.h"
 #include "world/settings_keys.h"
 #include "world/text_encoding.h"
 
@@ -110,7 +111,9 @@ std::vector<std::string> Lines(const std::string& text, char end) {
 
 TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
                     TExperiment_Design& design) {
+    const std::vector<std::string> tags = std::move(design.Tags);
     design = {};
+    design.Tags = tags;
     while (!lines.empty() && lines.back().empty())
         lines.pop_back();
     if (lines.empty()) return Refused(name + " is empty: it needs a header of settings keys");
@@ -121,14 +124,25 @@ TResult Parse_Lines(std::vector<std::string> lines, const std::string& name,
     if (Integer_Cell(header[skip], number))
         return Refused(name + " has no header: its first line is a row, not settings keys");
     for (size_t c = skip; c < header.size(); ++c) {
+        // A tag is spelled as --design-tags gives it.
+        const auto tag = std::find_if(tags.begin(), tags.end(), [&](const std::string& t) {
+            return Same_Name(t, header[c]);
+        });
         const TSetting_Key* key = Find_Setting_Key(header[c]);
-        if (!key)
+        if (!key && tag == tags.end())
             return Refused(name + ": column " + std::to_string(c + 1) +
-                           " of the header: " + Unknown_Setting_Text(Shown(header[c])));
-        if (std::find(design.Keys.begin(), design.Keys.end(), key->Key) != design.Keys.end())
-            return Refused(name + ": settings key " + key->Key + " is twice in the header");
-        design.Keys.push_back(key->Key);
+                           " of the header: " + Unknown_Setting_Text(Shown(header[c])) +
+                           (tags.empty() ? "" : " and no --design-tags name"));
+        const std::string column = key ? std::string(key->Key) : *tag;
+        if (std::find(design.Keys.begin(), design.Keys.end(), column) != design.Keys.end())
+            return Refused(name + ": " + (key ? "settings key " : "tag ") + column +
+                           " is twice in the header");
+        design.Keys.push_back(column);
     }
+    for (const std::string& tag : tags)
+        if (std::find(design.Keys.begin(), design.Keys.end(), tag) == design.Keys.end())
+            return Refused(name + ": option --design-tags names " + tag +
+                           ", which is no column of its header");
     if (lines.size() == 1) return Refused(name + " has a header but no rows");
     if (lines.size() - 1 > Max_Rows) return Refused(name + " has more than 1000000 rows");
     design.Values.reserve((lines.size() - 1) * design.Keys.size());

@@ -52,6 +52,7 @@ void Take_Outputs(TSim_Options& into, const TSim_Options& from) {
     into.Experiment.Stats_Path = from.Experiment.Stats_Path;
     into.Plot_Path = from.Plot_Path;
     into.Experiment.Survival_Path = from.Experiment.Survival_Path;
+    into.Experiment.Sensitivity_Path = from.Experiment.Sensitivity_Path;
     Take_Report_Options(into.Experiment, from.Experiment);
 }
 
@@ -202,7 +203,8 @@ TResult TExperiment::Check_Outputs() const {
         {"--plot", Options_.Plot_Path},
         {"--survival", Options_.Experiment.Survival_Path},
         {"--survival-tests", Options_.Experiment.Survival_Tests_Path},
-        {"--survival-times", Options_.Experiment.Survival_Times_Path}};
+        {"--survival-times", Options_.Experiment.Survival_Times_Path},
+        {"--sensitivity", Options_.Experiment.Sensitivity_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
         if (o.Option == "--table" && o.Path == "-" && Lines_ && Lines_->Table_Here) continue;
@@ -237,7 +239,8 @@ TResult TExperiment::Check_Outputs() const {
 std::string TExperiment::First_Output() const {
     const TExperiment_Options& e = Options_.Experiment;
     return First_File_Output({e.Table_Path, Options_.Summary_Path, e.Stats_Path, Options_.Plot_Path,
-                              e.Survival_Path, e.Survival_Tests_Path, e.Survival_Times_Path});
+                              e.Survival_Path, e.Survival_Tests_Path, e.Survival_Times_Path,
+                              e.Sensitivity_Path});
 }
 
 std::string TExperiment::Journal_Path() const {
@@ -441,7 +444,8 @@ TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& out
     TExperiment_Report report(
         plan, {outputs.Experiment.Table_Path, outputs.Summary_Path, outputs.Experiment.Stats_Path,
                outputs.Plot_Path, outputs.Experiment.Survival_Path,
-               outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path});
+               outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path,
+               outputs.Experiment.Sensitivity_Path});
     if (Lines_ && Lines_->Table_Here && outputs.Experiment.Table_Path == "-")
         report.Table_Into(Lines_->Table);
     if (TResult opened = report.Open(); !opened) return opened;
@@ -474,6 +478,9 @@ TResult TExperiment::Run_Merge() {
     Take_Outputs(options, Options_);
     if (TResult checked = Check_Merged_Survival(options, "the merged experiment"); !checked)
         return checked;
+    if (!options.Experiment.Sensitivity_Path.empty() && !options.Experiment.Sensitivity_Design())
+        return Refused("option --sensitivity: the merged experiment is no sensitivity design "
+                       "(--sample morris:R or sobol:N)");
     const TExperiment_Plan plan(options);
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
@@ -531,12 +538,16 @@ TResult TExperiment::Run_Merge_Table() {
     if (TResult checked = Check_Merged_Survival(options, "the experiment of table " + path);
         !checked)
         return checked;
+    e.Sensitivity_Path = Options_.Experiment.Sensitivity_Path;
+    if (!e.Sensitivity_Path.empty() && !e.Sensitivity_Design())
+        return Refused("option --sensitivity: the experiment of table " + path +
+                       " is no sensitivity design (--sample morris:R or sobol:N)");
     const TExperiment_Plan plan(options);
-    TExperiment_Report report(plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
-                                     Options_.Experiment.Stats_Path, Options_.Plot_Path,
-                                     Options_.Experiment.Survival_Path,
-                                     Options_.Experiment.Survival_Tests_Path,
-                                     Options_.Experiment.Survival_Times_Path});
+    TExperiment_Report report(
+        plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
+               Options_.Experiment.Stats_Path, Options_.Plot_Path,
+               Options_.Experiment.Survival_Path, Options_.Experiment.Survival_Tests_Path,
+               Options_.Experiment.Survival_Times_Path, Options_.Experiment.Sensitivity_Path});
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;

@@ -9,6 +9,7 @@
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
+#include "sim/experiment/sensitivity_design.h"
 #include "sim/run/metrics.h"
 #include "world/command_line.h"
 #include "world/settings_keys.h"
@@ -26,7 +27,15 @@ const std::vector<std::string>& Member_Order() {
         "survival", "plot-metrics", "band", "plot-size",
         // Survival finished.
         "survival-by", "survival-tests", "survival-times", "survival-band"};
-    return order;
+    // Sensitivity designs: the method before the rows it draws, the tags before the rows they
+    // are columns of, so that a difference reads as the option that made it.
+    static const std::vector<std::string> with_sensitivity = [] {
+        std::vector<std::string> o = order;
+        o.insert(std::find(o.begin(), o.end(), "design-rows"), {"sample", "design-tags"});
+        o.push_back("sensitivity");
+        return o;
+    }();
+    return with_sensitivity;
 }
 
 // A whole number as text: a double would not hold 64 bits.
@@ -108,6 +117,73 @@ bool Decode_Vary(const QJsonObject& x, TExperiment_Vary& vary) {
     return true;
 }
 
+// A Morris or Saltelli design: its method, size and the ranges of its inputs, the dummy's last.
+QJsonObject Encode_Sample(const TExperiment_Options& e) {
+    QJsonArray ranges;
+    for (const TSample_Range& r : e.Sample_Ranges)
+        ranges.append(
+            QJsonObject{{"key", QString::fromStdString(r.Key)}, {"low", r.Low}, {"high", r.High}});
+    QJsonObject x{{"method", QString::fromStdString(e.Sample_Method)}, {"ranges", ranges}};
+    if (e.Sample_Method == "morris") {
+        x["trajectories"] = Number(e.Sample_Points);
+        x["levels"] = Number(e.Sample_Levels);
+    } else {
+        x["points"] = Number(e.Sample_Points);
+    }
+    return x;
+}
+
+// Reads what Encode_Sample wrote; false when it is not of its kind.
+bool Decode_Sample(const QJsonObject& x, TExperiment_Options& e) {
+    e.Sample_Method = x.value("method").toString().toStdString();
+    const bool morris = e.Sample_Method == "morris";
+    if (!morris && e.Sample_Method != "sobol") return false;
+    if (x.size() != (morris ? 4 : 3) ||
+        !Read_Number(x.value(morris ? "trajectories" : "points"), e.Sample_Points) ||
+        e.Sample_Points == 0 || e.Sample_Points > uint64_t(Most_Values))
+        return false;
+    if (morris && (!Read_Number(x.value("levels"), e.Sample_Levels) || e.Sample_Levels < 2 ||
+                   e.Sample_Levels > 1000 || e.Sample_Levels % 2 != 0))
+        return false;
+    const QJsonArray ranges = x.value("ranges").toArray();
+    if (ranges.size() < 2 || size_t(ranges.size()) > TSaltelli_Design::Dimensions / 2) return false;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        const QJsonObject r = ranges[i].toObject();
+        const std::string name = r.value("key").toString().toStdString();
+        const TSetting_Key* key = Find_Setting_Key(name);
+        TSample_Range range{key ? key->Key : name, 0, 0};
+        if (r.size() != 3 || !Read_Int32(r.value("low"), range.Low) ||
+            !Read_Int32(r.value("high"), range.High) || range.Low >= range.High)
+            return false;
+        const bool dummy = i + 1 == ranges.size();
+        if (dummy ? range != TSample_Range{Dummy_Input, Dummy_Range.first, Dummy_Range.second}
+                  : !key)
+            return false;
+        e.Sample_Ranges.push_back(range);
+    }
+    return true;
+}
+
+// Whether a sensitivity design's rows are the points its method draws from the seed, so that
+// its indices are computed from the design they assume.
+bool Rows_Drawn(const TSim_Options& o) {
+    const TExperiment_Options& e = o.Experiment;
+    std::vector<std::string> keys;
+    std::vector<TInteger_Range> ranges;
+    for (const TSample_Range& r : e.Sample_Ranges) {
+        keys.push_back(r.Key);
+        ranges.emplace_back(r.Low, r.High);
+    }
+    const uint64_t per_point = ranges.size() + (e.Sample_Method == "sobol" ? 2 : 1);
+    if (e.Design.Keys != keys || e.Design.Tags != std::vector<std::string>{Dummy_Input} ||
+        e.Design.Rows() != e.Sample_Points * per_point)
+        return false;
+    return e.Design.Values ==
+           (e.Sample_Method == "morris"
+                ? TMorris_Design::Draw(*o.Seed, e.Sample_Points, e.Sample_Levels, ranges)
+                : TSaltelli_Design::Draw(*o.Seed, e.Sample_Points, ranges));
+}
+
 // Reads one member of an experiment; false when its value is not of its kind.
 bool Read_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) {
     TExperiment_Options& e = o.Experiment;
@@ -132,6 +208,17 @@ bool Read_Member(const std::string& name, const QJsonValue& v, TSim_Options& o) 
     }
     if (name == "design-rows")
         return v.isString() && TDesign_File::Parse_Rows(v.toString().toStdString(), e.Design);
+    if (name == "design-tags") {
+        // Read before the rows, whose columns they name.
+        if (!v.isArray() || v.toArray().isEmpty() || !e.Design.Keys.empty()) return false;
+        for (const QJsonValue& tag : v.toArray()) {
+            if (!tag.isString() || !Check_Tag_Name(tag.toString().toStdString(), e.Design.Tags))
+                return false;
+            e.Design.Tags.push_back(tag.toString().toStdString());
+        }
+        return true;
+    }
+    if (name == "sample") return v.isObject() && Decode_Sample(v.toObject(), e);
     if (name == "repetitions") return Read_Number(v, n) && n > 0 && (e.Repetitions = n, true);
     if (name == "same-seeds") return v.isBool() && v.toBool() && (e.Same_Seeds = true);
     if (name == "until") {
@@ -171,6 +258,13 @@ QJsonObject Encode_Experiment(const TExperiment_Plan& plan, bool rows_left_out) 
     } else {
         x["design-rows"] =
             rows_left_out ? QString() : QString::fromStdString(TDesign_File::Rows_Text(e.Design));
+        if (!e.Design.Tags.empty()) {
+            QJsonArray tags;
+            for (const std::string& tag : e.Design.Tags)
+                tags.append(QString::fromStdString(tag));
+            x["design-tags"] = tags;
+        }
+        if (e.Sensitivity_Design()) x["sample"] = Encode_Sample(e);
     }
     x["repetitions"] = Number(plan.Runs() / plan.Combinations());
     if (e.Same_Seeds) x["same-seeds"] = true;
@@ -185,17 +279,23 @@ QJsonObject Encode_Experiment(const TExperiment_Plan& plan, bool rows_left_out) 
 
 TResult Decode_Experiment(const QJsonObject& experiment, const std::string& where,
                           TSim_Options& options) {
-    for (auto it = experiment.begin(); it != experiment.end(); ++it) {
-        const std::string name = it.key().toStdString();
-        if (!Read_Member(name, it.value(), options))
+    // In the encoders' order, which reads a design's tags before its rows.
+    for (const auto& [name, value] : Members(experiment)) {
+        if (!Read_Member(name, value, options))
             return Refused(where + ": its experiment's " + name + " is " +
                            (std::find(Member_Order().begin(), Member_Order().end(), name) ==
                                     Member_Order().end()
                                 ? std::string("no member this program knows")
-                                : "not of its kind: '" + Json_Line(it.value()) + "'"));
+                                : "not of its kind: '" + Json_Line(value) + "'"));
     }
     if (!options.Seed || !experiment.contains("ticks") || !experiment.contains("repetitions"))
         return Refused(where + ": its experiment lacks its seed, ticks or repetitions");
+    const TExperiment_Options& e = options.Experiment;
+    if (!e.Design.Tags.empty() && e.Design.Keys.empty())
+        return Refused(where + ": its experiment's design-tags name columns of no design-rows");
+    if (!e.Sample_Method.empty() && !Rows_Drawn(options))
+        return Refused(where + ": its experiment's design-rows are not the points its sample '" +
+                       Json_Line(experiment.value("sample")) + "' draws from its seed");
     return {};
 }
 
@@ -205,7 +305,7 @@ QJsonObject Encode_Outputs(const TSim_Options& o) {
     for (const auto& [name, path] :
          {std::pair{"table", &e.Table_Path}, std::pair{"summary", &o.Summary_Path},
           std::pair{"stats", &e.Stats_Path}, std::pair{"plot", &o.Plot_Path},
-          std::pair{"survival", &e.Survival_Path}})
+          std::pair{"survival", &e.Survival_Path}, std::pair{"sensitivity", &e.Sensitivity_Path}})
         if (!path->empty()) x[name] = Path(*path);
     if (e.Stats_Long) x["stats-format"] = "long";
     if (!e.Plot_Metrics.empty()) {
@@ -237,7 +337,9 @@ const std::vector<std::string>& Output_Option_Names() {
         "table", "summary", "stats", "plot", "survival", "stats-format", "plot-metrics", "band",
         "plot-size",
         // Survival finished.
-        "survival-by", "survival-tests", "survival-times", "survival-band"};
+        "survival-by", "survival-tests", "survival-times", "survival-band",
+        // Sensitivity designs.
+        "sensitivity"};
     return names;
 }
 
@@ -280,6 +382,7 @@ bool Read_Record_Member(const std::string& name, const QJsonValue& v, TSim_Optio
     if (name == "stats") return path(e.Stats_Path);
     if (name == "plot") return path(o.Plot_Path);
     if (name == "survival") return path(e.Survival_Path);
+    if (name == "sensitivity") return path(e.Sensitivity_Path);
     if (name == "trace") return path(o.Trace_Path);
     if (name == "csv") return path(o.Csv_Path);
     if (name == "png") return path(o.Png_Path);
@@ -423,7 +526,7 @@ TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_
     for (auto it = runs.begin(); it != runs.end(); ++it) {
         const std::string name = it.key().toStdString();
         if (name == "every" || name == "vary" || name == "design-rows" || name == "same-seeds" ||
-            !Read_Member(name, it.value(), options))
+            name == "design-tags" || name == "sample" || !Read_Member(name, it.value(), options))
             return Refused(where + ": its run's " + name + " is not of its kind: '" +
                            Json_Line(it.value()) + "'");
     }

@@ -43,8 +43,9 @@ TSim_Options TExperiment_Plan::Run_Options(uint64_t run) const {
     o.Ini_Path = Options_.Ini_Path;
     o.Sets = Options_.Sets;
     const std::vector<int32_t> values = Values(Combination(run));
+    // A tag (the dummy among them) is carried into the outputs, never set.
     for (size_t k = 0; k < values.size(); ++k)
-        o.Sets.emplace_back(Keys_[k], values[k]);
+        if (!Options_.Experiment.Design.Is_Tag(Keys_[k])) o.Sets.emplace_back(Keys_[k], values[k]);
     o.No_Draw = true;
     o.Check_Invariants = Options_.Check_Invariants;
     o.Check_Every = Options_.Check_Every;

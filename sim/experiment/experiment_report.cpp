@@ -115,6 +115,12 @@ TResult TExperiment_Report::Open() {
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) Open_Plot();
+    if (!Paths_.Sensitivity.empty()) {
+        Sensitivity_ = std::make_unique<TSensitivity>(Plan_);
+        if (TResult opened = Sensitivity_File_.Open(Paths_.Sensitivity); !opened)
+            return opened.As(TFailure_Kind::Failed);
+        if (!Sensitivity_File_.Write(Sensitivity_->Header())) return Unwritten(Sensitivity_File_);
+    }
     return {};
 }
 
@@ -251,6 +257,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
     Ticks_.Add(r);
     Ended_.Add(r.Ticks_Run, r.By_Until);
     Pools_.Add(Values_, r.Ticks_Run, r.By_Until);
+    if (Sensitivity_) Sensitivity_->Add(r);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
@@ -283,13 +290,19 @@ TResult TExperiment_Report::Finish() {
             return opened.As(TFailure_Kind::Failed);
         if (!plot.Write(png)) return Unwritten(plot);
     }
+    if (Sensitivity_) {
+        std::string rows;
+        if (TResult computed = Sensitivity_->Append_Rows(rows); !computed) return computed;
+        if (!Sensitivity_File_.Write(rows)) return Unwritten(Sensitivity_File_);
+    }
     std::vector<TOutput_File*> used;
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
           std::pair{&Stats_, &Paths_.Stats}, std::pair{&plot, &Paths_.Plot},
           std::pair{&Survival_, &Paths_.Survival},
           std::pair{&Survival_Tests_, &Paths_.Survival_Tests},
-          std::pair{&Survival_Times_, &Paths_.Survival_Times}})
+          std::pair{&Survival_Times_, &Paths_.Survival_Times},
+          std::pair{&Sensitivity_File_, &Paths_.Sensitivity}})
         if (!path->empty() && !(out == &Table_ && Table_Text_)) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);

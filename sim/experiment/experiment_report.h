@@ -8,6 +8,7 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
+#include "sim/experiment/sensitivity.h"
 #include "sim/experiment/survival.h"
 #include "sim/experiment/tick_statistics.h"
 #include "sim/platform/output_file.h"
@@ -23,6 +24,7 @@ class TExperiment_Report {
         std::string Table, Summary, Stats, Plot;
         std::string Survival = {};
         std::string Survival_Tests = {}, Survival_Times = {};
+        std::string Sensitivity = {};
     };
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
@@ -49,7 +51,7 @@ class TExperiment_Report {
 
     const TExperiment_Plan& Plan_;
     TPaths Paths_;
-    TOutput_File Table_, Summary_, Stats_, Survival_;
+    TOutput_File Table_, Summary_, Stats_, Survival_, Sensitivity_File_;
     std::string* Table_Text_ = nullptr;
     std::string Header_Keys_; // "k1,k2," or ""
     uint64_t Combination_ = UINT64_MAX;
@@ -64,4 +66,5 @@ class TExperiment_Report {
     std::vector<size_t> Plot_Metrics_; // the metric of each panel
     bool Against_Key_ = false;         // final values against the one key varied
     std::optional<size_t> Survival_Panel_;
+    std::unique_ptr<TSensitivity> Sensitivity_; // with --sensitivity
 };
