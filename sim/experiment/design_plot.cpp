@@ -39,7 +39,7 @@ struct TDesign_Plot::TLayout {
     int Columns = 1;
     std::vector<std::vector<QString>> Labels; // each panel's title, in lines
     std::vector<QRect> Areas;
-    int Y_Labels = 6, X_Labels = 8;
+    int Y_Labels = 6;
 };
 
 TDesign_Plot::TDesign_Plot(std::string title, std::string subtitle, TSize size,
@@ -89,7 +89,6 @@ TDesign_Plot::TLayout TDesign_Plot::Lay_Out_Columns(int width, int height, int c
         y += tall + Under + Between;
     }
     layout.Y_Labels = std::clamp(tall / 20, 2, 6);
-    layout.X_Labels = std::clamp(plot_width / 70, 2, 8);
     layout.Fits = n > 0 && plot_width >= Least_Width && tall >= Least_Height;
     return layout;
 }
@@ -128,7 +127,15 @@ void TDesign_Plot::Paint_Panel(QPainter& p, size_t input, const TLayout& layout)
         top = std::max(top, y);
     // A little room at both ends, so that no point sits on an axis.
     const double pad = high > low ? (high - low) / 20 : 0.5;
-    const TChart_Frame frame(area, low - pad, high + pad, top, layout.Y_Labels, layout.X_Labels);
+    // Labels along the axis as close as their digits let them be.
+    const size_t digits =
+        std::max(std::to_string(int64_t(low)).size(), std::to_string(int64_t(high)).size());
+    int x_labels = std::clamp(area.width() / (9 * int(digits) + 30), 2, 8);
+    // Two labels at least, to read a scale from.
+    while (x_labels < 8 &&
+           TChart_Frame(area, low - pad, high + pad, top, 2, x_labels).X_Label_Count() < 2)
+        ++x_labels;
+    const TChart_Frame frame(area, low - pad, high + pad, top, layout.Y_Labels, x_labels);
     p.setFont(Chart_Font(15));
     frame.Draw(p, area.bottom() + 64, QString());
     p.setFont(Chart_Font(17, true));
@@ -137,8 +144,10 @@ void TDesign_Plot::Paint_Panel(QPainter& p, size_t input, const TLayout& layout)
         p.drawText(QRectF(area.left(), area.top() - 28 - Label_Pitch * double(label.size() - 1 - i),
                           area.width(), 24),
                    Qt::AlignLeft | Qt::AlignVCenter, label[i]);
-    // The outcome's unit along the first panel's axis of each row.
-    if (input % size_t(layout.Columns) == 0) {
+    // The outcome's unit along the first panel's axis of each row, where it fits; the subtitle
+    // names it too.
+    if (input % size_t(layout.Columns) == 0 &&
+        Text_Width(Chart_Font(16), Q(Unit_)) <= area.height()) {
         p.save();
         p.setFont(Chart_Font(16));
         p.translate(20, area.center().y());

@@ -288,9 +288,13 @@ void TExperiment_Plot::Paint_Panel(QPainter& p, const TPanel& panel, const QRect
         }
     if (panel.Top > 0) top = panel.Top;
     if (x_high <= x_low) x_high = x_low + 1;
-    // Labels at least 20 pixels apart up the axis and 70 along it.
-    const TChart_Frame frame(area, x_low, x_high, top, std::clamp(area.height() / 20, 2, 6),
-                             std::clamp(area.width() / 70, 2, 8));
+    // Labels at least 20 pixels apart up the axis and 70 along it, and two along it at least.
+    const int y_labels = std::clamp(area.height() / 20, 2, 6);
+    int x_labels = std::clamp(area.width() / 70, 2, 8);
+    while (x_labels < 8 &&
+           TChart_Frame(area, x_low, x_high, top, y_labels, x_labels).X_Label_Count() < 2)
+        ++x_labels;
+    const TChart_Frame frame(area, x_low, x_high, top, y_labels, x_labels);
     p.setFont(Chart_Font(15));
     // The frame puts the x axis's name 40 pixels above the height it is given.
     frame.Draw(p, area.bottom() + 64, x_label ? QString::fromStdString(panel.X_Label) : QString());
@@ -301,13 +305,16 @@ void TExperiment_Plot::Paint_Panel(QPainter& p, const TPanel& panel, const QRect
         p.drawText(QRectF(area.left(), area.top() - 28 - Label_Pitch * double(label.size() - 1 - i),
                           area.width(), 24),
                    Qt::AlignLeft | Qt::AlignVCenter, label[i]);
-    p.save();
-    p.setFont(Chart_Font(16));
-    p.translate(24, area.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-area.height() / 2.0, -12, area.height(), 24), Qt::AlignCenter,
-               QString::fromStdString(panel.Unit));
-    p.restore();
+    // The unit is in the name too: along a panel too short for it, it is left out.
+    if (Text_Width(Chart_Font(16), Q(panel.Unit)) <= area.height()) {
+        p.save();
+        p.setFont(Chart_Font(16));
+        p.translate(24, area.center().y());
+        p.rotate(-90);
+        p.drawText(QRectF(-area.height() / 2.0, -12, area.height(), 24), Qt::AlignCenter,
+                   QString::fromStdString(panel.Unit));
+        p.restore();
+    }
 
     p.save();
     p.setClipRect(area.adjusted(0, -2, 2, 0));

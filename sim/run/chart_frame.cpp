@@ -32,6 +32,14 @@ double TChart_Frame::Y(double v) const {
     return Plot.bottom() - v / Top_ * Plot.height();
 }
 
+int TChart_Frame::X_Label_Count() const {
+    const double x_step = Nice_Step(X_High - X_Low, X_Labels);
+    int count = 0;
+    for (double x = std::ceil(X_Low / x_step) * x_step; x <= X_High + 1e-9; x += x_step)
+        ++count;
+    return count;
+}
+
 void TChart_Frame::Draw(QPainter& p, int image_height, const QString& x_label) const {
     for (double v = 0; v <= Top_ + 1e-9; v += Y_Step) {
         p.setPen(QColor(225, 225, 225));

@@ -16,6 +16,9 @@ class TChart_Frame {
     // Draws the grid with its labels, the two axes and the x axis's label below them.
     void Draw(QPainter& p, int image_height, const QString& x_label) const;
 
+    // How many labels the x axis has.
+    int X_Label_Count() const;
+
     // The pixel column of x.
     double X(double x) const;
     // The pixel row of v.
