@@ -11,6 +11,7 @@
 #include "sim/experiment/design_plot.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_report.h"
+#include "sim/run/chart_text.h"
 #include "tests/sim_process.h"
 
 namespace {
@@ -492,9 +493,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 using Design_Chart_Notes = sim_process::Folder;
 
-// An input's note, a sensitivity index say, goes in its panel's title; each design point is
-// one point of every panel, and the chart, built from the report, is the design's.
-TEST_F(Design_Chart_Notes, GoInThePanelsTitle) {
+// An input's note, a sensitivity index say, goes in its panel's title, in room that may be kept
+// for it before it is known; each design point is one point of every panel, and the chart,
+// built from the report, is the design's.
+TEST_F(Design_Chart_Notes, GoInThePanelsTitleInTheRoomKeptForThem) {
     TDesign_Plot plot("t", "s", {900, 600, 1}, {"roz_velbor", "num_tolvek"}, "pixels");
     for (int32_t v : {20, 30, 40})
         plot.Add_Point({v, 50 - v}, double(v));
@@ -507,6 +509,24 @@ TEST_F(Design_Chart_Notes, GoInThePanelsTitle) {
     EXPECT_EQ(Count_Of(texts, "roz_velbor"), 1u);
     EXPECT_EQ(Count_Of(texts, "num_tolvek: S1 0.27 [0.21, 0.33]"), 1u);
     EXPECT_EQ(Count_Of(svg, "<circle"), 6u);
+
+    // Room kept for a note before it is known is the room the note takes once it is.
+    const std::string note = "S1 0.270 [0.210, 0.330], ST 0.300 [0.250, 0.350]";
+    const auto least_height = [](const TDesign_Plot& p) {
+        return Smallest_Fitting([&](int w, int h) { return p.Fits(w, h); }, 400)->second;
+    };
+    TDesign_Plot kept("t", "s", {400, 400, 1}, {"roz_velbor", "num_tolvek"}, "pixels");
+    const int bare = least_height(kept);
+    kept.Reserve_Note(note);
+    const int reserved = least_height(kept);
+    EXPECT_GT(reserved, bare);
+    kept.Set_Note(0, note);
+    kept.Set_Note(1, note);
+    EXPECT_TRUE(kept.Fits(400, reserved));
+    TDesign_Plot noted("t", "s", {400, 400, 1}, {"roz_velbor", "num_tolvek"}, "pixels");
+    noted.Set_Note(0, note);
+    noted.Set_Note(1, note);
+    EXPECT_EQ(least_height(noted), reserved);
 
     TSim_Options options;
     ASSERT_TRUE(Parse_Sim_Options({"--seed", "5", "--ticks", "10", "--design-rows",

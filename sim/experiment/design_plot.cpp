@@ -73,8 +73,13 @@ TDesign_Plot::TLayout TDesign_Plot::Lay_Out_Columns(int width, int height, int c
     std::vector<int> extra(size_t(rows), 0);
     for (int i = 0; i < n; ++i) {
         layout.Labels.push_back(Wrap_Text(font, Q(Panel_Title(size_t(i))), plot_width));
+        size_t lines = layout.Labels.back().size();
+        if (!Reserved_.empty())
+            lines = std::max(
+                lines,
+                Wrap_Text(font, Q(Inputs_[size_t(i)] + ": " + Reserved_), plot_width).size());
         int& e = extra[size_t(i / columns)];
-        e = std::max(e, Label_Pitch * int(layout.Labels.back().size() - 1));
+        e = std::max(e, Label_Pitch * int(lines - 1));
     }
     const int top = Top + layout.Heading.Extra();
     int taken = Under + Bottom + (rows - 1) * (Under + Between);

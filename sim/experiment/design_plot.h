@@ -25,6 +25,9 @@ class TDesign_Plot {
 
     // Text after an input's name in its panel's title, such as a sensitivity index.
     void Set_Note(size_t input, std::string note);
+    // Lays every title out as if its note were note, so that a chart whose size is checked
+    // before the notes are known (before any run) still fits once they are.
+    void Reserve_Note(std::string note) { Reserved_ = std::move(note); }
     // Adds a design point: its inputs' values and its outcome.
     void Add_Point(const std::vector<int32_t>& values, double outcome);
 
@@ -49,7 +52,7 @@ class TDesign_Plot {
     std::string Title_, Subtitle_;
     TSize Size_;
     std::vector<std::string> Inputs_, Notes_;
-    std::string Unit_;
+    std::string Unit_, Reserved_;
     std::vector<int32_t> Values_; // each point's values, one after the other
     std::vector<double> Outcomes_;
 };
