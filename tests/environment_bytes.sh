@@ -52,9 +52,15 @@ outputs() {
         >>stdout.txt 2>>stderr.txt
     "$sim" --seed 2 --ticks 400 --vary num_tolvek=5,30 --repetitions 3 --every 100 \
         --stats wide.csv --plot experiment.png --plot-size 800x600@1.5 --jobs 2 >>stdout.txt 2>>stderr.txt
+    # Charts whose layout follows the text's measured width: a legend of values under the keys,
+    # a design's panels, and a size refused naming the smallest that works.
+    "$sim" --seed 3 --ticks 100 --vary roz_velbor=20,30,40 --vary num_vetvicek=20,40,60 --every 50 \
+        --plot grid.svg --plot-size 800x600 --jobs 2 >>stdout.txt 2>>stderr.txt
+    "$sim" --seed 3 --ticks 100 --vary roz_velbor=20..40 --vary num_tolvek=10..40 --sample lhs:12 \
+        --plot design.png --plot-size 800x600 --jobs 2 >>stdout.txt 2>>stderr.txt
     local bad
     for bad in "--video-scale 4.5 --video v.gif" "--plot-size 800x600@4.5 --vary num_tolvek=5,30 --plot p.png" \
-        "--ticks 10 --png /dev/full"; do
+        "--ticks 10 --png /dev/full" "--plot-size 320x320 --vary num_tolvek=5,30 --plot p.png"; do
         # shellcheck disable=SC2086
         "$sim" $bad >>stdout.txt 2>>stderr.txt && { echo "velbor-sim $bad succeeded"; exit 1; }
     done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of velbor-sim draw the same pictures and charts and write the same traces, byte
 # for byte: a drawn run's field, its chart as PNG and SVG, and an experiment's chart as PNG
-# and SVG.
+# and SVG, of a grid and of a design.
 # Usage: same_pictures.sh VELBOR_SIM OTHER_VELBOR_SIM
 set -euo pipefail
 work="$(mktemp -d)"
@@ -19,6 +19,10 @@ outputs() {
         --plot "$dir/experiment.svg" --quiet >/dev/null
     "$sim" --seed 2 --ticks 300 --vary num_tolvek=5,30 --repetitions 3 --every 50 --band ci \
         --plot "$dir/experiment.png" --quiet >/dev/null
+    "$sim" --seed 2 --ticks 100 --vary roz_velbor=20,30,40 --vary num_vetvicek=20,40,60 --every 50 \
+        --plot "$dir/grid.svg" --plot-size 800x600 --quiet >/dev/null
+    "$sim" --seed 2 --ticks 100 --vary roz_velbor=20..40 --vary num_tolvek=10..40 --sample lhs:12 \
+        --plot "$dir/design.png" --quiet >/dev/null
     rm -f "$dir"/*.meta.json
 }
 outputs "$1" "$work/a"

@@ -47,6 +47,8 @@ struct Sample {
     unsigned companions_in = Mode_Any; // modes that need the companions
     // What it needs instead beside parts, a finished table or a record.
     const char* merge_companions = "";
+    // Modes in which what the template holds refuses it, naming it (a design's chart has no band).
+    unsigned refused_in = 0;
 };
 
 const std::map<std::string, Sample>& Samples() {
@@ -80,7 +82,10 @@ const std::map<std::string, Sample>& Samples() {
         {"stats-format", {"--stats-format long", "--stats st3.csv"}},
         {"survival", {"--survival sv.csv", "--until living_ants>=1", 0, Mode_Runs}},
         {"plot-metrics", {"--plot-metrics hill_woods", "--plot p3.png"}},
-        {"band", {"--band ci", "--plot p3.png"}},
+        // The parts and the record are a design, whose chart draws points.
+        {"band",
+         {"--band ci", "--plot p3.png", 0, Mode_Any, "",
+          Mode_Merge_Parts | Mode_Merge_Table | Mode_Rerun}},
         {"plot-size", {"--plot-size 800x600", "--plot p3.png"}},
         {"same-seeds", {"--same-seeds", "--repetitions 2 --vary num_eggs=1,2"}},
         {"design", {"--design d.csv"}},
@@ -233,6 +238,12 @@ TEST_P(Sim_Option_Modes, IsAppliedOrRefused) {
                   std::string::npos)
             << args << "\n"
             << r.err;
+        return;
+    }
+    if (sample->second.refused_in & mode.mode) {
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find("option --" + name), std::string::npos) << args << "\n" << r.err;
         return;
     }
     // Where no journal was left, --resume is refused for having nothing to take up.

@@ -393,7 +393,8 @@ std::vector<TSim_Option> Experiment_Option_Table() {
              }),
         with("plot-size", "WxH[@SCALE]",
              "the experiment chart's size, 1600x900 by default; @SCALE (up to 4) multiplies "
-             "a PNG's pixels for a higher DPI",
+             "a PNG's pixels for a higher DPI; a size too small for the chart is refused, "
+             "naming the smallest that works",
              Mode_Reports | Mode_Rerun,
              [](TRead& read, TSim_Options& o) {
                  std::string v;

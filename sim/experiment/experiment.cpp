@@ -31,6 +31,16 @@ TResult Refused(std::string message) {
     return TResult::Fail(TFailure_Kind::Usage, std::move(message));
 }
 
+// Refuses a chart too small for its size, before anything is run or written.
+TResult Check_Plot(const TExperiment_Plan& plan, const TSim_Options& outputs) {
+    if (outputs.Plot_Path.empty()) return {};
+    // A design's chart draws points, not a band: the option would change nothing.
+    if (!plan.Is_Grid() && !outputs.Experiment.Band.empty())
+        return Refused("option --band shapes the band of a grid's chart; the chart of a design "
+                       "draws each combination as a point");
+    return TExperiment_Report::Check_Plot_Size(plan, outputs.Experiment.Survival_Path);
+}
+
 // A run, an output or the system failed.
 TResult Failed(std::string message) {
     return TResult::Fail(TFailure_Kind::Failed, std::move(message));
@@ -263,6 +273,7 @@ TResult TExperiment::Write_Metadata(const TRun_Metadata& metadata) const {
 
 TResult TExperiment::Run_Runs() {
     const TExperiment_Plan plan(Options_);
+    if (TResult fits = Check_Plot(plan, Options_); !fits) return fits;
     TRun_Metadata metadata(Options_);
     // The settings file is read once, here, so that it may be a pipe.
     TSim_Runner runner(Options_.Ini_Path);
@@ -482,6 +493,7 @@ TResult TExperiment::Run_Merge() {
         return Refused("option --sensitivity: the merged experiment is no sensitivity design "
                        "(--sample morris:R or sobol:N)");
     const TExperiment_Plan plan(options);
+    if (TResult fits = Check_Plot(plan, options); !fits) return fits;
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
     if (TResult built = Build(plan, options, where, parts); !built) return built;
@@ -543,6 +555,7 @@ TResult TExperiment::Run_Merge_Table() {
         return Refused("option --sensitivity: the experiment of table " + path +
                        " is no sensitivity design (--sample morris:R or sobol:N)");
     const TExperiment_Plan plan(options);
+    if (TResult fits = Check_Plot(plan, Options_); !fits) return fits;
     TExperiment_Report report(
         plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
                Options_.Experiment.Stats_Path, Options_.Plot_Path,

@@ -1,17 +1,25 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <QString>
 
 #include "sim/run/chart_format.h"
 #include "world/result.h"
 
+class QColor;
 class QPainter;
 class QRect;
+class QRectF;
 
 // The chart of an experiment: panels stacked one above the other, each with its own y axis,
 // where each series is a mean drawn as a line over a shaded band, one colour per combination;
-// a title and one legend entry per combination.
+// a title and one legend entry per combination, or a colour scale of one key when there are
+// too many. The layout follows the size: text is wrapped, never cut, and the legend goes
+// beside the panels or under them.
 class TExperiment_Plot {
   public:
     // One measured point: where on the x axis, the mean there and the band around it.
@@ -40,11 +48,27 @@ class TExperiment_Plot {
     void Add_Point(size_t panel, size_t colour, const TPoint& point);
     // Adds the legend's entry of a colour.
     void Add_Legend(std::string label, size_t colour);
+    // Names the keys whose values tell the combinations apart in the legend.
+    void Set_Keys(std::vector<std::string> keys);
+    // Adds the legend's entry of a combination: the values of the keys, in their order. It reads
+    // "k=v k=v" when every entry fits on a line, else "v, v" under a heading naming the keys.
+    void Add_Combination(size_t colour, std::vector<int32_t> values);
+    // Colours the series along a scale of key's values from low to high instead, each colour
+    // shaded by its value.
+    void Set_Colour_Scale(std::string key, double low, double high);
+    void Set_Shade(size_t colour, double value);
 
     size_t Panel_Count() const { return Panels_.size(); }
     const std::string& Title() const { return Title_; }
+    // The entries of the legend.
+    size_t Legend_Count() const { return Legend_.size(); }
 
-    // Sets bytes to the chart in format; fails (Failed) when it cannot be drawn or encoded.
+    // Whether the chart is readable at width × height: nothing overlaps, every panel and the
+    // legend have room.
+    bool Fits(int width, int height) const;
+
+    // Sets bytes to the chart in format; fails (Failed) when it cannot be drawn or encoded, or
+    // does not fit its size.
     TResult Render(TChart_Format format, std::string& bytes) const;
 
   private:
@@ -61,13 +85,43 @@ class TExperiment_Plot {
     struct TEntry {
         std::string Label;
         size_t Colour;
+        bool Combination;    // a combination's values, shown as Short under a heading of keys
+        std::string Short{}; // "v, v"
     };
-    void Paint(QPainter& p) const;
-    void Paint_Panel(QPainter& p, const TPanel& panel, const QRect& area, bool x_label) const;
-    void Paint_Legend(QPainter& p, const QRect& area) const;
+    struct TScale {
+        std::string Key;
+        double Low, High;
+    };
+    struct TLayout;
+    // The widths the legend's text needs.
+    struct TLegend_Text {
+        double Widest = 0, Widest_Short = 0, Heading_Word = 0;
+        bool Combinations = false;
+        QString Heading;
+    };
+    TLayout Lay_Out(int width, int height) const;
+    TLegend_Text Legend_Text() const;
+    // Lays out the chart with the legend beside the panels, legend_width wide, or under them;
+    // shorter gives the combinations as their values. False when that does not fit.
+    bool Lay_Out_Beside(TLayout& layout, int width, int height, const TLegend_Text& text,
+                        int legend_width, bool shorter) const;
+    bool Lay_Out_Below(TLayout& layout, int width, int height, const TLegend_Text& text,
+                       bool shorter) const;
+    // Lays out the panels from Left to right, ending bottom pixels above the chart's foot, or
+    // spare pixels lower when they are short of height.
+    void Lay_Out_Panels(TLayout& layout, int height, int right, int bottom, int spare) const;
+    void Paint(QPainter& p, const TLayout& layout) const;
+    void Paint_Panel(QPainter& p, const TPanel& panel, const QRect& area,
+                     const std::vector<QString>& label, bool x_label) const;
+    void Paint_Legend(QPainter& p, const TLayout& layout) const;
+    void Paint_Scale(QPainter& p, const QRectF& area, bool across) const;
+    QColor Colour(size_t colour) const;
 
     std::string Title_, Subtitle_;
     TSize Size_;
     std::vector<TPanel> Panels_;
     std::vector<TEntry> Legend_;
+    std::vector<std::string> Keys_;
+    std::optional<TScale> Scale_;
+    std::vector<double> Shades_; // by colour, in scale units
 };

@@ -1,10 +1,17 @@
 #include "sim/experiment/experiment_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <tuple>
 
+#include "sim/run/chart_text.h"
+
 namespace {
+// More combinations than this are told apart by a colour scale rather than a legend.
+constexpr uint64_t Most_Legend_Entries = 12;
+
 // Student's t at 97.5 % for df degrees of freedom: the table to 30, then close to it.
 double T_975(uint64_t df) {
     static const double table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
@@ -125,20 +132,35 @@ TResult TExperiment_Report::Open() {
 }
 
 // The chart's panels: the metrics chosen, over the ticks, or the final values against the one
-// key varied when only the last tick is measured; and the survival when it is written.
+// key varied when only the last tick is measured; and the survival when it is written. A
+// design's chart instead has a panel per input: the first metric's final value against it.
 void TExperiment_Report::Open_Plot() {
     const TExperiment_Options& e = Plan_.Options().Experiment;
-    Against_Key_ = Plan_.Is_Grid() && Plan_.Keys().size() == 1 && e.Every == 0;
-    const std::string band = "band: " + Band_Text(e.Band);
-    Plot_ = std::make_unique<TExperiment_Plot>(
-        Chart_Title(Plan_),
-        Against_Key_ ? "final values: line: mean, " + band : "line: mean, " + band,
-        TExperiment_Plot::TSize{e.Plot_Width, e.Plot_Height, e.Plot_Scale});
+    const TExperiment_Plot::TSize size{e.Plot_Width, e.Plot_Height, e.Plot_Scale};
     Plot_Metrics_ = e.Plot_Metrics;
     if (Plot_Metrics_.empty())
         Plot_Metrics_ = {Metric_Index(&TTick_Figures::Live_Ants),
                          Metric_Index(&TTick_Figures::Hill_Woods),
                          Metric_Index(&TTick_Figures::Hill_Size)};
+    if (!Plan_.Is_Grid()) {
+        const TMetric& m = Metrics[Plot_Metrics_[0]];
+        const uint64_t repetitions = Plan_.Runs() / Plan_.Combinations();
+        Design_Plot_ = std::make_unique<TDesign_Plot>(
+            Chart_Title(Plan_),
+            std::string(m.Label) + " (" + std::string(m.Unit) +
+                ") at the last tick; dots: each design point" +
+                (repetitions > 1 ? ", the mean of its " + std::to_string(repetitions) + " runs"
+                                 : "") +
+                "; line: the mean at each level of the input (over each twentieth of its range "
+                "when it has more than 25 levels)",
+            size, Plan_.Keys(), std::string(m.Unit));
+        return;
+    }
+    Against_Key_ = Plan_.Keys().size() == 1 && e.Every == 0;
+    const std::string band = "band: " + Band_Text(e.Band);
+    Plot_ = std::make_unique<TExperiment_Plot>(
+        Chart_Title(Plan_),
+        Against_Key_ ? "final values: line: mean, " + band : "line: mean, " + band, size);
     for (size_t m : Plot_Metrics_)
         Plot_->Add_Panel(std::string(Metrics[m].Label) + " (" + std::string(Metrics[m].Unit) + ")",
                          std::string(Metrics[m].Unit), Against_Key_ ? Plan_.Keys()[0] : "tick",
@@ -149,12 +171,28 @@ void TExperiment_Report::Open_Plot() {
             "runs not yet at " + std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
                 std::to_string(e.Until->Value) + ": Kaplan-Meier, 95 % band (fraction)",
             "fraction", "tick", true, 1.0);
+    Plot_->Set_Keys(Plan_.Keys());
+    // More combinations than a legend reads: shaded by the key with the most levels.
+    if (Plan_.Combinations() > Most_Legend_Entries && !(Against_Key_ && !Survival_Panel_)) {
+        const std::vector<TExperiment_Vary>& vary = e.Vary;
+        size_t key = 0;
+        for (size_t k = 1; k < vary.size(); ++k)
+            if (vary[k].Values.size() > vary[key].Values.size()) key = k;
+        Scale_Key_ = key;
+        const std::vector<int32_t>& levels = vary[key].Values;
+        Plot_->Set_Colour_Scale(vary[key].Key, *std::min_element(levels.begin(), levels.end()),
+                                *std::max_element(levels.begin(), levels.end()));
+    }
 }
 
-// Adds the open combination to the chart: a series in each panel, a legend entry.
+// Adds the open combination to the chart: a series in each panel, a legend entry or a shade.
 void TExperiment_Report::Add_To_Plot() {
     const TExperiment_Options& e = Plan_.Options().Experiment;
     const std::vector<int32_t> values = Plan_.Values(Combination_);
+    if (Design_Plot_) {
+        Design_Plot_->Add_Point(values, Ticks_.Final().Mean[Plot_Metrics_[0]]);
+        return;
+    }
     const size_t colour = size_t(Combination_);
     for (size_t panel = 0; panel < Plot_Metrics_.size(); ++panel) {
         const size_t m = Plot_Metrics_[panel];
@@ -175,10 +213,52 @@ void TExperiment_Report::Add_To_Plot() {
         Plot_->Add_Series(*Survival_Panel_, colour, std::move(points));
     }
     if (Against_Key_ && !Survival_Panel_) return;
-    std::string label;
-    for (size_t k = 0; k < values.size(); ++k)
-        label += (k ? " " : "") + Plan_.Keys()[k] + "=" + std::to_string(values[k]);
-    Plot_->Add_Legend(label.empty() ? "all runs" : label, colour);
+    if (Scale_Key_)
+        Plot_->Set_Shade(colour, values[*Scale_Key_]);
+    else
+        Plot_->Add_Combination(colour, values);
+}
+
+TResult TExperiment_Report::Check_Plot_Size(const TExperiment_Plan& plan,
+                                            const std::string& survival) {
+    const TExperiment_Options& e = plan.Options().Experiment;
+    TExperiment_Report report(plan, {"", "", "", "chart", survival});
+    report.Open_Plot();
+    std::function<bool(int, int)> fits;
+    if (report.Design_Plot_) {
+        fits = [&](int w, int h) { return report.Design_Plot_->Fits(w, h); };
+    } else {
+        TExperiment_Plot& plot = *report.Plot_;
+        // The legend of the whole experiment, which a shard's can only be shorter than.
+        if (!report.Scale_Key_ && !(report.Against_Key_ && !report.Survival_Panel_))
+            for (uint64_t c = 0; c < plan.Combinations(); ++c)
+                plot.Add_Combination(size_t(c), plan.Values(c));
+        fits = [&](int w, int h) { return plot.Fits(w, h); };
+    }
+    if (fits(e.Plot_Width, e.Plot_Height)) return {};
+    const std::string given = std::to_string(e.Plot_Width) + "x" + std::to_string(e.Plot_Height);
+    const std::optional<std::pair<int, int>> least = Smallest_Fitting(fits, e.Plot_Width);
+    const std::string what =
+        report.Design_Plot_
+            ? std::to_string(report.Design_Plot_->Panel_Count()) + " panels"
+            : std::to_string(report.Plot_->Panel_Count()) + " panels and " +
+                  (report.Scale_Key_
+                       ? std::string("a colour scale")
+                       : "a legend of " + std::to_string(report.Plot_->Legend_Count()));
+    const std::string size =
+        e.Plot_Size.empty() ? "the default size " + given : "--plot-size " + e.Plot_Size;
+    if (!least)
+        return TResult::Fail(TFailure_Kind::Usage, "option --plot: a chart of " + what +
+                                                       " does not fit in any size up to 8000x8000");
+    const size_t at = e.Plot_Size.find('@');
+    // At the width asked for when it can be laid out at some height.
+    const std::string where =
+        least->first == e.Plot_Width ? " at width " + std::to_string(least->first) : "";
+    return TResult::Fail(TFailure_Kind::Usage,
+                         "option --plot: a chart of " + what + " is too small to read at " + size +
+                             "; the smallest size that works" + where + " is " +
+                             std::to_string(least->first) + "x" + std::to_string(least->second) +
+                             (at == std::string::npos ? "" : e.Plot_Size.substr(at)));
 }
 
 TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
@@ -198,7 +278,7 @@ TResult TExperiment_Report::Close_Combination() {
         Ended_.Append_Times(Line_, Cells_, Plan_.Options().Ticks);
         Survival_Times_.Write(Line_);
     }
-    if (Plot_) Add_To_Plot();
+    if (Plot_ || Design_Plot_) Add_To_Plot();
     Ticks_.Clear();
     Ended_.Clear();
     for (TOutput_File* out : {&Stats_, &Survival_, &Survival_Times_})
@@ -280,10 +360,11 @@ TResult TExperiment_Report::Finish() {
         if (!out->Write(Line_)) return Unwritten(*out);
     }
     TOutput_File plot;
-    if (Plot_) {
+    if (Plot_ || Design_Plot_) {
         std::string png;
+        const TChart_Format format = Chart_Format_Of(Paths_.Plot).value_or(TChart_Format::Png);
         if (TResult rendered =
-                Plot_->Render(Chart_Format_Of(Paths_.Plot).value_or(TChart_Format::Png), png);
+                Plot_ ? Plot_->Render(format, png) : Design_Plot_->Render(format, png);
             !rendered)
             return rendered;
         if (TResult opened = plot.Open(Paths_.Plot); !opened)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/experiment/design_plot.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
@@ -39,6 +40,11 @@ class TExperiment_Report {
 
     // The chart being built, if any: a seam for tests.
     const TExperiment_Plot* Plot() const { return Plot_.get(); }
+    const TDesign_Plot* Design_Plot() const { return Design_Plot_.get(); }
+
+    // Refuses (Usage) a --plot-size too small for the experiment's chart, with the smallest size
+    // that works; before any run, so the chart is laid out with every combination's entry.
+    static TResult Check_Plot_Size(const TExperiment_Plan& plan, const std::string& survival);
 
   private:
     void Open_Plot();
@@ -63,8 +69,10 @@ class TExperiment_Report {
     std::vector<int32_t> Values_; // of the open combination
     std::string Line_;
     std::unique_ptr<TExperiment_Plot> Plot_;
+    std::unique_ptr<TDesign_Plot> Design_Plot_;
     std::vector<size_t> Plot_Metrics_; // the metric of each panel
     bool Against_Key_ = false;         // final values against the one key varied
     std::optional<size_t> Survival_Panel_;
     std::unique_ptr<TSensitivity> Sensitivity_; // with --sensitivity
+    std::optional<size_t> Scale_Key_; // the key that shades the series when there are many
 };

@@ -3,11 +3,14 @@
 #include <QFontDatabase>
 #include <QStringList>
 
+#include "sim/run/chart_text.h"
+
 namespace {
 // The family the program's own font files were added as; the system's default font when
 // they could not be (never in a build that has them).
 QString Chart_Family() {
     static const QString family = [] {
+        Ready_Chart_Text();
         QString name;
         for (const char* file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf"}) {
             const QStringList families =

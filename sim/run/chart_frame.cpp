@@ -17,8 +17,10 @@ double Nice_Step(double span, int count) {
 }
 } // namespace
 
-TChart_Frame::TChart_Frame(const QRect& plot, double x_low, double x_high, double top)
-    : Plot(plot), X_Low(x_low), X_High(x_high), Y_Step(Nice_Step(top, 6)) {
+TChart_Frame::TChart_Frame(const QRect& plot, double x_low, double x_high, double top, int y_labels,
+                           int x_labels)
+    : Plot(plot), X_Low(x_low), X_High(x_high), Y_Step(Nice_Step(top, y_labels)),
+      X_Labels(x_labels) {
     Top_ = std::ceil(top / Y_Step) * Y_Step;
 }
 
@@ -30,6 +32,14 @@ double TChart_Frame::Y(double v) const {
     return Plot.bottom() - v / Top_ * Plot.height();
 }
 
+int TChart_Frame::X_Label_Count() const {
+    const double x_step = Nice_Step(X_High - X_Low, X_Labels);
+    int count = 0;
+    for (double x = std::ceil(X_Low / x_step) * x_step; x <= X_High + 1e-9; x += x_step)
+        ++count;
+    return count;
+}
+
 void TChart_Frame::Draw(QPainter& p, int image_height, const QString& x_label) const {
     for (double v = 0; v <= Top_ + 1e-9; v += Y_Step) {
         p.setPen(QColor(225, 225, 225));
@@ -38,7 +48,7 @@ void TChart_Frame::Draw(QPainter& p, int image_height, const QString& x_label) c
         p.drawText(QRectF(0, Y(v) - 8, Plot.left() - 8, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(v, 'g', 8));
     }
-    const double x_step = Nice_Step(X_High - X_Low, 8);
+    const double x_step = Nice_Step(X_High - X_Low, X_Labels);
     for (double x = std::ceil(X_Low / x_step) * x_step; x <= X_High + 1e-9; x += x_step) {
         p.setPen(QColor(225, 225, 225));
         p.drawLine(QPointF(X(x), Plot.top()), QPointF(X(x), Plot.bottom()));
