@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Costs of the velbor Python module beside velbor-sim: what step(1) adds to a tick, run()
-against velbor-sim --no-draw for the same run, and ants() at 1 000 workers. Processor time
-(the machine is shared), medians of REPS repetitions.
+against velbor-sim --no-draw for the same run, ants() at 1 000 workers and frame(). Processor
+time (the machine is shared), medians of REPS repetitions.
 
 Usage: PYTHONPATH=build/python bench/python_bench.py [VELBOR_SIM] [REPS]
 """
@@ -67,6 +67,18 @@ def ants_cost():
         return cpu(many) / calls
 
 
+def frame_cost():
+    with velbor.Simulation(seed=1, draw=True) as s:
+        s.step(10)
+        calls = 500
+
+        def many():
+            for _ in range(calls):
+                s.frame()
+
+        return cpu(many) / calls
+
+
 print(f"load average: {' '.join(open('/proc/loadavg').read().split()[:3])}")
 overheads = [step_overhead(seed) for seed in range(1, REPS + 1)]
 print(f"step(1) from Python adds {statistics.median(overheads) * 1e6:.2f} us to a tick")
@@ -75,3 +87,5 @@ ratio, module, runner = sorted(ratios)[len(ratios) // 2]
 print(f"run({TICKS}) takes {ratio:.3f} x velbor-sim --no-draw ({module:.3f} s against {runner:.3f} s)")
 costs = [ants_cost() for _ in range(REPS)]
 print(f"ants() with 1000 workers: {statistics.median(costs) * 1e6:.1f} us")
+frames = [frame_cost() for _ in range(REPS)]
+print(f"frame(): {statistics.median(frames) * 1e6:.1f} us")

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,12 @@
 #include "world/settings_keys.h"
 #include "world/velbor.h"
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 namespace py = pybind11;
 
 namespace {
@@ -55,6 +62,63 @@ struct TItem_Row {
 
 // Ticks between two looks at Python's signals: a few milliseconds of work.
 constexpr uint64_t Signal_Check_Ticks = 256;
+
+// frame()'s conversion of n pixels of the picture (0xffRRGGBB words) to R, G, B bytes: a byte
+// at a time, with the word read once; the vector paths below agree with it to the byte.
+void Rgb_Of_Words(const uint32_t* in, uint8_t* out, size_t n) {
+    for (size_t i = 0; i < n; ++i, out += 3) {
+        const uint32_t p = in[i];
+        out[0] = uint8_t(p >> 16);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p);
+    }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// Sixteen pixels at a time: a byte shuffle takes each word's B, G, R (its low three bytes in
+// memory) to R, G, B, and the four 12-byte results are packed into 48.
+__attribute__((target("ssse3"))) void Rgb_Of_Words_Ssse3(const uint32_t* in, uint8_t* out,
+                                                         size_t n) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16, out += 48) {
+        const auto* at = reinterpret_cast<const __m128i*>(in + i);
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(at), order);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(at + 1), order);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(at + 2), order);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(at + 3), order);
+        auto* to = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(to + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(to + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    Rgb_Of_Words(in + i, out, n - i);
+}
+
+void Rgb_Of_Picture_Row(const uint32_t* in, uint8_t* out, size_t n) {
+    // Every x86-64 processor but the oldest has SSSE3.
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        Rgb_Of_Words_Ssse3(in, out, n);
+    else
+        Rgb_Of_Words(in, out, n);
+}
+#elif defined(__aarch64__) && defined(__ARM_NEON) && defined(__ORDER_LITTLE_ENDIAN__) &&           \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Sixteen pixels at a time: loaded as four planes of B, G, R and the fill byte, stored as three.
+void Rgb_Of_Picture_Row(const uint32_t* in, uint8_t* out, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16, out += 48) {
+        const uint8x16x4_t bgra = vld4q_u8(reinterpret_cast<const uint8_t*>(in + i));
+        vst3q_u8(out, uint8x16x3_t{{bgra.val[2], bgra.val[1], bgra.val[0]}});
+    }
+    Rgb_Of_Words(in + i, out, n - i);
+}
+#else
+void Rgb_Of_Picture_Row(const uint32_t* in, uint8_t* out, size_t n) {
+    Rgb_Of_Words(in, out, n);
+}
+#endif
 
 // The run state is process-wide, so one Simulation at a time owns it; a second one is refused
 // rather than mixing two runs.
@@ -243,14 +307,9 @@ class TSimulation {
         const QImage& picture = Draw.Surface.Picture();
         py::array_t<uint8_t> rgb({Field_Height, Field_Width, 3});
         uint8_t* out = rgb.mutable_data();
-        for (int y = 0; y < Field_Height; ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
-            for (int x = 0; x < Field_Width; ++x, out += 3) {
-                out[0] = uint8_t(line[x] >> 16);
-                out[1] = uint8_t(line[x] >> 8);
-                out[2] = uint8_t(line[x]);
-            }
-        }
+        for (int y = 0; y < Field_Height; ++y, out += size_t(Field_Width) * 3)
+            Rgb_Of_Picture_Row(reinterpret_cast<const uint32_t*>(picture.constScanLine(y)), out,
+                               size_t(Field_Width));
         return rgb;
     }
 
@@ -405,7 +464,8 @@ another raises RuntimeError.)")
         .def("eggs", &TSimulation::Eggs, "The field's eggs: x, y, state.")
         .def("hill", &TSimulation::Hill_State, "The hill: position, size and woods.")
         .def("frame", &TSimulation::Frame,
-             "The field as the window shows it: uint8 array of 640 x 800 x 3 (needs draw=True).")
+             "The field as the window shows it, a copy: uint8 array of 640 rows x 800 columns x "
+             "red, green, blue (needs draw=True).")
         .def("close", &TSimulation::Close,
              "Ends the run, so that another Simulation can open. While another thread steps, "
              "that step ends at its next tick and raises RuntimeError, and close() waits for it.")

@@ -146,14 +146,21 @@ TResult Read_Single_Settings(const TSim_Options& options, TSim_Runner& runner) {
     return {};
 }
 
+// The field is drawn unless --no-draw says not to or --plot alone is asked for: a chart needs
+// only the figures. With no output at all it is drawn, every tick, as in the window.
+bool Draws_Field(const TSim_Options& options) {
+    return !options.No_Draw &&
+           (!options.Png_Path.empty() || !options.Video_Path.empty() || options.Plot_Path.empty());
+}
+
 // Drawing needs a GUI application for fonts; it never needs a display.
 TResult Prepare_Drawing(const TSim_Options& options, TDXDraw& draw, TDXImageList& sprites,
                         TSim_Runner::TDrawing& drawing) {
-    if (!options.No_Draw || !options.Plot_Path.empty()) {
+    if (Draws_Field(options) || !options.Plot_Path.empty()) {
         Ensure_Runtime_Folder();
         Offscreen_Gui_App("velbor-sim");
     }
-    if (!options.No_Draw) {
+    if (Draws_Field(options)) {
         if (TResult loaded = sprites.Load_Catalogue(); !loaded) return loaded;
         draw.Set_Bounds(Field_Width, Field_Height);
         drawing = {&draw, &sprites};
@@ -173,11 +180,21 @@ TResult Start_Video(const TSim_Options& options, TDXDraw& draw, TVideo_Writer& v
             video.Add_Frame(draw.Surface.Picture());
         return video.Good();
     };
-    // Only the frames are looked at, unless the last tick's picture is asked for too (an
-    // interrupted run's last tick is known only when it comes).
-    if (options.Png_Path.empty())
-        runner.Draws_Tick = [&](uint64_t tick) { return tick % options.Video_Every == 0; };
     return {};
+}
+
+// Only the ticks an output looks at are drawn: the video's frames and the last tick for --png.
+// A tick's picture is the same however many ticks before it went undrawn. A stop after an
+// undrawn tick draws one more, so that --png still shows the tick the run ends at.
+void Draw_Only_What_Is_Kept(const TSim_Options& options, TSim_Runner& runner) {
+    const bool png = !options.Png_Path.empty(), video = !options.Video_Path.empty();
+    if (!png && !video) return;
+    // --until's last tick is known only once it is done, so every tick is drawn for --png.
+    if (png && options.Until) return;
+    runner.Draws_At_Stop = png;
+    runner.Draws_Tick = [&options, png, video](uint64_t tick) {
+        return (png && tick == options.Ticks) || (video && tick % options.Video_Every == 0);
+    };
 }
 
 // --until ends the run at the first tick whose figures meet it, that tick included.
@@ -295,6 +312,7 @@ TResult Run_Single(const TSim_Options& options) {
         return prepared;
     TVideo_Writer video;
     if (TResult started = Start_Video(options, draw, video, runner); !started) return started;
+    Draw_Only_What_Is_Kept(options, runner);
     Stop_At_Until(options, runner);
     TOutput_File summary, png, plot;
     if (TResult opened = Open_Summary(options, summary); !opened) return opened;

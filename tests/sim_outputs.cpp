@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -519,6 +521,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, Sim_Stop_Signal,
                          ::testing::Values(Stop_Signal{"SIGINT", SIGINT},
                                            Stop_Signal{"SIGTERM", SIGTERM},
                                            Stop_Signal{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A --png run draws only its last tick, yet one stopped by a signal writes the picture of the
+// tick it stopped at, byte for byte that of a run of as many ticks.
+class Sim_Stop_Picture : public sim_process::Folder,
+                         public ::testing::WithParamInterface<Stop_Signal> {};
+
+TEST_P(Sim_Stop_Picture, IsThePictureOfTheTickItStoppedAt) {
+    const std::string out = Dir + "/out.txt", err = Dir + "/err.txt";
+    const pid_t pid = sim_process::Start(
+        sim_process::Words(In("--seed 5 --ticks 100000000 --png {D}/stopped.png --csv {D}/r.csv")),
+        "", out, err);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(sim_process::Wait_For_Output(Dir, "r.csv.tmp-"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // some ticks, none drawn
+    kill(pid, GetParam().signal);
+    EXPECT_EQ(sim_process::Wait(pid), 130) << Slurp(err);
+
+    const std::string line = Slurp(out);
+    ASSERT_EQ(line.rfind("ticks=", 0), 0u) << line;
+    EXPECT_NE(line.find(" interrupted=1\n"), std::string::npos) << line;
+    const std::string ticks = line.substr(6, line.find(' ') - 6);
+    EXPECT_GT(std::stoull(ticks), 0u);
+    const sim_process::Result whole =
+        Run_Sim(In("--seed 5 --ticks " + ticks + " --png {D}/whole.png"));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::string picture = Slurp(Dir + "/stopped.png");
+    EXPECT_GT(picture.size(), 1000u);
+    EXPECT_TRUE(picture == Slurp(Dir + "/whole.png")) << "stopped at tick " << ticks;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Sim_Stop_Picture,
+                         ::testing::Values(Stop_Signal{"SIGINT", SIGINT},
+                                           Stop_Signal{"SIGTERM", SIGTERM}),
                          [](const auto& info) { return std::string(info.param.name); });
 } // namespace
 

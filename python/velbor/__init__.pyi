@@ -38,7 +38,8 @@ class Simulation:
     def hill(self) -> dict[str, Any]:
         """The hill: position, size and woods."""
     def frame(self) -> npt.NDArray[np.uint8]:
-        """The field as the window shows it, 640 x 800 x 3 (needs draw=True)."""
+        """The field as the window shows it, a copy: 640 rows x 800 columns x red, green, blue
+        (needs draw=True)."""
     def close(self) -> None:
         """Ends the run; from another thread, ends its step at the next tick and waits."""
     def __enter__(self) -> "Simulation": ...

@@ -203,12 +203,16 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
 
     TProgress progress(options, begin);
     const bool go_on = !On_Figures || On_Figures(Last);
+    // Tick 0's picture is what Start left: there is nothing to draw for it.
+    bool drew_last = true;
     for (uint64_t t = 1; go_on && t <= options.Ticks; ++t) {
-        if (Stop_Requested()) {
+        const bool stop = Stop_Requested();
+        if (stop && (drew_last || !Draws_At_Stop)) {
             Interrupted = true;
             break;
         }
-        Tick_Colony(!Draws_Tick || Draws_Tick(t));
+        drew_last = stop || !Draws_Tick || Draws_Tick(t);
+        Tick_Colony(drew_last);
         if (Trace.Is_Open()) writer.Write_Tick(t);
         recorder.Record(t);
         if (TResult good = Outputs_Good(Trace, Csv); !good) return good;

@@ -44,8 +44,8 @@ class TSim_Runner {
     // One run of options with the given seed (none: the real clock), drawing on drawing. It
     // fails when an output or an invariant check fails, and is stopped when a stop came while
     // an output FIFO waited for its reader. A stop request ends the run after the current
-    // tick with success and Interrupted set. The trace and CSV of the run are finished but
-    // left for the caller to commit or discard.
+    // tick (one more with Draws_At_Stop) with success and Interrupted set. The trace and CSV of the
+    // run are finished but left for the caller to commit or discard.
     TResult Run(const TSim_Options& options, std::optional<uint64_t> seed, TDrawing drawing = {});
 
     // Figures at the end of the last run.
@@ -60,6 +60,9 @@ class TSim_Runner {
     // When set, a tick it answers false for is not drawn: no output looks at it, and drawing
     // never changes the run.
     std::function<bool(uint64_t tick)> Draws_Tick;
+    // When set, a stop that comes after an undrawn tick runs one more tick, drawn, and the run
+    // ends after it: the picture of the tick a run ends at is always the one drawn in it.
+    bool Draws_At_Stop = false;
 
   private:
     // The settings file as read once, or an empty one when there is none.

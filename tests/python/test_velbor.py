@@ -159,6 +159,29 @@ def test_frame_is_the_field_as_drawn():
         s.frame()
 
 
+def test_frame_is_the_pictures_words_as_red_green_blue(tmp_path):
+    """frame() against the field's 32-bit words (0xffRRGGBB) as velbor-sim hands them to
+    ffmpeg, here a stand-in that keeps them, split into bytes by NumPy."""
+    (tmp_path / "bin").mkdir()
+    ffmpeg = tmp_path / "bin" / "ffmpeg"
+    ffmpeg.write_text('#!/bin/sh\nfor a; do last=$a; done\nexec cat >"${last#file:}"\n')
+    ffmpeg.chmod(0o755)
+    env = dict(SIM_ENV, PATH=f"{tmp_path / 'bin'}:{SIM_ENV['PATH']}")
+    settings = {"num_tolvek": 200, "num_vetvicek": 300}
+    subprocess.run([SIM, "--seed", "11", "--ticks", "90", "--video-every", "30",
+                    "--set", "num_tolvek=200", "--set", "num_vetvicek=300",
+                    "--video", str(tmp_path / "v.gif")], check=True, capture_output=True, env=env)
+    words = np.fromfile(tmp_path / "v.gif", dtype=np.uint32).reshape(3, 640, 800)
+    with velbor.Simulation(seed=11, settings=settings, draw=True) as s:
+        for picture in words:
+            s.step(30)
+            expected = np.stack([picture >> 16, picture >> 8, picture], axis=-1).astype(np.uint8)
+            frame = s.frame()
+            assert frame.shape == (640, 800, 3) and frame.dtype == np.uint8
+            assert len(np.unique(frame.reshape(-1, 3), axis=0)) > 10
+            assert np.array_equal(frame, expected), np.argwhere(frame != expected)[:3]
+
+
 def test_ctrl_c_stops_a_long_step_and_the_simulation_goes_on():
     with velbor.Simulation(seed=9) as s:
         timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
