@@ -13,7 +13,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/decimal_text.h"

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host_qt/command_line.h"
 #include "sim/platform/output_file.h"
 #include "sim/run/trace_writer.h"
 #include "tests/child_program.h"
@@ -21,7 +22,6 @@
 #include "ui/program.h"
 #include "ui/settings.h"
 #include "ui/spin_edit.h"
-#include "world/command_line.h"
 #include "world/velbor.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
