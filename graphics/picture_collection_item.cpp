@@ -95,15 +95,15 @@ void TPictureCollectionItem::Prepare() {
 }
 
 void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
-                                  const QRect* clip) {
+                                  const TPixel_Rect* clip) {
     const int left = x + pixels.Origin_x, top = y + pixels.Origin_y;
     int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
     int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
     if (clip) {
-        x0 = std::max(x0, clip->left() - left);
-        x1 = std::min(x1, clip->left() + clip->width() - left);
-        y0 = std::max(y0, clip->top() - top);
-        y1 = std::min(y1, clip->top() + clip->height() - top);
+        x0 = std::max(x0, clip->x - left);
+        x1 = std::min(x1, clip->x + clip->Width - left);
+        y0 = std::max(y0, clip->y - top);
+        y1 = std::min(y1, clip->y + clip->Height - top);
     }
     if (x0 >= x1 || y0 >= y1) return;
     const std::ptrdiff_t stride = dest.Stride();
@@ -115,7 +115,7 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
 }
 
 void TPictureCollectionItem::Draw_Within(TDirectDrawSurface& dest, int x, int y, int p,
-                                         const QRect& clip) const {
+                                         const TPixel_Rect& clip) const {
     if (p < 0 || p >= static_cast<int>(Patterns.size())) return;
     Blit(dest, x, y, Patterns[p], &clip);
 }

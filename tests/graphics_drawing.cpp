@@ -4,16 +4,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "graphics/draw_context.h"
+#include "graphics/pixel_rect.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
 #include "tests/gui_app.h"
 #include "tests/world_fixture.h"
 #include "world/colony.h"
 #include "world/numeric.h"
+
+// For the failure messages of the tile runs (GoogleTest finds it beside the type).
+void PrintTo(const TPixel_Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.Width << " x " << r.Height << ")";
+}
 
 namespace {
 uint32_t Rgb(uint32_t pixel) {
@@ -545,7 +552,9 @@ INSTANTIATE_TEST_SUITE_P(
         Noted_Case{"sprite", [](auto& s, auto& i) { i.Draw(s, 13, 21, 0); }},
         Noted_Case{"sprite_across_the_corner", [](auto& s, auto& i) { i.Draw(s, 59, 44, 0); }},
         Noted_Case{"sprite_within_a_clip",
-                   [](auto& s, auto& i) { i.Draw_Within(s, 5, 7, 0, QRect(6, 0, 2, 8)); }},
+                   [](auto& s, auto& i) {
+                       i.Draw_Within(s, 5, 7, 0, TPixel_Rect{6, 0, 2, 8});
+                   }},
         Noted_Case{"turned_sprite",
                    [](auto& s, auto& i) { i.Draw_Rotate(s, 30, 20, 24, 12, 0, 0.5, 0.5, 37); }},
         Noted_Case{"turned_sprite_off_the_left",
@@ -642,8 +651,8 @@ TEST(Noted_Tiles_Line, MarksTheTilesItCrossesNotItsBox) {
 // The marked tiles come back as rectangles in rows, joined side by side and cut to the picture.
 struct Runs_Case {
     const char* name;
-    std::vector<QRect> marks; // rectangles of pixels marked
-    std::vector<QRect> runs;
+    std::vector<TPixel_Rect> marks; // rectangles of pixels marked
+    std::vector<TPixel_Rect> runs;
 };
 
 class Tile_Runs : public ::testing::TestWithParam<Runs_Case> {};
@@ -651,22 +660,26 @@ class Tile_Runs : public ::testing::TestWithParam<Runs_Case> {};
 TEST_P(Tile_Runs, RowByRowFromTheLeft) {
     TDirty_Tiles tiles;
     tiles.Set_Size(30, 20);
-    for (const QRect& m : GetParam().marks)
-        tiles.Mark(m.left(), m.top(), m.left() + m.width(), m.top() + m.height());
+    for (const TPixel_Rect& m : GetParam().marks)
+        tiles.Mark(m.x, m.y, m.x + m.Width, m.y + m.Height);
     EXPECT_EQ(tiles.Runs(), GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Tile_Runs,
     ::testing::Values(
-        Runs_Case{"none", {}, {}}, Runs_Case{"one_pixel", {QRect(9, 9, 1, 1)}, {QRect(8, 8, 8, 8)}},
-        Runs_Case{
-            "side_by_side_joined", {QRect(1, 1, 1, 1), QRect(9, 2, 1, 1)}, {QRect(0, 0, 16, 8)}},
+        Runs_Case{"none", {}, {}},
+        Runs_Case{"one_pixel", {TPixel_Rect{9, 9, 1, 1}}, {TPixel_Rect{8, 8, 8, 8}}},
+        Runs_Case{"side_by_side_joined",
+                  {TPixel_Rect{1, 1, 1, 1}, TPixel_Rect{9, 2, 1, 1}},
+                  {TPixel_Rect{0, 0, 16, 8}}},
         Runs_Case{"apart",
-                  {QRect(1, 1, 1, 1), QRect(17, 2, 1, 1)},
-                  {QRect(0, 0, 8, 8), QRect(16, 0, 8, 8)}},
-        Runs_Case{"cut_at_the_edges", {QRect(25, 17, 10, 10)}, {QRect(24, 16, 6, 4)}},
-        Runs_Case{"off_the_picture", {QRect(-9, -9, 5, 5), QRect(40, 3, 2, 2)}, {}},
-        Runs_Case{"two_rows", {QRect(0, 7, 9, 2)}, {QRect(0, 0, 16, 8), QRect(0, 8, 16, 8)}}),
+                  {TPixel_Rect{1, 1, 1, 1}, TPixel_Rect{17, 2, 1, 1}},
+                  {TPixel_Rect{0, 0, 8, 8}, TPixel_Rect{16, 0, 8, 8}}},
+        Runs_Case{"cut_at_the_edges", {TPixel_Rect{25, 17, 10, 10}}, {TPixel_Rect{24, 16, 6, 4}}},
+        Runs_Case{"off_the_picture", {TPixel_Rect{-9, -9, 5, 5}, TPixel_Rect{40, 3, 2, 2}}, {}},
+        Runs_Case{"two_rows",
+                  {TPixel_Rect{0, 7, 9, 2}},
+                  {TPixel_Rect{0, 0, 16, 8}, TPixel_Rect{0, 8, 16, 8}}}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

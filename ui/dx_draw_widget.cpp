@@ -96,7 +96,8 @@ void TDXDraw_Widget::Show_Back_Buffer() {
     }
     // Only what changed since the previous flip is copied and repainted.
     Changed_Runs.clear();
-    Draw.Surface.Changed().For_Each_Run([&](const QRect& r) { Changed_Runs.push_back(r); });
+    Draw.Surface.Changed().For_Each_Run(
+        [&](const TPixel_Rect& r) { Changed_Runs.emplace_back(r.x, r.y, r.Width, r.Height); });
     if (Changed_Runs.empty()) return;
     uchar* const front = Front_Image.bits();
     const qsizetype front_line = Front_Image.bytesPerLine(), back_line = back.bytesPerLine();
