@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host_qt/qt_text.h"
+
 namespace {
 // What Qt reads while it starts that would change how text is drawn: the platform, and the
 // scale and dots per inch of its screens. Each is set aside while the application starts.
@@ -41,6 +43,8 @@ class TEnvironment_Aside {
 } // namespace
 
 QGuiApplication& Offscreen_Gui_App(const char* program_name) {
+    // Text in the back buffer is drawn with the application's fonts.
+    Install_Qt_Text();
     if (auto* running = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return *running;
     // Qt keeps argc and argv for the application's lifetime.

@@ -19,6 +19,7 @@
 #include "graphics/dx_image_list.h"
 #include "host_qt/command_line.h"
 #include "host_qt/offscreen_app.h"
+#include "host_qt/surface_image.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
 #include "sim/platform/session_environment.h"
@@ -240,7 +241,7 @@ class TSimulation {
     py::array_t<uint8_t> Frame() const {
         Check_Open();
         if (!Drawing) throw std::runtime_error("frame() needs a Simulation made with draw=True");
-        const QImage& picture = Draw.Surface.Picture();
+        const QImage picture = Surface_Image(Draw.Surface);
         py::array_t<uint8_t> rgb({Field_Height, Field_Width, 3});
         uint8_t* out = rgb.mutable_data();
         for (int y = 0; y < Field_Height; ++y) {

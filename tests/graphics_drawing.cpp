@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_qt/surface_image.h"
 #include "graphics/draw_context.h"
 #include "graphics/pixel_rect.h"
 #include "graphics/sprite_catalogue.h"
@@ -499,7 +500,7 @@ TEST_F(Field_Cache, SameAsDrawingEverythingAcrossStartDeliveriesAndGrowth) {
         reference.Surface.Fill(Fill_Colour);
         Hill->Draw_Every_Item = true;
         Hill->Draw_World(&reference_context);
-        ASSERT_EQ(Draw.Surface.Picture(), reference.Surface.Picture()) << when;
+        ASSERT_EQ(Surface_Image(Draw.Surface), Surface_Image(reference.Surface)) << when;
     };
     Start_Colony();
     same("after start");

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "host_qt/qt_text.h"
 #include "host_qt/settings_file.h"
 #include "ui/about.h"
 #include "ui/dialog_form.h"
@@ -62,6 +63,8 @@ TVelborForm::TVelborForm(const std::string& settings_file, bool create_folder, Q
     VelborForm = this;
     setWindowTitle(QString::fromLatin1(Application_Title));
     setFont(TDialog_Form::Base_Font());
+    // The monitored ant's label is drawn with Qt's fonts.
+    Install_Qt_Text();
 
     if (const TResult loaded = Sprite_Loader(DXImageList1); !loaded)
         Sprite_Failure =
