@@ -56,26 +56,25 @@ void Blend_Row(const uint32_t* from, uint32_t* to, int n) {
 } // namespace
 
 int TPictureCollectionItem::Pattern_Width() const {
-    return PatternWidth > 0 ? PatternWidth : Picture.width();
+    return PatternWidth > 0 ? PatternWidth : Picture.Width;
 }
 
 int TPictureCollectionItem::Pattern_Height() const {
-    return PatternHeight > 0 ? PatternHeight : Picture.height();
+    return PatternHeight > 0 ? PatternHeight : Picture.Height;
 }
 
 int TPictureCollectionItem::Pattern_Count() const {
     const int pw = Pattern_Width(), ph = Pattern_Height();
     if (pw <= 0 || ph <= 0) return 0;
-    return (Picture.width() / pw) * (Picture.height() / ph);
+    return (Picture.Width / pw) * (Picture.Height / ph);
 }
 
 void TPictureCollectionItem::Prepare() {
     Patterns.clear();
     Turned.clear();
-    const QImage rgb = Picture.convertToFormat(QImage::Format_RGB32);
     const int pw = Pattern_Width(), ph = Pattern_Height();
     const int count = Pattern_Count();
-    const int per_row = pw > 0 ? rgb.width() / pw : 0;
+    const int per_row = pw > 0 ? Picture.Width / pw : 0;
     for (int p = 0; p < count; ++p) {
         TPixels pixels;
         pixels.Width = pw;
@@ -83,7 +82,8 @@ void TPictureCollectionItem::Prepare() {
         pixels.Data.resize(static_cast<size_t>(pw) * ph);
         const int left = (p % per_row) * pw, top = (p / per_row) * ph;
         for (int y = 0; y < ph; ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(top + y));
+            const uint32_t* line =
+                Picture.Pixels.data() + static_cast<size_t>(top + y) * Picture.Width;
             for (int x = 0; x < pw; ++x) {
                 const uint32_t colour = line[left + x] & 0xffffffu;
                 const bool hole = Transparent && colour == (TransparentColor & 0xffffffu);

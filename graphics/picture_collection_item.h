@@ -1,11 +1,11 @@
 #pragma once
-#include <QImage>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/bmp_picture.h"
 #include "graphics/pixel_rect.h"
 
 class TDirectDrawSurface;
@@ -14,7 +14,7 @@ class TDirectDrawSurface;
 class TPictureCollectionItem {
   public:
     std::string Name;
-    QImage Picture;
+    TPicture Picture;
     int PatternWidth = 0;  // 0: the picture's width
     int PatternHeight = 0; // 0: the picture's height
     bool Transparent = false;

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "host_qt/surface_image.h"
 #include "graphics/draw_context.h"
 #include "graphics/pixel_rect.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
+#include "host_qt/surface_image.h"
 #include "tests/gui_app.h"
 #include "tests/world_fixture.h"
 #include "world/colony.h"
@@ -39,21 +39,23 @@ TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
         const TPictureCollectionItem& item = list.Items[i];
         SCOPED_TRACE(e.Name);
         EXPECT_EQ(item.Name, e.Name);
-        EXPECT_EQ(item.Picture.width(), e.Width);
-        EXPECT_EQ(item.Picture.height(), e.Height);
+        EXPECT_EQ(item.Picture.Width, e.Width);
+        EXPECT_EQ(item.Picture.Height, e.Height);
         EXPECT_EQ(item.Pattern_Count(), e.Patterns);
-        EXPECT_EQ(item.Picture.depth() == 8, e.Bits == 8);
+        EXPECT_EQ(item.Picture.Bits, e.Bits);
         if (e.Bits == 8) {
-            EXPECT_EQ(item.Picture.colorCount(), 256);
+            EXPECT_EQ(item.Picture.Palette_Size, 256);
         }
         if (!e.Transparent) continue;
         // The background around the figure is exactly the key colour.
-        const QImage rgb = item.Picture.convertToFormat(QImage::Format_RGB32);
+        const auto pixel = [&](int x, int y) {
+            return item.Picture.Pixels[size_t(y) * size_t(e.Width) + size_t(x)];
+        };
         for (int p = 0; p < e.Patterns; ++p) {
             const int pw = item.Pattern_Width(), ph = item.Pattern_Height();
             const int left = (p % (e.Width / pw)) * pw, top = (p / (e.Width / pw)) * ph;
-            EXPECT_EQ(Rgb(rgb.pixel(left, top)), e.Transparent_Color) << "pattern " << p;
-            EXPECT_EQ(Rgb(rgb.pixel(left + pw - 1, top + ph - 1)), e.Transparent_Color);
+            EXPECT_EQ(Rgb(pixel(left, top)), e.Transparent_Color) << "pattern " << p;
+            EXPECT_EQ(Rgb(pixel(left + pw - 1, top + ph - 1)), e.Transparent_Color);
         }
     }
     EXPECT_EQ(list.Items[sprite_vajicko_anim].Pattern_Count(), 13);
@@ -64,14 +66,15 @@ class Layer_Ops : public ::testing::Test {
   protected:
     void SetUp() override {
         Ensure_Gui_App();
-        item.Picture = QImage(8, 2, QImage::Format_RGB32);
-        item.Picture.fill(QColor(0, 255, 0));
+        item.Picture.Width = 8;
+        item.Picture.Height = 2;
+        item.Picture.Pixels.assign(16, 0xff00ff00u);
         for (int y = 0; y < 2; ++y) {
-            item.Picture.setPixel(0, y, qRgb(255, 0, 0));
-            item.Picture.setPixel(1, y, qRgb(255, 0, 0));
-            item.Picture.setPixel(3, y, qRgb(0, 0, 255));
+            item.Picture.Pixels[size_t(y) * 8 + 0] = 0xffff0000u;
+            item.Picture.Pixels[size_t(y) * 8 + 1] = 0xffff0000u;
+            item.Picture.Pixels[size_t(y) * 8 + 3] = 0xff0000ffu;
         }
-        item.Picture.setPixel(2, 0, qRgb(160, 160, 164)); // transparent
+        item.Picture.Pixels[2] = 0xffa0a0a4u; // transparent
         item.PatternWidth = 4;
         item.PatternHeight = 2;
         item.Transparent = true;
