@@ -92,20 +92,15 @@ int32_t Read_Setting(const TIniFile& ini, const TSetting_Key& key) {
     return ini.ReadInteger(Section, key.Key, key.Default);
 }
 
-void TAnt_Hill::Load_Settings() {
-    Load_Settings(TIniFile(Settings_File));
-}
-
 void TAnt_Hill::Load_Settings(const TIniFile& ini) {
     for (const TSetting_Key& k : Keys)
         this->*k.Field = Read_Setting(ini, k);
 }
 
-TResult TAnt_Hill::Save_Settings() {
-    TIniFile ini(Settings_File);
+TResult TAnt_Hill::Store_Settings(TIniFile& ini) const {
     for (const TSetting_Key& k : Keys)
         if (TResult r = ini.WriteInteger(Section, k.Key, this->*k.Field); !r) return r;
-    return ini.UpdateFile();
+    return {};
 }
 
 TResult Parse_Setting(std::string_view text, const TSetting_Key*& key, int32_t& value) {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "host_qt/command_line.h"
 #include "sim/cli/sim_option.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/finished_table.h"
 #include "sim/run/metrics.h"
-#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "host_qt/command_line.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_plan.h"
@@ -13,7 +14,6 @@
 #include "sim/platform/output_target.h"
 #include "sim/run/metrics.h"
 #include "sim/run/output_paths.h"
-#include "world/command_line.h"
 
 namespace {
 QString Text(const std::string& s) {
