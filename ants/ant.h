@@ -79,6 +79,12 @@ class TAnt {
     };
     // The probe points of the present position and heading.
     TProbes Probes() const;
+    // The same points by their definition: each sine and cosine of its own
+    // heading in the extended type, the sum rounded to it, then to an integer.
+    // Probes gives these bits, mostly from a cheaper evaluation.
+    TProbes Exact_Probes() const;
+    // How many Probes calls on this thread the cheap evaluation could not decide.
+    static uint64_t Undecided_Probes();
 
     // Whole degrees of a heading, for drawing.
     static int32_t Heading_Degrees(double direction);
@@ -97,6 +103,9 @@ class TAnt {
         real Cos = 0, Sin = 0;     // of d
         real Cos_L = 0, Sin_L = 0; // of d - pi/4
         real Cos_R = 0, Sin_R = 0; // of d + pi/4
+        // The probes' offsets in double, from the ahead pair: 16 cos, 16 sin,
+        // 4 sqrt(2) (cos + sin) and 4 sqrt(2) (cos - sin).
+        double Ahead_x = 0, Ahead_y = 0, Side_Sum = 0, Side_Diff = 0;
     };
     const TTrig& Trig(bool sides) const;
     mutable TTrig Trig_Cache;
