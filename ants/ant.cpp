@@ -221,14 +221,21 @@ void TAnt::Move() {
 
 void TAnt::Head_Towards(int32_t px, int32_t py) {
     const int32_t dx = Round_Int(Pos_x) - px, dy = Round_Int(Pos_y) - py;
+    if (dx == 0 && dy == 0) return; // the heading stays
+    // The heading is a function of (dx, dy) alone.
+    if (dx == Toward_Memo.dx && dy == Toward_Memo.dy) {
+        Direction = Toward_Memo.Direction;
+        return;
+    }
     if (dx > 0)
         Direction = Stored(Atan(static_cast<real>(dy) / dx) + Pi);
     else if (dx < 0)
         Direction = Stored(Atan(static_cast<real>(dy) / dx));
     else if (dy > 0)
         Direction = Stored(-Pi / 2); // the point lies straight above
-    else if (dy < 0)
+    else
         Direction = Stored(Pi / 2);
+    Toward_Memo = {dx, dy, Direction};
 }
 
 void TAnt::Head_Home() {

@@ -109,6 +109,14 @@ class TAnt {
     };
     const TTrig& Trig(bool sides) const;
     mutable TTrig Trig_Cache;
+    // The heading Head_Towards last set and the offset (dx, dy) it was set
+    // for: its arctangent is dear and re-steering often asks for it twice.
+    // (0, 0) sets no heading, so it marks an empty memo.
+    struct TToward_Memo {
+        int32_t dx = 0, dy = 0;
+        double Direction = 0;
+    };
+    TToward_Memo Toward_Memo;
 
     // Base construction: heading, role, a free start cell, frame, walk length.
     void Init_Base();
