@@ -25,7 +25,8 @@ void TAnt_Hill::Deliver(int32_t carried_code, int32_t hill_size) {
     const int32_t e = c - egg_code_base;
     if (e >= 0 && e < Egg_Count) Field_Eggs[e].State = state_gone;
     for (int32_t i = 0; i < Ant_Count; ++i) {
-        const std::shared_ptr<TTolvek> ant = Array_Ants[i];
+        // Nothing here pumps messages, so the slot needs no copy of its pointer.
+        TTolvek* const ant = Array_Ants[i].get();
         if (ant && ant->Life == 0) {
             ant->Reborn();
             return;
