@@ -65,7 +65,7 @@ bool Decided_Round(double v, int32_t& out) {
 }
 } // namespace
 
-const TAnt::TTrig& TAnt::Trig(bool sides) const {
+const TAnt::TTrig& TAnt::Compute_Trig(bool sides) const {
     TTrig& t = Trig_Cache;
     const uint64_t key = std::bit_cast<uint64_t>(Direction);
     if (key != t.Key) {

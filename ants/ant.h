@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "world/numeric.h"
@@ -107,7 +108,14 @@ class TAnt {
         // 4 sqrt(2) (cos + sin) and 4 sqrt(2) (cos - sin).
         double Ahead_x = 0, Ahead_y = 0, Side_Sum = 0, Side_Diff = 0;
     };
-    const TTrig& Trig(bool sides) const;
+    // Inline, since most calls find them kept.
+    const TTrig& Trig(bool sides) const {
+        const TTrig& t = Trig_Cache;
+        if (std::bit_cast<uint64_t>(Direction) == t.Key && t.Has_Ahead && (!sides || t.Has_Sides))
+            return t;
+        return Compute_Trig(sides);
+    }
+    const TTrig& Compute_Trig(bool sides) const;
     mutable TTrig Trig_Cache;
     // The heading Head_Towards last set and the offset (dx, dy) it was set
     // for: its arctangent is dear and re-steering often asks for it twice.
