@@ -55,13 +55,13 @@ constexpr double Side_Scale = 0x1.6a09e667f3bcdp+2; // 4 sqrt 2, within 2^-51.1
 
 thread_local uint64_t Undecided = 0;
 
-// v rounded to the nearest integer, ties to even, in out; false when v lies within the margin
-// of a half-integer. For |v| < 2^51: adding 1.5 * 2^52 rounds to an integer, and the gap to
-// it is exact (Sterbenz).
-bool Decided_Round(double v, int32_t& out) {
+// v rounded to the nearest integer, ties to even, in out; returns |v - out|, which is
+// exact. For |v| < 2^51: adding 1.5 * 2^52 rounds to an integer, and the gap to it is
+// exact (Sterbenz).
+double Round_Gap(double v, int32_t& out) {
     const double r = (v + 0x1.8p52) - 0x1.8p52;
     out = static_cast<int32_t>(r);
-    return std::fabs(v - r) < 0.5 - Probe_Margin;
+    return std::fabs(v - r);
 }
 } // namespace
 
@@ -96,12 +96,13 @@ TAnt::TProbes TAnt::Probes() const {
         std::fabs(Direction) < Probe_Range) {
         const TTrig& t = Trig(false);
         TProbes p;
-        // All six tested without branching between them: the exact path is rare.
-        const bool decided =
-            Decided_Round(px + t.Ahead_x, p.x[0]) & Decided_Round(py + t.Ahead_y, p.y[0]) &
-            Decided_Round(px + t.Side_Sum, p.x[1]) & Decided_Round(py - t.Side_Diff, p.y[1]) &
-            Decided_Round(px + t.Side_Diff, p.x[2]) & Decided_Round(py + t.Side_Sum, p.y[2]);
-        if (decided) return p;
+        // One test for all six, farther than the margin from every half-integer: the exact
+        // path is rare.
+        const double gap =
+            std::max({Round_Gap(px + t.Ahead_x, p.x[0]), Round_Gap(py + t.Ahead_y, p.y[0]),
+                      Round_Gap(px + t.Side_Sum, p.x[1]), Round_Gap(py - t.Side_Diff, p.y[1]),
+                      Round_Gap(px + t.Side_Diff, p.x[2]), Round_Gap(py + t.Side_Sum, p.y[2])});
+        if (gap < 0.5 - Probe_Margin) return p;
     }
     ++Undecided;
     return Exact_Probes();
