@@ -136,9 +136,13 @@ class TAnt_Hill {
     void Respawn_Woods(uint8_t batch);
     // Lays an egg at (x, y) in the first free slot, or a new one if slots remain.
     void Lay_Egg(int32_t x, int32_t y);
+    // A worker takes up lying wood i: carried now, and no more in the searches.
+    void Take_Wood(int32_t i);
+    // A worker takes up lying egg i: carried now, and no more in the searches.
+    void Take_Egg(int32_t i);
 
-    // The woods and the eggs by grid cell, for the searches; the world keeps
-    // them in step with every item it places.
+    // The lying woods and eggs by grid cell, for the searches; the world keeps
+    // them in step with every item it places, takes up or delivers.
     const TItem_Index& Wood_Index() const { return *Wood_Cells; }
     const TItem_Index& Egg_Index() const { return *Egg_Cells; }
     // Indexes every wood and egg anew, after code that set the lists directly.
