@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
