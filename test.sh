@@ -32,8 +32,14 @@ else
     echo "This processor has no fused multiply-add: the x86-64-v3 build is not made"
 fi
 
+# The web page: the core built with emscripten and the browser tests' Node modules; the g++
+# build's tests hold its runs against velbor-sim's and drive it in headless Chromium.
+"$VELBOR_ROOT/scripts/build_web.sh" build-web
+velbor_step "installing the browser tests' Node modules" "$VELBOR_ROOT/scripts/web_test_modules.sh" \
+    "$VELBOR_ROOT/build-web"
+
 velbor_build_with g++ build -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=ON -DVELBOR_WERROR=ON -DVELBOR_SOFT_SIM="$VELBOR_ROOT/build-soft/velbor-sim" \
-    "${fma_build[@]}"
+    -DVELBOR_WEB_BUILD="$VELBOR_ROOT/build-web" "${fma_build[@]}"
 # The runner cross-built for ARM64 and run under qemu-user writes what this build writes,
 # byte for byte. Opt-in: it adds the arm64 architecture to dpkg to install its libraries.
 if [ "${VELBOR_CROSS_ARM64:-0}" = 1 ]; then

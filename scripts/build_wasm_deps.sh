@@ -145,5 +145,21 @@ build mpfr4 --with-gmp="$PREFIX"
 
 [ -f "$PREFIX/lib/libgmp.a" ] && [ -f "$PREFIX/lib/libmpfr.a" ] && [ -f "$PREFIX/include/mpfr.h" ] ||
     fail "the build left no libgmp.a, libmpfr.a or mpfr.h in $PREFIX"
+
+# MPFR's own tests of what the core calls (sine, cosine, both at once, arctangent, pi), built for
+# WebAssembly and run under Node: the exact path is correctly rounded there too.
+mpfr_tests="$(find "$SOURCES" -mindepth 2 -maxdepth 2 -type d -path '*/mpfr4-*/tests')"
+(
+    cd "$mpfr_tests"
+    emmake make libfrtests.la && emmake make -j"$jobs" tsin tcos tsin_cos tatan tconst_pi
+) >"$SOURCES/mpfr4-tests.log" 2>&1 || {
+    tail -n 30 "$SOURCES/mpfr4-tests.log" >&2
+    fail "building MPFR's tests failed; the whole log is $SOURCES/mpfr4-tests.log"
+}
+for t in tsin tcos tsin_cos tatan tconst_pi; do
+    (cd "$mpfr_tests" && /usr/bin/node --no-experimental-fetch "$t") >>"$SOURCES/mpfr4-tests.log" 2>&1 ||
+        fail "MPFR's test $t fails in WebAssembly; the log is $SOURCES/mpfr4-tests.log"
+done
+echo "MPFR's tests of sin, cos, sin_cos, atan and const_pi pass in WebAssembly under Node"
 echo "$versions" >"$stamp.tmp" && mv "$stamp.tmp" "$stamp" || fail "cannot write $stamp"
 echo "GMP and MPFR for WebAssembly ($versions) are in $PREFIX"

@@ -35,6 +35,8 @@ VELBOR_TEST_PACKAGES=(
     locales fonts-liberation2
     # the tests start a one-node Slurm cluster (scripts/local_slurm.sh)
     slurm-wlm munge
+    # the web page's tests drive it in headless Chromium
+    chromium
 )
 
 # velbor_step TITLE COMMAND...: runs the command. With VELBOR_LOG its output goes to
