@@ -93,6 +93,15 @@ desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop en
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >"$work/as.log" 2>&1 ||
     { cat "$work/as.log" >&2; fail "metainfo"; }
 
+# The web page, when the build was given one: the files it built, as they are.
+web="$(sed -n 's/^VELBOR_WEB_BUILD:PATH=//p' "$build/CMakeCache.txt")"
+if [ -n "$web" ]; then
+    for f in index.html style.css app.js icon.png velbor.js velbor.wasm; do
+        cmp -s "$web/web/$f" "$root/share/velbor/web/$f" || fail "share/velbor/web/$f is not the page's $f"
+    done
+    echo "web page: $(ls "$root/share/velbor/web" | tr '\n' ' ')"
+fi
+
 # The shared libraries both programs link against, found by dpkg-shlibdeps.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"

@@ -211,8 +211,8 @@
     const wait = lastTickStart + interval - performance.now();
     // A timeout comes a millisecond or more late: it wakes early, and the last stretch is
     // waited out through messages, which come at once.
-    if (wait > 3) {
-      timer = setTimeout(due, wait - 2);
+    if (wait > 6) {
+      timer = setTimeout(due, wait - 5);
     } else {
       timer = -1;
       channel.port2.postMessage(0);
