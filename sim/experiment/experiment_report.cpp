@@ -122,6 +122,7 @@ TResult TExperiment_Report::Open() {
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) Open_Plot();
+    if (TSeed_Correlation::Applies(Plan_)) Seeds_ = std::make_unique<TSeed_Correlation>(Plan_);
     if (!Paths_.Sensitivity.empty()) {
         Sensitivity_ = std::make_unique<TSensitivity>(Plan_);
         if (TResult opened = Sensitivity_File_.Open(Paths_.Sensitivity); !opened)
@@ -338,6 +339,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
     Ended_.Add(r.Ticks_Run, r.By_Until);
     Pools_.Add(Values_, r.Ticks_Run, r.By_Until);
     if (Sensitivity_) Sensitivity_->Add(r);
+    if (Seeds_) Seeds_->Add(r);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
