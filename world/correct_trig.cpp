@@ -214,7 +214,8 @@ struct TTables {
     TDD Atan[Atan_Table_Size];                                   // of j / 512
     real S3, S5, S7, S9, C2, C4, C6, C8, A3, A5, A7, A9, A11, A13;
 
-    TTables() {
+    // Out of line: the callers inline Tables() and keep only its guard.
+    VELBOR_NOINLINE TTables() {
         const mpfr_prec_t prec = 256;
         mpfr_t pi, v, w;
         mpfr_inits2(prec, pi, v, w, static_cast<mpfr_ptr>(nullptr));
@@ -271,7 +272,7 @@ struct TTables {
     }
 };
 
-const TTables& Tables() {
+VELBOR_INLINE const TTables& Tables() {
     static const TTables tables;
     return tables;
 }
@@ -425,6 +426,11 @@ VELBOR_INLINE TPair Neg(TPair a) {
     return {-a.Hi, -a.Lo};
 }
 
+// Added to a double below 2^51 in magnitude, rounds it to an integer, which
+// the sum's last 52 bits hold as 2^51 plus it (round to nearest, the only mode
+// the simulation runs in).
+constexpr double Round_Shift = 0x1.8p52;
+
 // 2^n for -1022 <= n <= 1023.
 VELBOR_INLINE double Pow2(int n) {
     return std::bit_cast<double>(static_cast<uint64_t>(n + 1023) << 52);
@@ -462,15 +468,18 @@ VELBOR_INLINE bool Round_Pair(TPair v, double e, TRounded& result) {
         t *= 2, w *= 2;
         --exponent;
     }
-    // n is the nearest integer to t, or one off when t lies within 2^-40 of
-    // a midpoint, which the test below refuses. t - n is exact.
-    const int64_t n = static_cast<int64_t>(t + (t < 0 ? -0.5 : 0.5));
-    // The computed distance to the midpoint errs by less than 2^-52.
-    if (!(0.5 - std::fabs(t - static_cast<double>(n)) - w > 0x1p-40)) return false;
+    // n is the integer nearest t; t - n is exact. The computed distance to the
+    // midpoint errs by less than 2^-52.
+    const double shifted = t + Round_Shift;
+    const double n = shifted - Round_Shift;
+    if (!(0.5 - std::fabs(t - n) - w > 0x1p-40)) return false;
 #ifdef VELBOR_SOFTWARE_EXTENDED
     // The mantissa of |v.Hi| plus n counted towards larger magnitudes; below a
     // power of two the power's mantissa is 2^64 in the finer places, 0 here.
-    const uint64_t away = static_cast<uint64_t>(negative ? -n : n);
+    const auto n_bits =
+        static_cast<int64_t>(std::bit_cast<uint64_t>(shifted) & 0xFFFFFFFFFFFFFull) -
+        (int64_t{1} << 51);
+    const uint64_t away = static_cast<uint64_t>(negative ? -n_bits : n_bits);
     uint64_t mantissa = below_power ? away : ((fraction | (uint64_t{1} << 52)) << 11) + away;
     if (mantissa == 0) { // the power of two itself
         mantissa = uint64_t{1} << 63;
@@ -478,7 +487,7 @@ VELBOR_INLINE bool Round_Pair(TPair v, double e, TRounded& result) {
     }
     result.Bits = {mantissa, static_cast<uint16_t>((negative ? 0x8000 : 0) | (exponent + 16383))};
 #else
-    result = {v.Hi, static_cast<double>(n) * Pow2(exponent - 63)}; // n u exact: 12 bits at most
+    result = {v.Hi, n * Pow2(exponent - 63)}; // n u exact: 12 bits at most
 #endif
     return true;
 }
@@ -487,25 +496,28 @@ VELBOR_INLINE bool Round_Pair(TPair v, double e, TRounded& result) {
 // in e a bound on the distance of hi + lo from the exact r.
 VELBOR_INLINE TPair Reduce(double xh, double xl, int& quadrant, double& e) {
     const TPair_Tables& t = Tables().Pairs;
-    const double q = xh * t.Two_Over_Pi;
-    const long long k = static_cast<long long>(q + (q < 0 ? -0.5 : 0.5)); // |r| <= pi/4 + 2^-40
-    const double kd = static_cast<double>(k);
+    // k nearest x 2/pi, so |r| <= pi/4 + 2^-40: adding 1.5 2^52 rounds to an
+    // integer, held in the sum's last bits.
+    const double shifted = xh * t.Two_Over_Pi + Round_Shift;
+    const double kd = shifted - Round_Shift;
     const TPair p1 = Two_Prod(kd, t.Half_Pi_1); // exact
-    const TPair s0 = Two_Sum(xh, -p1.Hi);       // exact
+    // Exact: for |k| >= 2, xh and k pi/2 lie within a factor 2 of each other;
+    // for |k| = 1 both are multiples of 2^-53 in [1/2, 2) less than 1 apart.
+    const double s0 = xh - p1.Hi;
     const TPair p2 = Two_Prod(kd, t.Half_Pi_2); // exact
     const double u = kd * t.Half_Pi_3;
-    const TPair a = Two_Sum(s0.Hi, -p1.Lo); // exact
-    const TPair b = Two_Sum(a.Hi, xl);      // exact
-    const TPair c = Two_Sum(b.Hi, -p2.Hi);  // exact
+    const TPair a = Two_Sum(s0, -p1.Lo);   // exact
+    const TPair b = Two_Sum(a.Hi, xl);     // exact
+    const TPair c = Two_Sum(b.Hi, -p2.Hi); // exact
     // r = c.Hi + the small terms, which are summed with an error below
     // 2^-51 of their magnitudes; the pieces of pi/2 miss it by 2^-160, k
     // times that. Kept relative to the terms: headings next to multiples of
     // pi/2 are common.
-    const double small = ((s0.Lo + a.Lo) + (b.Lo + c.Lo)) - (p2.Lo + u);
-    const double magnitude = std::fabs(s0.Lo) + std::fabs(a.Lo) + std::fabs(b.Lo) +
-                             std::fabs(c.Lo) + std::fabs(p2.Lo) + std::fabs(u);
+    const double small = (a.Lo + (b.Lo + c.Lo)) - (p2.Lo + u);
+    const double magnitude =
+        std::fabs(a.Lo) + std::fabs(b.Lo) + std::fabs(c.Lo) + std::fabs(p2.Lo) + std::fabs(u);
     e = magnitude * 0x1p-49 + (std::fabs(kd) + 1) * 0x1p-156;
-    quadrant = static_cast<int>(k & 3);
+    quadrant = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 3);
     return Two_Sum(c.Hi, small);
 }
 
@@ -529,57 +541,67 @@ VELBOR_INLINE TPair Mul(TPair a, TPair b) {
     return {p.Hi, p.Lo + (a.Hi * b.Lo + a.Lo * b.Hi)};
 }
 
-// The sum s0 + s1 + s2 + s3 + low of pairs, each hi at least as large in
-// exponent as the next one's; the lows and the last double are small.
-VELBOR_INLINE TPair Sum(TPair s0, TPair s1, TPair s2, TPair s3, double low) {
+// The sum s0 + s1 + s2 of pairs, each hi at least as large in exponent as the
+// next one's; the sum of the lows errs by 2^-51 of their magnitudes.
+VELBOR_INLINE TPair Sum(TPair s0, TPair s1, TPair s2) {
     const TPair h1 = Fast_Two_Sum(s0.Hi, s1.Hi);
     const TPair h2 = Fast_Two_Sum(h1.Hi, s2.Hi);
-    const TPair h3 = Fast_Two_Sum(h2.Hi, s3.Hi);
-    const double rest = ((h1.Lo + h2.Lo) + (h3.Lo + s0.Lo)) + ((s1.Lo + s2.Lo) + (s3.Lo + low));
-    return Fast_Two_Sum(h3.Hi, rest);
+    return Fast_Two_Sum(h2.Hi, (h1.Lo + h2.Lo) + (s0.Lo + (s1.Lo + s2.Lo)));
+}
+
+// The sum s0 + s1 of pairs, as above.
+VELBOR_INLINE TPair Sum(TPair s0, TPair s1) {
+    const TPair h = Fast_Two_Sum(s0.Hi, s1.Hi);
+    return Fast_Two_Sum(h.Hi, h.Lo + (s0.Lo + s1.Lo));
+}
+
+// d + t + p as a pair for |t| below 2^-20 |d| and p below 2^-42 |d|: the low
+// part carries p, to 2^-96 of d.
+VELBOR_INLINE TPair Series(TPair d, TPair t, double p) {
+    const TPair h = Fast_Two_Sum(d.Hi, t.Hi);
+    return {h.Hi, h.Lo + ((d.Lo + t.Lo) + p)};
 }
 
 // sin r and cos r for r = hi + lo within e_r of the exact reduced argument,
 // |r| <= pi/4 + 2^-40; each as hi + lo with its own error bound.
 //
-// With a = j / 512 nearest r and d = r - a (|d| <= 2^-10):
-//   sin r = S + C d + S (-d^2/2) + C (-d^3/6) + S p4 + C p5,
-//   cos r = C - S d + C (-d^2/2) - S (-d^3/6) + C p4 - S p5,
-// p4 = d^4/24 - d^6/720 and p5 = d^5/120 - d^7/5040. The first four terms
-// are pairs; p4 and p5 are doubles, below 2^-44 and 2^-56 of the result.
-// Errors, as parts of M = |S| + |C d| for the sine (|C| + |S d| for the
-// cosine): the tables 2^-105, the pair products 2^-103, p4 and p5 by their
-// roundings 2^-94 and the series' ends 2^-95, the sum of the small parts
-// 2^-94; about 2^-92.5 in all, taken as 2^-90. M is at most 4 times the result.
+// With a = j / 512 nearest r and d = r - a (|d| <= 2^-10 + 2^-53), and S, C
+// the sine and cosine of a:
+//   sin r = S + C sin d + S (cos d - 1),   cos r = C - S sin d + C (cos d - 1),
+//   sin d = d + (-d^3/6) + p5,  p5 = d^5/120 - d^7/5040, below 2^-46 of d,
+//   cos d - 1 = -d^2/2 + p4,    p4 = d^4/24 - d^6/720, below 2^-44.
+// The terms are pairs, p4 and p5 carried in their low parts. Errors, as parts
+// of M = |S| + |C d| for the sine (|C| + |S d| for the cosine): the tables
+// 2^-105, sin d by p5's roundings and the series' end 2^-94.6, cos d - 1 by
+// p4's 2^-93, the pair products 2^-97.6, the sum of the small parts 2^-95.5;
+// about 2^-92.3 in all, taken as 2^-90. M is at most 4 times the result.
 VELBOR_INLINE void Kernel(TPair r, double e_r, bool want_sin, bool want_cos, TPair& s, double& es,
                           TPair& c, double& ec) {
     const TPair_Tables& t = Tables().Pairs;
     const bool negative = r.Hi < 0;
     if (negative) r = Neg(r);
-    // The nearest table point: |r.Hi - a| <= 2^-10 exactly.
-    const int j = (static_cast<int>(r.Hi * 1024) + 1) >> 1;
-    const double a = j * 0x1p-9;
+    // The nearest table point a = j / 512: |r.Hi - a| <= 2^-10 exactly. Adding
+    // 1.5 2^43 rounds to a multiple of 2^-9, j in the sum's last bits.
+    const double shifted = r.Hi + 0x1.8p43;
+    const double a = shifted - 0x1.8p43;
+    const int j = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 0x3FF);
     // r.Hi - a is exact: for j >= 1 the two lie within a factor 2 of each other.
     const TPair d = Two_Sum(r.Hi - a, r.Lo);
     const TPair z = Square(d);
-    const TPair d3 = Cubic_Term(d, z, t.Minus_Sixth);
-    const TPair minus_half_d2{-0.5 * z.Hi, -0.5 * z.Lo}; // exact halvings
     const double w = z.Hi, w2 = w * w;
-    const double p4 = w2 * (t.C4 + w * t.C6);
-    const double p5 = d.Hi * w2 * (t.S5 + w * t.S7);
+    const TPair sin_d = Series(d, Cubic_Term(d, z, t.Minus_Sixth), d.Hi * w2 * (t.S5 + w * t.S7));
+    const TPair cos_d_1{-0.5 * z.Hi, -0.5 * z.Lo + w2 * (t.C4 + w * t.C6)}; // halvings exact
     const TPair_Sin_Cos& T = t.Sin_Cos[j];
     if (want_sin) {
-        const TPair cd = Mul(T.Cos, d);
-        s = Sum(T.Sin, cd, Mul(T.Sin, minus_half_d2), Mul(T.Cos, d3),
-                T.Sin.Hi * p4 + T.Cos.Hi * p5);
-        es = (std::fabs(T.Sin.Hi) + std::fabs(cd.Hi)) * 0x1p-90 + e_r;
+        const TPair cs = Mul(T.Cos, sin_d);
+        s = Sum(T.Sin, cs, Mul(T.Sin, cos_d_1));
+        es = (std::fabs(T.Sin.Hi) + std::fabs(cs.Hi)) * 0x1p-90 + e_r;
         if (negative) s = Neg(s);
     }
     if (want_cos) {
-        const TPair sd = Mul(T.Sin, d);
-        c = Sum(T.Cos, Neg(sd), Mul(T.Cos, minus_half_d2), Neg(Mul(T.Sin, d3)),
-                T.Cos.Hi * p4 - T.Sin.Hi * p5);
-        ec = (std::fabs(T.Cos.Hi) + std::fabs(sd.Hi)) * 0x1p-90 + e_r;
+        const TPair ss = Mul(T.Sin, sin_d);
+        c = Sum(T.Cos, Neg(ss), Mul(T.Cos, cos_d_1));
+        ec = (std::fabs(T.Cos.Hi) + std::fabs(ss.Hi)) * 0x1p-90 + e_r;
     }
 }
 
@@ -623,51 +645,54 @@ VELBOR_INLINE void Sin_Cos(double xh, double xl, bool want_sin, bool want_cos, T
 // atan x = atan b + atan d with b = j / 512 nearest x and
 // d = (x - b) / (1 + x b); for x > 1, atan x = pi/2 - atan b - atan d with b
 // nearest 1/x and d = (1 - b x) / (x + b). |d| <= 2^-10 + 2^-40, and
-// atan d = d + (-d^3/3) + p, p = d^5/5 - d^7/7 + d^9/9 below 2^-42 of d.
-// Errors, as parts of M = |pi/2| + |atan b| + |d| (pi/2 only for x > 1):
-// tables 2^-105, the quotient 2^-101, p by its roundings 2^-91.5 and the
-// series' end 2^-103, the sum of the small parts 2^-92.5; about 2^-91 in
-// all, taken as 2^-88. M is at most 4 times the result.
+// atan d = d + (-d^3/3) + p, p = d^5/5 - d^7/7 + d^9/9 below 2^-42 of d,
+// carried in the low part. Errors, as parts of M = |pi/2| + |atan b| + |d|
+// (pi/2 only for x > 1): tables 2^-105, the quotient 2^-101, p by its
+// roundings 2^-91.6 and the series' end 2^-103, the sums of the small parts
+// 2^-93.7 and 2^-94.2; about 2^-91 in all, taken as 2^-88. M is at most 4
+// times the result.
 VELBOR_INLINE void Atan_Sum(double xh, double xl, bool negative, TPair& v, double& e) {
     const TPair_Tables& t = Tables().Pairs;
     const bool inverted = xh > 1;
+    // b = j / 512 nearest x or 1/x: adding 1.5 2^43 rounds to a multiple of
+    // 2^-9, j in the sum's last bits.
+    const double shifted = (inverted ? 1 / xh : xh) + 0x1.8p43;
+    const double bj = shifted - 0x1.8p43;
+    const int j = static_cast<int>(std::bit_cast<uint64_t>(shifted) & 0x3FF);
     TPair num, den;
-    int j;
     if (inverted) {
-        j = (static_cast<int>(1024 / xh) + 1) >> 1;
-        const double bj = j * 0x1p-9;
-        // b x lies within [1/2, 2] or is 0, so 1 - p.Hi is exact; b xl is exact
-        // (10 bits by 11).
+        // b x lies within [2/3, 2] (to 2^-50) or is 0, so 1 - p.Hi is exact;
+        // b xl is exact (10 bits by 11).
         const TPair p = Two_Prod(bj, xh);
         const TPair n = Two_Sum(1 - p.Hi, -p.Lo);
         num = Two_Sum(n.Hi, n.Lo - bj * xl);
         const TPair s = Two_Sum(xh, bj);
         den = {s.Hi, s.Lo + xl};
     } else {
-        j = (static_cast<int>(xh * 1024) + 1) >> 1;
-        const double bj = j * 0x1p-9;
         // xh - b is exact, and a multiple of xh's last place unless 0, so above |xl|.
         num = Fast_Two_Sum(xh - bj, xl);
         const TPair p = Two_Prod(xh, bj);
         const TPair s = Two_Sum(1, p.Hi);
         den = {s.Hi, s.Lo + (p.Lo + xl * bj)};
     }
-    // d = num / den: the remainder of the first quotient is exact.
+    // d = num / den: the remainder of the first quotient is exact, and the
+    // correction, below 2^-51 of it, needs only the rounded reciprocal.
     const double q1 = num.Hi / den.Hi;
+    const double reciprocal = 1 / den.Hi;
     const double rem = std::fma(-q1, den.Hi, num.Hi);
-    const double q2 = ((rem + num.Lo) - q1 * den.Lo) / den.Hi;
+    const double q2 = ((rem + num.Lo) - q1 * den.Lo) * reciprocal;
     const TPair d = Fast_Two_Sum(q1, q2);
     const TPair z = Square(d);
-    const TPair d3 = Cubic_Term(d, z, t.Minus_Third);
     const double w = z.Hi;
-    const double p = d.Hi * (w * w) * (t.A5 + w * (t.A7 + w * t.A9));
+    const TPair atan_d =
+        Series(d, Cubic_Term(d, z, t.Minus_Third), d.Hi * (w * w) * (t.A5 + w * (t.A7 + w * t.A9)));
     const TPair& A = t.Atan[j];
     double magnitude;
     if (inverted) {
-        v = Sum(t.Half_Pi, Neg(A), Neg(d), Neg(d3), -p);
+        v = Sum(t.Half_Pi, Neg(A), Neg(atan_d));
         magnitude = t.Half_Pi.Hi + A.Hi + std::fabs(d.Hi);
     } else {
-        v = Sum(A, d, d3, TPair{}, p);
+        v = Sum(A, atan_d);
         magnitude = A.Hi + std::fabs(d.Hi);
     }
     if (negative) v = Neg(v);
