@@ -228,6 +228,7 @@ void Expect_No_Mismatch(const TChecker& c) {
 // The pair path is the cheap tier only if it decides almost every call of
 // the arguments the simulation meets: at most one in a hundred thousand left.
 void Expect_Pair_Path_Decides(const TChecker& c) {
+    if (!trig_detail::Pair_Path_Runs()) return; // x87 build on a processor without fma
     const uint64_t left = c.Gave_Up[Pair_Tier].size();
     EXPECT_LE(left * 100000, c.Decided[Pair_Tier] + left)
         << left << " arguments left undecided, first " << Hex(c.Gave_Up[Pair_Tier][0]);
@@ -510,8 +511,11 @@ TEST(Trig_Tiers, EachTierAnswersWhatTheOneBeforeLeaves) {
             else
                 ++only_exact;
         }
-        EXPECT_GT(pair_decides, 0) << Name_Of(f);
-        EXPECT_GT(extended_decides, 0) << Name_Of(f) << ": no argument left to the extended path";
+        if (trig_detail::Pair_Path_Runs()) {
+            EXPECT_GT(pair_decides, 0) << Name_Of(f);
+            EXPECT_GT(extended_decides, 0)
+                << Name_Of(f) << ": no argument left to the extended path";
+        }
         EXPECT_GT(only_exact, 0) << Name_Of(f) << ": no argument left to the exact path";
     }
     TChecker c;

@@ -33,10 +33,14 @@
 #endif
 
 // x86-64 processors before 2013 lack fused multiply-add, so a build for all
-// of them calls the C library's fma: the pair path is compiled twice there,
-// once with the instruction, and the processor picks (fma is exact either
-// way). Elsewhere std::fma is the instruction (ARM64, x86-64-v3 builds) or
-// the C library's.
+// of them calls the C library's fma: the pair path is compiled with the
+// instruction there, and runs where the processor has it (fma is exact
+// either way). Without it the C library computes fma in software: the pair
+// path takes 860 ns a sine and cosine then, against 120 ns for the x87
+// extended path, which answers first there; the software extended type's
+// path takes 1700 ns, so its build keeps a copy of the pair path without the
+// instruction. Elsewhere std::fma is the instruction (ARM64, x86-64-v3
+// builds) or the C library's.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
 #define VELBOR_FMA_DISPATCH 1
 #endif
@@ -744,20 +748,33 @@ using pair_path::TRounded;
 
 #ifdef VELBOR_FMA_DISPATCH
 VELBOR_PAIR_ENTRIES(pair_fma, [[gnu::target("fma"), gnu::noinline]])
-VELBOR_PAIR_ENTRIES(pair_plain, [[gnu::noinline]])
 
-// False until this file's initialisation has run, which only makes earlier
-// calls take the plain copy.
+// False until this file's initialisation has run, which only sends earlier
+// calls the slower way.
 const bool Has_Fma = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") != 0;
 }();
+#ifdef VELBOR_SOFTWARE_EXTENDED
+VELBOR_PAIR_ENTRIES(pair_plain, [[gnu::noinline]])
 #define VELBOR_PAIR_CALL(function, ...)                                                            \
     (Has_Fma ? pair_fma::function(__VA_ARGS__) : pair_plain::function(__VA_ARGS__))
+#else
+#define VELBOR_PAIR_CALL(function, ...) pair_fma::function(__VA_ARGS__)
+#endif
 #else
 VELBOR_PAIR_ENTRIES(pair_only, VELBOR_INLINE)
 #define VELBOR_PAIR_CALL(function, ...) pair_only::function(__VA_ARGS__)
 #endif
+
+// Whether the pair path answers first on this processor.
+VELBOR_INLINE bool Pair_Path_Runs() {
+#if defined(VELBOR_FMA_DISPATCH) && !defined(VELBOR_SOFTWARE_EXTENDED)
+    return Has_Fma;
+#else
+    return true;
+#endif
+}
 
 // What the pair path makes of an argument: x = xh + xl for its sums, a
 // result known without them, or nothing (the paths behind answer).
@@ -766,6 +783,7 @@ enum class TPair_Kind { Sums, Known, Outside };
 // x split for the pair path: xh + xl = x exactly, xh the top 53 bits. For
 // |x| below 2^-33, zeros and subnormals included, the kind is Known.
 VELBOR_INLINE TPair_Kind Split(real x, double& xh, double& xl) {
+    if (!Pair_Path_Runs()) return TPair_Kind::Outside;
 #ifdef VELBOR_SOFTWARE_EXTENDED
     // On the bits: the mantissa's top 53 bits and its last 11.
     const TReal_Bits b = Bits_Of(x);
@@ -875,9 +893,9 @@ real Slow(TMpfr_Function f, real x) {
     return Exact(f, x);
 }
 
-// The extended path and then the exact one, for what the pair path left
-// undecided: out of the hot code.
-VELBOR_NOINLINE void Sin_Cos_Behind(real x, bool want_sin, bool want_cos, real& s, real& c) {
+// The extended path and then the exact one: for what the pair path leaves
+// undecided, and for every call where it does not run.
+VELBOR_INLINE void Extended_First(real x, bool want_sin, bool want_cos, real& s, real& c) {
     real fs, fc;
     bool s_ok, c_ok;
     Fast_Sin_Cos(x, want_sin, want_cos, fs, s_ok, fc, c_ok);
@@ -895,11 +913,20 @@ VELBOR_NOINLINE void Sin_Cos_Behind(real x, bool want_sin, bool want_cos, real& 
     }
 }
 
-VELBOR_NOINLINE real Atan_Behind(real x) {
+VELBOR_INLINE real Extended_First_Atan(real x) {
     real y;
     if (!trig_detail::Fast_Atan(x, y)) return Slow(mpfr_atan, x);
     ++Counts.Extended;
     return y;
+}
+
+// The same out of the hot code, behind the pair path.
+VELBOR_NOINLINE void Sin_Cos_Behind(real x, bool want_sin, bool want_cos, real& s, real& c) {
+    Extended_First(x, want_sin, want_cos, s, c);
+}
+
+VELBOR_NOINLINE real Atan_Behind(real x) {
+    return Extended_First_Atan(x);
 }
 } // namespace
 
@@ -920,6 +947,10 @@ bool Pair_Cos(real x, real& result) {
 
 bool Pair_Atan(real x, real& result) {
     return Pair_Path_Atan(x, result);
+}
+
+bool Pair_Path_Runs() {
+    return ::Pair_Path_Runs();
 }
 
 bool Pair_Sum(TTrig_Function f, real x, double& hi, double& lo, double& bound) {
@@ -1031,6 +1062,7 @@ real Exact_Atan(real x) {
 
 void Sin_Cos(real x, real& s, real& c) {
     Counts.Results += 2;
+    if (!Pair_Path_Runs()) return Extended_First(x, true, true, s, c);
     bool s_ok, c_ok;
     Pair_Path_Sin_Cos(x, true, true, s, s_ok, c, c_ok);
     if (!(s_ok && c_ok)) Sin_Cos_Behind(x, !s_ok, !c_ok, s, c);
@@ -1039,6 +1071,7 @@ void Sin_Cos(real x, real& s, real& c) {
 real Sin(real x) {
     ++Counts.Results;
     real s, c;
+    if (!Pair_Path_Runs()) return Extended_First(x, true, false, s, c), s;
     bool s_ok, c_ok;
     Pair_Path_Sin_Cos(x, true, false, s, s_ok, c, c_ok);
     if (!s_ok) Sin_Cos_Behind(x, true, false, s, c);
@@ -1048,6 +1081,7 @@ real Sin(real x) {
 real Cos(real x) {
     ++Counts.Results;
     real s, c;
+    if (!Pair_Path_Runs()) return Extended_First(x, false, true, s, c), c;
     bool s_ok, c_ok;
     Pair_Path_Sin_Cos(x, false, true, s, s_ok, c, c_ok);
     if (!c_ok) Sin_Cos_Behind(x, false, true, s, c);
@@ -1056,6 +1090,7 @@ real Cos(real x) {
 
 real Atan(real x) {
     ++Counts.Results;
+    if (!Pair_Path_Runs()) return Extended_First_Atan(x);
     double xh = 0, xl = 0;
     bool negative = false;
     real known;

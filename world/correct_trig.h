@@ -34,6 +34,10 @@ struct TTrig_Counts {
 TTrig_Counts Trig_Counts();
 
 namespace trig_detail {
+// Whether the pair path runs on this processor: not on x86-64 without fused multiply-add in the
+// x87 build, where its functions give up on every argument and the extended path answers first.
+bool Pair_Path_Runs();
+
 // The pair path alone: false when its rounding test cannot decide (or x is outside its range).
 bool Pair_Sin(real x, real& result);
 
