@@ -467,7 +467,7 @@ VELBOR_INLINE bool Round_Pair(TPair v, double e, TRounded& result) {
     double t = v.Lo * Pow2(63 - exponent); // exact, |t| <= 2^10
     double w = e * Pow2(63 - exponent);
     // Just inside a power of two the last place is half as wide.
-    const bool below_power = fraction == 0 && (t < 0) != negative;
+    const bool below_power = fraction == 0 && (negative ? t > 0 : t < 0);
     if (below_power) {
         t *= 2, w *= 2;
         --exponent;
