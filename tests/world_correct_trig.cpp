@@ -38,8 +38,8 @@ long double To_Long_Double(real v) {
     return out;
 }
 
-// MPFR's own conversions, independent of the ones the functions use.
-// f(x) at the precision of y, from x exactly.
+// f(x) at the precision of y, by MPFR's own conversions, independent of the
+// ones the functions use.
 void Evaluate(TTrig_Function f, mpfr_t y, long double x) {
     mpfr_t a;
     mpfr_init2(a, 64);
@@ -113,7 +113,6 @@ struct TChecker {
     std::string First;
     std::vector<long double> Gave_Up[3];
     uint64_t Decided[3] = {};
-    double Worst_Bound_Use = 0; // the largest error of a pair sum, as a part of its bound
 
     void Fail(const std::string& what, long double x, long double got, long double want) {
         if (Mismatches++ == 0)
@@ -145,7 +144,6 @@ struct TChecker {
         mpfr_abs(y, y, MPFR_RNDN);
         const double use = mpfr_get_d(y, MPFR_RNDU) / bound;
         mpfr_clear(y);
-        if (use > Worst_Bound_Use) Worst_Bound_Use = use;
         if (!(use <= 1) && Mismatches++ == 0)
             First = std::string("pair ") + Name_Of(f) + "(" + Hex(x) + "): sum " +
                     std::to_string(use) + " times its bound from the exact value";

@@ -539,7 +539,7 @@ VELBOR_INLINE TPair Cubic_Term(TPair d, TPair z, TPair m) {
     return {p.Hi, p.Lo + (c3.Hi * m.Lo + c3_lo * m.Hi)};
 }
 
-// a (b.Hi + b.Lo), a a table pair, to a relative error below 2^-103 of |a.Hi b.Hi|.
+// a b for a table pair a, within 2^-104 |a.Hi b.Hi| + 2^-52 |a.Hi b.Lo| of it.
 VELBOR_INLINE TPair Mul(TPair a, TPair b) {
     const TPair p = Two_Prod(a.Hi, b.Hi);
     return {p.Hi, p.Lo + (a.Hi * b.Lo + a.Lo * b.Hi)};
@@ -729,8 +729,8 @@ using pair_path::TRounded;
 
 // The pair path's entries, on doubles only: an extended value passed through
 // memory between functions is slow to load again. Where the build has to
-// choose at run time, each is compiled for processors with fused
-// multiply-add and for the others.
+// choose at run time, each is compiled with the fma instruction, and in the
+// software type's build once more without it.
 #define VELBOR_PAIR_ENTRIES(ns, ...)                                                               \
     namespace ns {                                                                                 \
     __VA_ARGS__ void Sin_Cos(double xh, double xl, bool want_sin, bool want_cos, TRounded& s,      \
@@ -797,7 +797,7 @@ VELBOR_INLINE TPair_Kind Split(real x, double& xh, double& xl) {
          pair_path::Pow2(exponent - 63);
     if (b.Sign_Exponent & 0x8000) xh = -xh, xl = -xl;
 #else
-    // x rounded to a double and the rest, which has at most 12 bits: exact.
+    // x rounded to a double and the rest, which has at most 11 bits: exact.
     xh = static_cast<double>(x);
     if (std::fabs(xh) < 0x1p-33) return TPair_Kind::Known;
     // Large, infinite, NaN (an operand the x87 refuses gives one).
@@ -839,8 +839,8 @@ VELBOR_INLINE void Pair_Path_Sin_Cos(real x, bool want_sin, bool want_cos, real&
     if (c_ok) c = Real_From(rc);
 }
 
-// x split for the pair path's arctangent: |x| = xh + xl, below 2^66; false
-// with the result itself for tiny and huge x, and false without one outside.
+// x split for the pair path's arctangent: |x| = xh + xl below 2^66 and its
+// sign; Known with the result itself for tiny and huge x.
 VELBOR_INLINE TPair_Kind Split_For_Atan(real x, double& xh, double& xl, bool& negative,
                                         real& known) {
     const TPair_Kind kind = Split(x, xh, xl);
