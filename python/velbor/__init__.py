@@ -89,7 +89,7 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
     if not progress:
         args += ["--quiet"]
     # The table comes back in memory, the bytes velbor-sim's --table writes.
-    return _read_table(_velbor._experiment(args + ["--table", "-"]))
+    return _read_table(_velbor._experiment(args + ["--table", "-"])["table"])
 
 
 def _read_table(table):
