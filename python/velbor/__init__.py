@@ -251,7 +251,8 @@ class Results:
 def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jobs=None,
                same_seeds=False, design=None, settings=None, progress=False, *, sample=None,
                design_columns=None, design_tags=None, stats_format=None, survival_by=None,
-               survival_band=None, plot=False, plot_size=None, plot_metrics=None, band=None):
+               survival_band=None, plot=False, plot_size=None, plot_metrics=None, band=None,
+               quiet=None):
     """An experiment as velbor-sim runs it, on the same worker processes; all its outputs.
 
     vary maps setting keys to their values: a list of integers, or velbor-sim's text
@@ -275,10 +276,11 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
     sensitivity, each the file velbor-sim writes, made by its code, in memory; no file is
     written, not even a temporary one.
 
-    Nothing is written to standard output or error: velbor-sim's notes on the settings and its
-    failed runs come as warnings (UserWarning). progress=True shows velbor-sim's progress line
-    on standard error; a callable is called as progress(done, total) before the first run and
-    as each run finishes (what it raises ends the experiment and is raised).
+    Nothing is written to standard output or error (quiet, the default): velbor-sim's notes on
+    the settings and its failed runs come as warnings (UserWarning). progress=True (or
+    quiet=False) shows velbor-sim's progress line on standard error; a callable is called as
+    progress(done, total) before the first run and as each run finishes (what it raises ends
+    the experiment and is raised).
     """
     args = ["--seed", _whole("seed", seed, 0), "--ticks", _whole("ticks", ticks, 0),
             "--repetitions", _whole("repetitions", repetitions, 1)]
@@ -334,7 +336,11 @@ def experiment(seed, ticks, vary=None, repetitions=1, until=None, every=None, jo
     elif not isinstance(progress, bool):
         raise TypeError(f"progress takes True, False or a callable(done, total), not "
                         f"{progress!r}")
-    if progress is not True:
+    if quiet is not None and not isinstance(quiet, bool):
+        raise TypeError(f"quiet takes True or False, not {quiet!r}")
+    if quiet and progress is True:
+        raise ValueError("progress=True shows the progress line that quiet=True hides")
+    if progress is not True and quiet is not False:
         args += ["--quiet"]
     # Every output velbor-sim would write for this experiment comes back in memory.
     args += ["--table", "-", "--summary", "-", "--stats", "-"]

@@ -98,5 +98,6 @@ def experiment(
     plot_size: Optional[str] = None,
     plot_metrics: Optional[Union[str, Sequence[str]]] = None,
     band: Optional[str] = None,
+    quiet: Optional[bool] = None,
 ) -> Results:
     """An experiment as velbor-sim runs it; all its outputs in memory."""

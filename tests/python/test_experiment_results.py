@@ -279,6 +279,8 @@ def test_a_design_from_a_sampler_of_any_origin_runs_as_its_rounded_file(tmp_path
         ({"plot_size": "800x600"}, ValueError, "shape an experiment's --plot"),
         ({"plot": True, "plot_size": "320x200"}, ValueError, "320x200"),
         ({"progress": "yes"}, TypeError, "callable"),
+        ({"quiet": 1}, TypeError, "quiet takes True or False"),
+        ({"quiet": True, "progress": True}, ValueError, "that quiet=True hides"),
         ({"design_tags": "group"}, ValueError, "design-tags names columns"),
     ],
 )
@@ -316,9 +318,10 @@ if kind == "velbor-sim --quiet":
                     "--jobs", "2", "--quiet", "--summary", sys.argv[4]], check=True)
 else:
     import velbor
-    progress = {"default": False, "progress=True": True,
-                "callback": lambda done, total: None}[kind]
-    velbor.experiment(1, ticks, repetitions=2, jobs=2, progress=progress)
+    keywords = {"default": {}, "quiet=True": {"quiet": True}, "progress=True": {"progress": True},
+                "quiet=False": {"quiet": False},
+                "callback": {"progress": lambda done, total: None}}[kind]
+    velbor.experiment(1, ticks, repetitions=2, jobs=2, **keywords)
 """
 
 
@@ -327,9 +330,11 @@ else:
     [
         # Runs of more than a second, as long as a run's own progress line waits for.
         ("default", 2_000_000, b""),
+        ("quiet=True", 20_000, b""),
         ("callback", 2_000_000, b""),
         # The experiment's progress line on standard error, erased at the end; no run's line.
         ("progress=True", 20_000, b"\r\x1b[K"),
+        ("quiet=False", 20_000, b"\r\x1b[K"),
         ("velbor-sim --quiet", 2_000_000, b"runs=2 ran=2 seconds="),
     ],
 )
