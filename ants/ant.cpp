@@ -28,7 +28,44 @@ void TAnt::Init_Base() {
     Walk_Length = static_cast<uint8_t>(Rand(20) + 10);
 }
 
-const TAnt::TTrig& TAnt::Trig(bool sides) const {
+namespace {
+// The probes from the ahead pair in double. With c, s the double roundings of
+// the correctly rounded C = cos d, S = sin d, the side offsets use
+// cos(d -+ pi/4) = (cos d +- sin d) / sqrt 2 and sin(d -+ pi/4) = (sin d -+ cos d) / sqrt 2:
+//   x0 = px + 16 c, y0 = py + 16 s,
+//   x1 = px + k (c + s), y1 = py - k (c - s), x2 = px + k (c - s), y2 = py + k (c + s),
+// k = 4 sqrt 2 rounded, each operation rounded to double. For |px|, |py|, |d| < 1024 each
+// differs from the extended value Exact_Probes rounds by less than 2^-42:
+// - exact side value: d -+ Pi/4 rounded to the extended type is within 2^-66 (Pi's own
+//   error over 4) + 2^-54 (half an ulp below 2048) of d -+ pi/4; its correctly rounded cosine
+//   or sine is within 2^-65 more; 8 times that is exact; the sum with px, below 2048, is
+//   rounded within 2^-54. In all it is within 2^-54 + 8 (2^-65 + 2^-66 + 2^-54) < 2^-50.6 of
+//   px + k' (cos d +- sin d), k' = 4 sqrt 2.
+// - cheap side value: |c - cos d| <= 2^-65 + 2^-54, so c +- s, below 2 and rounded within
+//   2^-53, is within 2^-51.9 of cos d +- sin d; |k - k'| < 2^-51, so the product is within
+//   2^-51.9 k + sqrt 2 2^-51 < 2^-48.8, plus 2^-50 for its rounding (below 16); the sum with
+//   px is rounded within 2^-43 (half an ulp below 2048). In all within 2^-42.9.
+// - forward: the extended sum px + 16 C is rounded within 2^-54; 16 c is exact and within
+//   2^-50 of 16 C; px + 16 c is rounded within 2^-43.
+// So a cheap value farther than Probe_Margin = 2^-40 from every half-integer (the boundaries
+// of rounding to nearest) rounds as the exact one; the others take the exact path.
+constexpr double Probe_Margin = 0x1p-40;
+constexpr double Probe_Range = 1024;
+constexpr double Side_Scale = 0x1.6a09e667f3bcdp+2; // 4 sqrt 2, within 2^-51.1
+
+thread_local uint64_t Undecided = 0;
+
+// v rounded to the nearest integer, ties to even, in out; returns |v - out|, which is
+// exact. For |v| < 2^51: adding 1.5 * 2^52 rounds to an integer, and the gap to it is
+// exact (Sterbenz).
+double Round_Gap(double v, int32_t& out) {
+    const double r = (v + 0x1.8p52) - 0x1.8p52;
+    out = static_cast<int32_t>(r);
+    return std::fabs(v - r);
+}
+} // namespace
+
+const TAnt::TTrig& TAnt::Compute_Trig(bool sides) const {
     TTrig& t = Trig_Cache;
     const uint64_t key = std::bit_cast<uint64_t>(Direction);
     if (key != t.Key) {
@@ -38,6 +75,11 @@ const TAnt::TTrig& TAnt::Trig(bool sides) const {
     const real d = Direction;
     if (!t.Has_Ahead) {
         Sin_Cos(d, t.Sin, t.Cos);
+        const double c = Stored(t.Cos), s = Stored(t.Sin);
+        t.Ahead_x = 16 * c;
+        t.Ahead_y = 16 * s;
+        t.Side_Sum = (c + s) * Side_Scale;
+        t.Side_Diff = (c - s) * Side_Scale;
         t.Has_Ahead = true;
     }
     if (sides && !t.Has_Sides) {
@@ -49,6 +91,24 @@ const TAnt::TTrig& TAnt::Trig(bool sides) const {
 }
 
 TAnt::TProbes TAnt::Probes() const {
+    const double px = Pos_x, py = Pos_y;
+    if (std::fabs(px) < Probe_Range && std::fabs(py) < Probe_Range &&
+        std::fabs(Direction) < Probe_Range) {
+        const TTrig& t = Trig(false);
+        TProbes p;
+        // One test for all six, farther than the margin from every half-integer: the exact
+        // path is rare.
+        const double gap =
+            std::max({Round_Gap(px + t.Ahead_x, p.x[0]), Round_Gap(py + t.Ahead_y, p.y[0]),
+                      Round_Gap(px + t.Side_Sum, p.x[1]), Round_Gap(py - t.Side_Diff, p.y[1]),
+                      Round_Gap(px + t.Side_Diff, p.x[2]), Round_Gap(py + t.Side_Sum, p.y[2])});
+        if (gap < 0.5 - Probe_Margin) return p;
+    }
+    ++Undecided;
+    return Exact_Probes();
+}
+
+TAnt::TProbes TAnt::Exact_Probes() const {
     const real px = Pos_x, py = Pos_y;
     const TTrig& t = Trig(true);
     TProbes p;
@@ -59,6 +119,10 @@ TAnt::TProbes TAnt::Probes() const {
     p.x[2] = Round_Int(px + 8 * t.Cos_R);
     p.y[2] = Round_Int(py + 8 * t.Sin_R);
     return p;
+}
+
+uint64_t TAnt::Undecided_Probes() {
+    return Undecided;
 }
 
 namespace {
@@ -158,14 +222,21 @@ void TAnt::Move() {
 
 void TAnt::Head_Towards(int32_t px, int32_t py) {
     const int32_t dx = Round_Int(Pos_x) - px, dy = Round_Int(Pos_y) - py;
+    if (dx == 0 && dy == 0) return; // the heading stays
+    // The heading is a function of (dx, dy) alone.
+    if (dx == Toward_Memo.dx && dy == Toward_Memo.dy) {
+        Direction = Toward_Memo.Direction;
+        return;
+    }
     if (dx > 0)
         Direction = Stored(Atan(static_cast<real>(dy) / dx) + Pi);
     else if (dx < 0)
         Direction = Stored(Atan(static_cast<real>(dy) / dx));
     else if (dy > 0)
         Direction = Stored(-Pi / 2); // the point lies straight above
-    else if (dy < 0)
+    else
         Direction = Stored(Pi / 2);
+    Toward_Memo = {dx, dy, Direction};
 }
 
 void TAnt::Head_Home() {

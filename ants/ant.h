@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "world/numeric.h"
@@ -79,6 +80,12 @@ class TAnt {
     };
     // The probe points of the present position and heading.
     TProbes Probes() const;
+    // The same points by their definition: each sine and cosine of its own
+    // heading in the extended type, the sum rounded to it, then to an integer.
+    // Probes gives these bits, mostly from a cheaper evaluation.
+    TProbes Exact_Probes() const;
+    // How many Probes calls on this thread the cheap evaluation could not decide.
+    static uint64_t Undecided_Probes();
 
     // Whole degrees of a heading, for drawing.
     static int32_t Heading_Degrees(double direction);
@@ -97,9 +104,27 @@ class TAnt {
         real Cos = 0, Sin = 0;     // of d
         real Cos_L = 0, Sin_L = 0; // of d - pi/4
         real Cos_R = 0, Sin_R = 0; // of d + pi/4
+        // The probes' offsets in double, from the ahead pair: 16 cos, 16 sin,
+        // 4 sqrt(2) (cos + sin) and 4 sqrt(2) (cos - sin).
+        double Ahead_x = 0, Ahead_y = 0, Side_Sum = 0, Side_Diff = 0;
     };
-    const TTrig& Trig(bool sides) const;
+    // Inline, since most calls find them kept.
+    const TTrig& Trig(bool sides) const {
+        const TTrig& t = Trig_Cache;
+        if (std::bit_cast<uint64_t>(Direction) == t.Key && t.Has_Ahead && (!sides || t.Has_Sides))
+            return t;
+        return Compute_Trig(sides);
+    }
+    const TTrig& Compute_Trig(bool sides) const;
     mutable TTrig Trig_Cache;
+    // The heading Head_Towards last set and the offset (dx, dy) it was set
+    // for: its arctangent is dear and re-steering often asks for it twice.
+    // (0, 0) sets no heading, so it marks an empty memo.
+    struct TToward_Memo {
+        int32_t dx = 0, dy = 0;
+        double Direction = 0;
+    };
+    TToward_Memo Toward_Memo;
 
     // Base construction: heading, role, a free start cell, frame, walk length.
     void Init_Base();

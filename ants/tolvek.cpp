@@ -128,14 +128,12 @@ void TTolvek::Pick_Up(int32_t code) {
         const int32_t i = code - wood_code_base;
         if (i >= w.Wood_Count) return;
         Carried = code;
-        w.Woods[i].State = state_carried;
-        ++w.Carried_Woods;
-        --w.Free_Woods;
+        w.Take_Wood(i);
     } else {
         const int32_t i = code - egg_code_base;
         if (i < 0 || i >= w.Egg_Count) return;
         Carried = code;
-        w.Field_Eggs[i].State = state_carried;
+        w.Take_Egg(i);
     }
     Head_Home();
 }

@@ -11,7 +11,7 @@
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 #include "world/colony.h"
 #include "world/random.h"
 #include "world/run_owner.h"

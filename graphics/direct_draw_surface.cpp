@@ -10,10 +10,11 @@ TDirectDrawSurface::~TDirectDrawSurface() = default;
 
 void TDirectDrawSurface::Set_Size(int width, int height) {
     if (The_Canvas) The_Canvas->Release();
-    Image = QImage(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32);
-    Image.fill(0xff000000u);
-    Pixel_Width = Image.width();
-    Pixel_Height = Image.height();
+    // A buffer without pixels has no size either way.
+    const bool empty = width <= 0 || height <= 0;
+    Pixel_Width = empty ? 0 : width;
+    Pixel_Height = empty ? 0 : height;
+    Pixels.assign(Line_Offset(Pixel_Height), 0xff000000u);
     Short_x0 = Short_x1 = 0;
     Drawn_Tiles.Set_Size(Width(), Height());
     Drawn_Tiles.Mark_All();
@@ -23,7 +24,7 @@ void TDirectDrawSurface::Set_Size(int width, int height) {
 }
 
 void TDirectDrawSurface::Fill(uint32_t device_colour) {
-    Image.fill(0xff000000u | (device_colour & 0xffffffu));
+    std::fill(Pixels.begin(), Pixels.end(), 0xff000000u | (device_colour & 0xffffffu));
     if (Noted_Kinds & draw_fill) Drawn_Tiles.Mark_All();
 }
 

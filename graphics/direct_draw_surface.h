@@ -1,7 +1,8 @@
 #pragma once
-#include <QImage>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/dirty_tiles.h"
 
@@ -17,8 +18,9 @@ enum TDraw_Kind : unsigned {
     draw_fill = 32, // fills and copies of whole areas
 };
 
-// A 32-bit back buffer. Pixels are 0xffRRGGBB; a device colour value is the
-// pixel's low 24 bits, so the value 255 is pure blue.
+// A 32-bit back buffer, the core's own: Width() x Height() pixels row by row from the top, each
+// 0xffRRGGBB; a device colour value is the pixel's low 24 bits, so the value 255 is pure blue.
+// The hosts show it (the window), encode it (the runner's pictures) or put it on a page's canvas.
 //
 // Every drawing operation notes the tiles it wrote on (Drawn), so that the field can put back
 // just those before the next picture and the window can repaint just what changed (Changed).
@@ -39,21 +41,17 @@ class TDirectDrawSurface {
     void Copy_From(const TDirectDrawSurface& source);
 
     uint32_t Pixel(int x, int y) const;
-    // The first pixel of the buffer, for drawing code that steps through it by Stride(); taken
-    // once per drawing operation, since each call unshares the picture. Code that writes
-    // through it notes what it wrote with Note.
-    uint32_t* Bits() { return reinterpret_cast<uint32_t*>(Image.bits()); }
+    // The first pixel of the buffer, for drawing code that steps through it by Stride(). Code
+    // that writes through it notes what it wrote with Note.
+    uint32_t* Bits() { return Pixels.data(); }
+    const uint32_t* Bits() const { return Pixels.data(); }
     // Pixels from one line of the buffer to the next.
-    int Stride() const { return static_cast<int>(Image.bytesPerLine() / 4); }
-    uint32_t* Scan_Line(int y) { return reinterpret_cast<uint32_t*>(Image.scanLine(y)); }
-    const uint32_t* Scan_Line(int y) const {
-        return reinterpret_cast<const uint32_t*>(Image.constScanLine(y));
-    }
+    int Stride() const { return Pixel_Width; }
+    uint32_t* Scan_Line(int y) { return Pixels.data() + Line_Offset(y); }
+    const uint32_t* Scan_Line(int y) const { return Pixels.data() + Line_Offset(y); }
 
     // The one canvas of this surface, made on first use and kept.
     TDirectDrawSurfaceCanvas* Canvas();
-
-    const QImage& Picture() const { return Image; }
 
     // Notes that drawing of the given kind wrote on pixels x0 <= x < x1, y0 <= y < y1.
     void Note(TDraw_Kind kind, int x0, int y0, int x1, int y1) {
@@ -79,7 +77,11 @@ class TDirectDrawSurface {
     // Marks the tiles of the short lines noted together so far.
     void Note_Short_Lines();
 
-    QImage Image;
+    size_t Line_Offset(int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(Pixel_Width);
+    }
+
+    std::vector<uint32_t> Pixels;
     int Pixel_Width = 0, Pixel_Height = 0;
     // The box of short lines drawn one after another, such as the sides of a square, marked
     // at once when Drawn() is asked for or the next line lies too far; empty when x0 >= x1.

@@ -98,9 +98,9 @@ bool TDirty_Tiles::Any_Marked() const {
     return std::any_of(Words.begin(), Words.end(), [](uint64_t w) { return w != 0; });
 }
 
-std::vector<QRect> TDirty_Tiles::Runs() const {
-    std::vector<QRect> runs;
-    For_Each_Run([&](const QRect& r) { runs.push_back(r); });
+std::vector<TPixel_Rect> TDirty_Tiles::Runs() const {
+    std::vector<TPixel_Rect> runs;
+    For_Each_Run([&](const TPixel_Rect& r) { runs.push_back(r); });
     return runs;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-#include <QRect>
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "graphics/pixel_rect.h"
 
 // Which 8 x 8 tiles of a picture have been drawn on, one bit a tile. Drawing marks the tiles
 // under the pixels it writes, so that the next picture puts back only those and the window
@@ -61,7 +62,7 @@ class TDirty_Tiles {
 
     // The marked tiles as rectangles of pixels: in each row of tiles from the top, each run of
     // marked tiles side by side from the left, clipped to the picture. Rectangles of one row
-    // share their height and never touch, as QRegion::setRects wants them.
+    // share their height and never touch, as a window system's region keeps them.
     template <class F> void For_Each_Run(F&& f) const {
         for (int row = 0; row < Rows; ++row) {
             const uint64_t* words = Words.data() + static_cast<size_t>(row) * Row_Words;
@@ -73,12 +74,12 @@ class TDirty_Tiles {
                 if (c >= Columns) break;
                 const int end = std::min(Next(words, c, false), Columns);
                 const int left = c << Tile_Shift;
-                f(QRect(left, top, std::min(Pixel_Width, end << Tile_Shift) - left, height));
+                f(TPixel_Rect{left, top, std::min(Pixel_Width, end << Tile_Shift) - left, height});
                 c = end;
             }
         }
     }
-    std::vector<QRect> Runs() const;
+    std::vector<TPixel_Rect> Runs() const;
 
   private:
     // Marks columns c0..c1 of rows r0..r1, which span more than one word.

@@ -56,26 +56,25 @@ void Blend_Row(const uint32_t* from, uint32_t* to, int n) {
 } // namespace
 
 int TPictureCollectionItem::Pattern_Width() const {
-    return PatternWidth > 0 ? PatternWidth : Picture.width();
+    return PatternWidth > 0 ? PatternWidth : Picture.Width;
 }
 
 int TPictureCollectionItem::Pattern_Height() const {
-    return PatternHeight > 0 ? PatternHeight : Picture.height();
+    return PatternHeight > 0 ? PatternHeight : Picture.Height;
 }
 
 int TPictureCollectionItem::Pattern_Count() const {
     const int pw = Pattern_Width(), ph = Pattern_Height();
     if (pw <= 0 || ph <= 0) return 0;
-    return (Picture.width() / pw) * (Picture.height() / ph);
+    return (Picture.Width / pw) * (Picture.Height / ph);
 }
 
 void TPictureCollectionItem::Prepare() {
     Patterns.clear();
     Turned.clear();
-    const QImage rgb = Picture.convertToFormat(QImage::Format_RGB32);
     const int pw = Pattern_Width(), ph = Pattern_Height();
     const int count = Pattern_Count();
-    const int per_row = pw > 0 ? rgb.width() / pw : 0;
+    const int per_row = pw > 0 ? Picture.Width / pw : 0;
     for (int p = 0; p < count; ++p) {
         TPixels pixels;
         pixels.Width = pw;
@@ -83,7 +82,8 @@ void TPictureCollectionItem::Prepare() {
         pixels.Data.resize(static_cast<size_t>(pw) * ph);
         const int left = (p % per_row) * pw, top = (p / per_row) * ph;
         for (int y = 0; y < ph; ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(top + y));
+            const uint32_t* line =
+                Picture.Pixels.data() + static_cast<size_t>(top + y) * Picture.Width;
             for (int x = 0; x < pw; ++x) {
                 const uint32_t colour = line[left + x] & 0xffffffu;
                 const bool hole = Transparent && colour == (TransparentColor & 0xffffffu);
@@ -95,15 +95,15 @@ void TPictureCollectionItem::Prepare() {
 }
 
 void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
-                                  const QRect* clip) {
+                                  const TPixel_Rect* clip) {
     const int left = x + pixels.Origin_x, top = y + pixels.Origin_y;
     int x0 = std::max(0, -left), x1 = std::min(pixels.Width, dest.Width() - left);
     int y0 = std::max(0, -top), y1 = std::min(pixels.Height, dest.Height() - top);
     if (clip) {
-        x0 = std::max(x0, clip->left() - left);
-        x1 = std::min(x1, clip->left() + clip->width() - left);
-        y0 = std::max(y0, clip->top() - top);
-        y1 = std::min(y1, clip->top() + clip->height() - top);
+        x0 = std::max(x0, clip->x - left);
+        x1 = std::min(x1, clip->x + clip->Width - left);
+        y0 = std::max(y0, clip->y - top);
+        y1 = std::min(y1, clip->y + clip->Height - top);
     }
     if (x0 >= x1 || y0 >= y1) return;
     const std::ptrdiff_t stride = dest.Stride();
@@ -115,7 +115,7 @@ void TPictureCollectionItem::Blit(TDirectDrawSurface& dest, int x, int y, const 
 }
 
 void TPictureCollectionItem::Draw_Within(TDirectDrawSurface& dest, int x, int y, int p,
-                                         const QRect& clip) const {
+                                         const TPixel_Rect& clip) const {
     if (p < 0 || p >= static_cast<int>(Patterns.size())) return;
     Blit(dest, x, y, Patterns[p], &clip);
 }

@@ -1,11 +1,12 @@
 #pragma once
-#include <QImage>
-#include <QRect>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "graphics/bmp_picture.h"
+#include "graphics/pixel_rect.h"
 
 class TDirectDrawSurface;
 
@@ -13,7 +14,7 @@ class TDirectDrawSurface;
 class TPictureCollectionItem {
   public:
     std::string Name;
-    QImage Picture;
+    TPicture Picture;
     int PatternWidth = 0;  // 0: the picture's width
     int PatternHeight = 0; // 0: the picture's height
     bool Transparent = false;
@@ -28,7 +29,8 @@ class TPictureCollectionItem {
     // transparent colour are left out; a pattern out of range draws nothing.
     void Draw(TDirectDrawSurface& dest, int x, int y, int pattern) const;
     // The same, but only the pixels inside clip are written.
-    void Draw_Within(TDirectDrawSurface& dest, int x, int y, int pattern, const QRect& clip) const;
+    void Draw_Within(TDirectDrawSurface& dest, int x, int y, int pattern,
+                     const TPixel_Rect& clip) const;
 
     // Scales the pattern to width x height, turns it by angle/256 of a turn
     // clockwise about (centre_x * width, centre_y * height) and puts that point on (x, y).
@@ -48,7 +50,7 @@ class TPictureCollectionItem {
         std::vector<uint32_t> Data;
     };
     static void Blit(TDirectDrawSurface& dest, int x, int y, const TPixels& pixels,
-                     const QRect* clip = nullptr);
+                     const TPixel_Rect* clip = nullptr);
     TPixels Rotated(int w, int h, int p, double cx, double cy, int a) const;
     // The smallest part of a pattern that holds all its opaque pixels, placed where they were.
     static TPixels Cropped(const TPixels& in);

@@ -1,12 +1,12 @@
 #include "graphics/surface_canvas.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "graphics/direct_draw_surface.h"
+#include "graphics/text_hook.h"
 
 namespace {
 // Bresenham from (x0, y0) towards (x1, y1), leaving out the end point. The cursor plots the pixel
@@ -106,8 +106,7 @@ void TDirectDrawSurfaceCanvas::Line_To(int x, int y) {
     if (Pen_Width <= 1 && inside) {
         // The common case, a thin line wholly on the buffer: no pixel needs a check.
         const std::ptrdiff_t stride = Surface.Stride();
-        if (!Pixels) Pixels = Surface.Bits();
-        uint32_t* const start = Pixels + Pen_y * stride + Pen_x;
+        uint32_t* const start = Surface.Bits() + Pen_y * stride + Pen_x;
         const uint32_t pixel = 0xff000000u | Pen_Color;
         if (y == Pen_y) {
             // Along a row or a column the walk never steps aside: the same pixels, at once.
@@ -169,37 +168,14 @@ void TDirectDrawSurfaceCanvas::Text_Out(int x, int y, const std::string& text) {
     if (Log)
         Note("text " + std::to_string(x) + " " + std::to_string(y) + " '" + text + "' brush " +
              std::to_string(Brush_Color));
-    // Fonts need a GUI application; a bare core test draws no glyphs.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    if (Surface.Width() == 0 || Surface.Height() == 0) return;
-    if (!Painter) Painter = std::make_unique<QPainter>();
-    if (!Font) {
-        Font = std::make_unique<QFont>(QStringLiteral("Sans Serif"));
-        Font->setPixelSize(11);
-    }
-    // Paint through a wrapper over the surface's own pixels.
-    QImage target(reinterpret_cast<uchar*>(Surface.Scan_Line(0)), Surface.Width(), Surface.Height(),
-                  Surface.Picture().bytesPerLine(), QImage::Format_RGB32);
-    Painter->begin(&target);
-    Painter->setFont(*Font);
-    Painter->setPen(QColor(0, 0, 0));
-    Painter->setBackgroundMode(Qt::OpaqueMode);
-    Painter->setBackground(QColor::fromRgb(0xff000000u | Brush_Color));
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(*Font);
-    const QRect box(x, y, metrics.horizontalAdvance(s), metrics.height());
-    Painter->fillRect(box, QColor::fromRgb(0xff000000u | Brush_Color));
-    Painter->drawText(QPoint(x, y + metrics.ascent()), s);
-    Painter->end();
-    // Glyphs may reach a little beyond their advance and the line's height.
-    const QRect ink = box.united(metrics.boundingRect(s).translated(x, y + metrics.ascent()))
-                          .adjusted(-2, -2, 2, 2);
-    Surface.Note(draw_text, ink.left(), ink.top(), ink.left() + ink.width(),
-                 ink.top() + ink.height());
+    const TText_Hook hook = Text_Hook();
+    if (!hook || Surface.Width() == 0 || Surface.Height() == 0) return;
+    const TPixel_Rect ink =
+        hook({Surface.Bits(), Surface.Width(), Surface.Height(), Surface.Stride()}, x, y, text,
+             Brush_Color);
+    Surface.Note(draw_text, ink.x, ink.y, ink.x + ink.Width, ink.y + ink.Height);
 }
 
 void TDirectDrawSurfaceCanvas::Release() {
     if (Log) Note("release");
-    Pixels = nullptr;
-    if (Painter && Painter->isActive()) Painter->end();
 }

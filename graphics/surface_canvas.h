@@ -1,8 +1,5 @@
 #pragma once
-#include <QFont>
-#include <QPainter>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,11 +29,10 @@ class TDirectDrawSurfaceCanvas {
     void Line_To(int x, int y);
     // Outlined with the pen, filled with the brush; (x2, y2) lies just outside.
     void Ellipse(int x1, int y1, int x2, int y2);
-    // Text with its top-left corner at (x, y) on the brush colour.
+    // Text with its top-left corner at (x, y) on the brush colour, drawn by the host's text
+    // hook (graphics/text_hook.h); without one no text is drawn.
     void Text_Out(int x, int y, const std::string& text);
-    // Gives the surface back; the next drawing takes it again. Between its first line and
-    // Release the canvas holds the buffer's pixels, as a locked surface does: nothing may copy,
-    // share or resize the buffer's picture in between.
+    // Gives the surface back, as a locked surface is unlocked: the flip and a new size call it.
     void Release();
 
     // When set, every call is also written here (for tests that check the order of drawing).
@@ -48,11 +44,6 @@ class TDirectDrawSurfaceCanvas {
     void Note(const std::string& entry);
 
     TDirectDrawSurface& Surface;
-    // The buffer's first pixel, taken by the first line after Release: each taking unshares the
-    // picture, a call that cost a line of a few pixels more than drawing it.
-    uint32_t* Pixels = nullptr;
     int Pen_x = 0;
     int Pen_y = 0;
-    std::unique_ptr<QPainter> Painter;
-    std::unique_ptr<QFont> Font;
 };

@@ -19,7 +19,9 @@
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
-#include "graphics/offscreen_app.h"
+#include "host_qt/command_line.h"
+#include "host_qt/offscreen_app.h"
+#include "host_qt/surface_image.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
 #include "sim/experiment/experiment_plan.h"
@@ -29,7 +31,6 @@
 #include "sim/run/metrics.h"
 #include "sim/run/sim_runner.h"
 #include "world/colony.h"
-#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/random.h"
 #include "world/run_owner.h"
@@ -307,7 +308,7 @@ class TSimulation {
     py::array_t<uint8_t> Frame() const {
         Check_Open();
         if (!Drawing) throw std::runtime_error("frame() needs a Simulation made with draw=True");
-        const QImage& picture = Draw.Surface.Picture();
+        const QImage picture = Surface_Image(Draw.Surface);
         py::array_t<uint8_t> rgb({Field_Height, Field_Width, 3});
         uint8_t* out = rgb.mutable_data();
         for (int y = 0; y < Field_Height; ++y, out += size_t(Field_Width) * 3)

@@ -13,7 +13,8 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
+#include "host_qt/surface_image.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/decimal_text.h"
@@ -177,7 +178,7 @@ TResult Start_Video(const TSim_Options& options, TDXDraw& draw, TVideo_Writer& v
     if (!opened) return opened;
     runner.On_Figures = [&](const TTick_Figures& f) {
         if (f.Tick > 0 && f.Tick % options.Video_Every == 0)
-            video.Add_Frame(draw.Surface.Picture());
+            video.Add_Frame(Surface_Image(draw.Surface));
         return video.Good();
     };
     return {};

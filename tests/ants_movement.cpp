@@ -1,5 +1,8 @@
 // Stepping, bouncing and the steering operations.
+#include <vector>
+
 #include "tests/world_fixture.h"
+#include "world/correct_trig.h"
 #include "world/numeric.h"
 
 namespace {
@@ -79,6 +82,73 @@ TEST_F(World_Fixture, HeadingRuleLeavesTheHeadingWhenThePointIsUnderTheAnt) {
     ant.Go_To(100, 100);
     EXPECT_EQ(ant.Direction, 1.25);
 }
+
+// Turns in a row, each from where the ant stands with the heading it has, against the rule
+// worked out afresh: a heading remembered from an earlier turn must never leak into another.
+struct Turn {
+    double x, y, heading; // where the ant stands and faces before the turn
+    int32_t px, py;       // the point it turns towards
+};
+
+struct Turn_Sequence {
+    const char* name;
+    std::vector<Turn> turns;
+};
+
+class Heading_Rule_In_A_Row : public World_Fixture,
+                              public ::testing::WithParamInterface<Turn_Sequence> {};
+
+TEST_P(Heading_Rule_In_A_Row, EachTurnIsTheRuleForItsOwnOffset) {
+    TTolvek& ant = Add_Worker(0, 0, 0);
+    int turn = 0;
+    for (const Turn& t : GetParam().turns) {
+        ant.Pos_x = t.x;
+        ant.Pos_y = t.y;
+        ant.Direction = t.heading;
+        const int32_t dx = Round_Int(t.x) - t.px, dy = Round_Int(t.y) - t.py;
+        double want = t.heading;
+        if (dx > 0)
+            want = Stored(Atan(static_cast<real>(dy) / dx) + Pi);
+        else if (dx < 0)
+            want = Stored(Atan(static_cast<real>(dy) / dx));
+        else if (dy != 0)
+            want = Stored(dy > 0 ? -Pi / 2 : Pi / 2);
+        ant.Go_To(t.px, t.py);
+        EXPECT_EQ(ant.Direction, want) << "turn " << turn;
+        ++turn;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Heading_Rule_In_A_Row,
+    ::testing::Values(
+        Turn_Sequence{"same_point_twice_turned_away_between",
+                      {{100, 100, 0, 300, 250}, {100, 100, 5.0, 300, 250}}},
+        Turn_Sequence{"same_point_after_a_step",
+                      {{100, 100, 0, 300, 250}, {104, 100, 0, 300, 250}}},
+        Turn_Sequence{"same_dx_other_dy", {{100, 100, 0, 300, 250}, {100, 100, 0, 300, 251}}},
+        Turn_Sequence{"same_dy_other_dx", {{100, 100, 0, 300, 250}, {100, 100, 0, 301, 250}}},
+        Turn_Sequence{"offsets_swapped", {{100, 100, 0, 130, 110}, {100, 100, 0, 110, 130}}},
+        Turn_Sequence{"offsets_negated", {{100, 100, 0, 130, 110}, {100, 100, 0, 70, 90}}},
+        // The same offset from elsewhere is the same heading.
+        Turn_Sequence{"same_offset_elsewhere",
+                      {{100, 100, 0, 130, 110}, {400, 300, 2.0, 430, 310}}},
+        // Under the ant the heading stays, whatever was remembered or before anything was.
+        Turn_Sequence{"point_under_the_ant_first", {{100, 100, 1.25, 100, 100}}},
+        Turn_Sequence{
+            "point_under_the_ant_after_a_turn",
+            {{100, 100, 0, 300, 250}, {300, 250, 1.5, 300, 250}, {100, 100, 0.5, 300, 250}}},
+        Turn_Sequence{"straight_up_and_down",
+                      {{100, 100, 0, 100, 300},
+                       {100, 100, 1.0, 100, 300},
+                       {100, 100, 1.0, 100, 0},
+                       {100, 100, 1.0, 100, 300}}},
+        // Rounded positions that give the same offset.
+        Turn_Sequence{"fractions_of_a_pixel",
+                      {{100.4, 99.6, 0, 300, 250},
+                       {99.6, 100.4, 3.0, 300, 250},
+                       {100.6, 100, 3.0, 300, 250}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(World_Fixture, HomeAndWellAimAtHillCentreAndWellCorner) {
     Empty_Field();

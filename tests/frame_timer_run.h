@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 
 struct TTimer_Run {
     // Each call's begin as the timer read it: what "at least Interval after" is measured from.

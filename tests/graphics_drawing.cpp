@@ -4,16 +4,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "graphics/draw_context.h"
+#include "graphics/pixel_rect.h"
 #include "graphics/sprite_catalogue.h"
 #include "graphics/surface_canvas.h"
+#include "host_qt/surface_image.h"
 #include "tests/gui_app.h"
 #include "tests/world_fixture.h"
 #include "world/colony.h"
 #include "world/numeric.h"
+
+// For the failure messages of the tile runs (GoogleTest finds it beside the type).
+void PrintTo(const TPixel_Rect& r, std::ostream* os) {
+    *os << "(" << r.x << ", " << r.y << ", " << r.Width << " x " << r.Height << ")";
+}
 
 namespace {
 uint32_t Rgb(uint32_t pixel) {
@@ -31,21 +39,23 @@ TEST(Sprite_Catalogue, FourteenPicturesMatchTheirEntries) {
         const TPictureCollectionItem& item = list.Items[i];
         SCOPED_TRACE(e.Name);
         EXPECT_EQ(item.Name, e.Name);
-        EXPECT_EQ(item.Picture.width(), e.Width);
-        EXPECT_EQ(item.Picture.height(), e.Height);
+        EXPECT_EQ(item.Picture.Width, e.Width);
+        EXPECT_EQ(item.Picture.Height, e.Height);
         EXPECT_EQ(item.Pattern_Count(), e.Patterns);
-        EXPECT_EQ(item.Picture.depth() == 8, e.Bits == 8);
+        EXPECT_EQ(item.Picture.Bits, e.Bits);
         if (e.Bits == 8) {
-            EXPECT_EQ(item.Picture.colorCount(), 256);
+            EXPECT_EQ(item.Picture.Palette_Size, 256);
         }
         if (!e.Transparent) continue;
         // The background around the figure is exactly the key colour.
-        const QImage rgb = item.Picture.convertToFormat(QImage::Format_RGB32);
+        const auto pixel = [&](int x, int y) {
+            return item.Picture.Pixels[size_t(y) * size_t(e.Width) + size_t(x)];
+        };
         for (int p = 0; p < e.Patterns; ++p) {
             const int pw = item.Pattern_Width(), ph = item.Pattern_Height();
             const int left = (p % (e.Width / pw)) * pw, top = (p / (e.Width / pw)) * ph;
-            EXPECT_EQ(Rgb(rgb.pixel(left, top)), e.Transparent_Color) << "pattern " << p;
-            EXPECT_EQ(Rgb(rgb.pixel(left + pw - 1, top + ph - 1)), e.Transparent_Color);
+            EXPECT_EQ(Rgb(pixel(left, top)), e.Transparent_Color) << "pattern " << p;
+            EXPECT_EQ(Rgb(pixel(left + pw - 1, top + ph - 1)), e.Transparent_Color);
         }
     }
     EXPECT_EQ(list.Items[sprite_vajicko_anim].Pattern_Count(), 13);
@@ -56,14 +66,15 @@ class Layer_Ops : public ::testing::Test {
   protected:
     void SetUp() override {
         Ensure_Gui_App();
-        item.Picture = QImage(8, 2, QImage::Format_RGB32);
-        item.Picture.fill(QColor(0, 255, 0));
+        item.Picture.Width = 8;
+        item.Picture.Height = 2;
+        item.Picture.Pixels.assign(16, 0xff00ff00u);
         for (int y = 0; y < 2; ++y) {
-            item.Picture.setPixel(0, y, qRgb(255, 0, 0));
-            item.Picture.setPixel(1, y, qRgb(255, 0, 0));
-            item.Picture.setPixel(3, y, qRgb(0, 0, 255));
+            item.Picture.Pixels[size_t(y) * 8 + 0] = 0xffff0000u;
+            item.Picture.Pixels[size_t(y) * 8 + 1] = 0xffff0000u;
+            item.Picture.Pixels[size_t(y) * 8 + 3] = 0xff0000ffu;
         }
-        item.Picture.setPixel(2, 0, qRgb(160, 160, 164)); // transparent
+        item.Picture.Pixels[2] = 0xffa0a0a4u; // transparent
         item.PatternWidth = 4;
         item.PatternHeight = 2;
         item.Transparent = true;
@@ -492,7 +503,7 @@ TEST_F(Field_Cache, SameAsDrawingEverythingAcrossStartDeliveriesAndGrowth) {
         reference.Surface.Fill(Fill_Colour);
         Hill->Draw_Every_Item = true;
         Hill->Draw_World(&reference_context);
-        ASSERT_EQ(Draw.Surface.Picture(), reference.Surface.Picture()) << when;
+        ASSERT_EQ(Surface_Image(Draw.Surface), Surface_Image(reference.Surface)) << when;
     };
     Start_Colony();
     same("after start");
@@ -545,7 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
         Noted_Case{"sprite", [](auto& s, auto& i) { i.Draw(s, 13, 21, 0); }},
         Noted_Case{"sprite_across_the_corner", [](auto& s, auto& i) { i.Draw(s, 59, 44, 0); }},
         Noted_Case{"sprite_within_a_clip",
-                   [](auto& s, auto& i) { i.Draw_Within(s, 5, 7, 0, QRect(6, 0, 2, 8)); }},
+                   [](auto& s, auto& i) {
+                       i.Draw_Within(s, 5, 7, 0, TPixel_Rect{6, 0, 2, 8});
+                   }},
         Noted_Case{"turned_sprite",
                    [](auto& s, auto& i) { i.Draw_Rotate(s, 30, 20, 24, 12, 0, 0.5, 0.5, 37); }},
         Noted_Case{"turned_sprite_off_the_left",
@@ -642,8 +655,8 @@ TEST(Noted_Tiles_Line, MarksTheTilesItCrossesNotItsBox) {
 // The marked tiles come back as rectangles in rows, joined side by side and cut to the picture.
 struct Runs_Case {
     const char* name;
-    std::vector<QRect> marks; // rectangles of pixels marked
-    std::vector<QRect> runs;
+    std::vector<TPixel_Rect> marks; // rectangles of pixels marked
+    std::vector<TPixel_Rect> runs;
 };
 
 class Tile_Runs : public ::testing::TestWithParam<Runs_Case> {};
@@ -651,22 +664,26 @@ class Tile_Runs : public ::testing::TestWithParam<Runs_Case> {};
 TEST_P(Tile_Runs, RowByRowFromTheLeft) {
     TDirty_Tiles tiles;
     tiles.Set_Size(30, 20);
-    for (const QRect& m : GetParam().marks)
-        tiles.Mark(m.left(), m.top(), m.left() + m.width(), m.top() + m.height());
+    for (const TPixel_Rect& m : GetParam().marks)
+        tiles.Mark(m.x, m.y, m.x + m.Width, m.y + m.Height);
     EXPECT_EQ(tiles.Runs(), GetParam().runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Tile_Runs,
     ::testing::Values(
-        Runs_Case{"none", {}, {}}, Runs_Case{"one_pixel", {QRect(9, 9, 1, 1)}, {QRect(8, 8, 8, 8)}},
-        Runs_Case{
-            "side_by_side_joined", {QRect(1, 1, 1, 1), QRect(9, 2, 1, 1)}, {QRect(0, 0, 16, 8)}},
+        Runs_Case{"none", {}, {}},
+        Runs_Case{"one_pixel", {TPixel_Rect{9, 9, 1, 1}}, {TPixel_Rect{8, 8, 8, 8}}},
+        Runs_Case{"side_by_side_joined",
+                  {TPixel_Rect{1, 1, 1, 1}, TPixel_Rect{9, 2, 1, 1}},
+                  {TPixel_Rect{0, 0, 16, 8}}},
         Runs_Case{"apart",
-                  {QRect(1, 1, 1, 1), QRect(17, 2, 1, 1)},
-                  {QRect(0, 0, 8, 8), QRect(16, 0, 8, 8)}},
-        Runs_Case{"cut_at_the_edges", {QRect(25, 17, 10, 10)}, {QRect(24, 16, 6, 4)}},
-        Runs_Case{"off_the_picture", {QRect(-9, -9, 5, 5), QRect(40, 3, 2, 2)}, {}},
-        Runs_Case{"two_rows", {QRect(0, 7, 9, 2)}, {QRect(0, 0, 16, 8), QRect(0, 8, 16, 8)}}),
+                  {TPixel_Rect{1, 1, 1, 1}, TPixel_Rect{17, 2, 1, 1}},
+                  {TPixel_Rect{0, 0, 8, 8}, TPixel_Rect{16, 0, 8, 8}}},
+        Runs_Case{"cut_at_the_edges", {TPixel_Rect{25, 17, 10, 10}}, {TPixel_Rect{24, 16, 6, 4}}},
+        Runs_Case{"off_the_picture", {TPixel_Rect{-9, -9, 5, 5}, TPixel_Rect{40, 3, 2, 2}}, {}},
+        Runs_Case{"two_rows",
+                  {TPixel_Rect{0, 7, 9, 2}},
+                  {TPixel_Rect{0, 0, 16, 8}, TPixel_Rect{0, 8, 16, 8}}}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -15,6 +15,7 @@
 #include "ants/tolvek.h"
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "host_qt/surface_image.h"
 #include "tests/gui_app.h"
 #include "world/colony.h"
 #include "world/numeric.h"
@@ -242,14 +243,14 @@ std::string Outside_Changed(const QImage& previous, const QImage& now,
 TComparison Compare_Frames(const TScenario& s, unsigned noted, TSeen* seen_out = nullptr) {
     std::vector<uint64_t> reference;
     Run_Scenario(s, true, ~0u, [&](int, TDirectDrawSurface& surface) {
-        reference.push_back(Frame_Hash(surface.Picture()));
+        reference.push_back(Frame_Hash(Surface_Image(surface)));
         return true;
     });
     TComparison found;
     QImage previous, wrong;
     int wrong_flip = 0;
     const TSeen seen = Run_Scenario(s, false, noted, [&](int flip, TDirectDrawSurface& surface) {
-        const QImage& now = surface.Picture();
+        const QImage now = Surface_Image(surface);
         if (size_t(flip) > reference.size() || Frame_Hash(now) != reference[size_t(flip) - 1]) {
             wrong = now.copy();
             wrong_flip = flip;
@@ -273,7 +274,7 @@ TComparison Compare_Frames(const TScenario& s, unsigned noted, TSeen* seen_out =
     QImage expected;
     Run_Scenario(s, true, ~0u, [&](int flip, TDirectDrawSurface& surface) {
         if (flip < wrong_flip) return true;
-        expected = surface.Picture().copy();
+        expected = Surface_Image(surface).copy();
         return false;
     });
     found.Frames = "flip " + std::to_string(wrong_flip) + ": ";
@@ -474,7 +475,7 @@ class Golden_Frames : public ::testing::TestWithParam<TGolden_Case> {
 TEST_P(Golden_Frames, EveryFrameIsAsItWas) {
     uint64_t h = 0;
     Run_Scenario(Scenario(GetParam().Scenario), false, ~0u, [&](int, TDirectDrawSurface& s) {
-        h = (h ^ Frame_Hash(s.Picture())) * 0x100000001B3ull;
+        h = (h ^ Frame_Hash(Surface_Image(s))) * 0x100000001B3ull;
         return true;
     });
     EXPECT_EQ(h, GetParam().Hash) << "0x" << std::hex << h;

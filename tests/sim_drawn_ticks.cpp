@@ -10,6 +10,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
+#include "host_qt/surface_image.h"
 #include "sim/cli/sim_options.h"
 #include "sim/run/sim_runner.h"
 #include "tests/gui_app.h"
@@ -58,7 +59,7 @@ TEST_P(Png_Of_The_Last_Tick, IsThePictureOfARunDrawnEveryTick) {
     ASSERT_TRUE(runner.Run(options, options.Seed, {&draw, &sprites}));
     ASSERT_EQ(runner.Last.Tick, options.Ticks);
 
-    const uint64_t every_tick = Field_Hash(draw.Surface.Picture());
+    const uint64_t every_tick = Field_Hash(Surface_Image(draw.Surface));
     EXPECT_EQ(Field_Hash(written), every_tick);
     EXPECT_EQ(every_tick, GetParam().hash) << std::hex << "0x" << every_tick;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "host_qt/command_line.h"
 #include "sim/platform/processor_name.h"
 #include "tests/sim_process.h"
-#include "world/command_line.h"
 #include "world/settings_keys.h"
 
 namespace {

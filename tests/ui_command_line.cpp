@@ -13,15 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host_qt/command_line.h"
 #include "sim/platform/output_file.h"
-#include "sim/run/trace_writer.h"
 #include "tests/child_program.h"
 #include "tests/privileges.h"
 #include "ui/fanim.h"
 #include "ui/program.h"
 #include "ui/settings.h"
 #include "ui/spin_edit.h"
-#include "world/command_line.h"
+#include "world/trace_writer.h"
 #include "world/velbor.h"
 
 namespace {
@@ -349,7 +349,9 @@ class Command_Line_Test : public QObject {
                 TOutput_File out;
                 TResult written = out.Open(window_trace.toStdString());
                 if (written) {
-                    TTrace_Writer(out).Write_Tick(ticks);
+                    TTrace_Writer([&](std::string_view text) {
+                        out.Write(text);
+                    }).Write_Tick(ticks);
                     written = out.Commit();
                 }
                 error = written.Message();

@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 #include "ui/about.h"
 #include "ui/settings.h"
 #include "ui/speed.h"

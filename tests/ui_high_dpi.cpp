@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "ants/tolvek.h"
+#include "host_qt/surface_image.h"
 #include "tests/window_frames.h"
 #include "ui/dx_draw_widget.h"
 #include "ui/fanim.h"
@@ -29,7 +30,8 @@ class High_Dpi_Test : public QObject {
         for (int t = 0; t < 20; ++t)
             QVERIFY(form.Run_Tick());
         // The drawing area in device pixels: the field, each pixel a 2 x 2 block.
-        const QImage field = form.DXDraw1.Surface.Picture().convertToFormat(QImage::Format_RGB32);
+        const QImage field =
+            Surface_Image(form.DXDraw1.Surface).convertToFormat(QImage::Format_RGB32);
         const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.size(), QSize(1600, 1280));
         QVERIFY(shown == field.scaled(1600, 1280, Qt::IgnoreAspectRatio, Qt::FastTransformation));

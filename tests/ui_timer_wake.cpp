@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 #include "tests/frame_timer_run.h"
 #include "ui/timer_wake.h"
 

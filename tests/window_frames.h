@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "host_qt/surface_image.h"
 #include "ui/dx_draw_widget.h"
 #include "ui/fanim.h"
 
@@ -88,7 +89,7 @@ inline TShown_Frames Check_Shown_Frames(TVelborForm& form, int ticks,
         }
         ++result.Ticks;
         result.Partial += counter.Last_Area < (long long)area->width() * area->height();
-        const QImage field = form.DXDraw1.Surface.Picture();
+        const QImage field = Surface_Image(form.DXDraw1.Surface);
         const QImage shown = Shown_Drawing_Area(form);
         const QImage want = field
                                 .scaled(int(field.width() * ratio), int(field.height() * ratio),

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "host_qt/settings_file.h"
 #include "tests/temp_folder.h"
 #include "tests/world_fixture.h"
 #include "world/colony.h"
@@ -111,14 +112,14 @@ TEST_F(World_Fixture, ExtremeSettingsRoundTripThroughAStart) {
         "num_eggs=500\nroz_velbor=-1\npositon_ant_hill_x=50\npositon_ant_hill_y=9999\n";
     std::ofstream(path) << text;
     Hill->Settings_File = path;
-    Hill->Load_Settings();
+    Load_Settings_File(*Hill);
     EXPECT_EQ(Hill->Num_Hill_Woods, 2147483647);
     EXPECT_EQ(Hill->Hill_Pos_x, 50);
     Start_Colony();
     for (int t = 0; t < 20; ++t)
         ASSERT_TRUE(Tick_Colony());
     EXPECT_EQ(Check_World_Invariants(), "");
-    ASSERT_TRUE(Hill->Save_Settings());
+    ASSERT_TRUE(Save_Settings_File(*Hill));
     std::stringstream saved;
     saved << std::ifstream(path).rdbuf();
     EXPECT_EQ(saved.str(),

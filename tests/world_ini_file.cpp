@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host_qt/settings_file.h"
 #include "tests/unprivileged.h"
 #include "world/settings_keys.h"
 #include "world/velbor.h"
@@ -160,12 +161,12 @@ TEST_F(IniFileTest, ReadIntegerFallsBackToDefault) {
     std::string content = "[Numbers]\n";
     for (const Case& c : cases)
         if (c.line) content += std::string(c.line) + "\n";
-    const TIniFile ini(Put("numbers.ini", content));
+    const TIniFile ini = Read_Ini_File(Put("numbers.ini", content));
 
     for (const Case& c : cases)
         EXPECT_EQ(ini.ReadInteger("Numbers", c.key, def), c.expected) << c.key;
     EXPECT_EQ(ini.ReadInteger("Other", "zero", def), def) << "missing section";
-    const TIniFile missing(Path("no_such_file.ini"));
+    const TIniFile missing = Read_Ini_File(Path("no_such_file.ini"));
     EXPECT_EQ(missing.ReadInteger("Numbers", "zero", def), def) << "missing file";
     EXPECT_EQ(missing.Text(), "");
 }
@@ -212,14 +213,14 @@ TEST(IniFileRead, FollowsProfileStringRules) {
 }
 
 TEST_F(IniFileTest, FreshFileIsExactlyTheWrittenKeys) {
-    TIniFile ini(Path("new.ini"));
+    TIniFile ini = Read_Ini_File(Path("new.ini"));
     std::string expected = "[Options]\n";
     for (int i = 1; i <= 7; ++i) {
         const std::string n = std::to_string(i);
         ASSERT_TRUE(ini.WriteString("Options", "k" + n, "v" + n));
         expected += "k" + n + "=v" + n + "\n";
     }
-    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(Update_Ini_File(ini));
     EXPECT_EQ(Bytes(Path("new.ini")), expected);
     EXPECT_EQ(ini.Text(), expected);
     EXPECT_EQ(Entries(), std::vector<std::string>{"new.ini"}) << "temporary file left behind";
@@ -268,9 +269,9 @@ TEST_F(IniFileTest, SaveKeepsEveryOtherLineInPlace) {
     };
     for (const Case& c : cases) {
         const std::string path = Put("save.ini", c.before);
-        TIniFile ini(path);
+        TIniFile ini = Read_Ini_File(path);
         ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
-        ASSERT_TRUE(ini.UpdateFile());
+        ASSERT_TRUE(Update_Ini_File(ini));
         EXPECT_EQ(Bytes(path), c.after) << c.what;
     }
 }
@@ -279,11 +280,11 @@ TEST_F(IniFileTest, IntegersRoundTripThroughTheFile) {
     const int32_t values[] = {50, 0, -1, kMin, kMax};
     const std::string path = Put("round.ini", "[Options]\nnum_eggs=3\n");
     for (int32_t v : values) {
-        TIniFile ini(path);
+        TIniFile ini = Read_Ini_File(path);
         ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", v));
         ASSERT_TRUE(ini.WriteInteger("Options", "roz_velbor", v));
-        ASSERT_TRUE(ini.UpdateFile());
-        const TIniFile back(path);
+        ASSERT_TRUE(Update_Ini_File(ini));
+        const TIniFile back = Read_Ini_File(path);
         EXPECT_EQ(back.ReadInteger("Options", "num_eggs", v ^ 1), v);
         EXPECT_EQ(back.ReadInteger("Options", "roz_velbor", v ^ 1), v);
     }
@@ -314,9 +315,9 @@ TEST_F(IniFileTest, UnwritablePathThrowsWithFullName) {
         dir_.string(),                   // a folder cannot be replaced by a file
     };
     for (const std::string& path : paths) {
-        TIniFile ini(path);
+        TIniFile ini = Read_Ini_File(path);
         ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 1));
-        const TResult r = ini.UpdateFile();
+        const TResult r = Update_Ini_File(ini);
         ASSERT_FALSE(r) << "no error for " << path;
         EXPECT_EQ(r.Message(), "Unable to write to " + path);
     }
@@ -340,10 +341,10 @@ TEST_F(IniFileTest, ReadOnlyFileOrFolderIsLeftAlone) {
         for (const Case& c : cases) {
             const fs::perms saved = fs::status(c.target).permissions();
             fs::permissions(c.target, c.perms);
-            TIniFile ini(path);
+            TIniFile ini = Read_Ini_File(path);
             EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 3) << c.what;
             ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
-            EXPECT_FALSE(ini.UpdateFile()) << c.what;
+            EXPECT_FALSE(Update_Ini_File(ini)) << c.what;
             fs::permissions(c.target, saved);
             EXPECT_EQ(Bytes(path), old) << c.what;
             EXPECT_EQ(Entries(), std::vector<std::string>{"locked.ini"}) << c.what;
@@ -404,16 +405,16 @@ TEST_F(IniFileTest, UnreadableFileStartsOnDefaultsAndIsNeverWrittenOver) {
         const std::vector<std::string> entries = Entries();
         const std::string before = Describe(path);
         const auto check = [&] {
-            TIniFile ini(path);
+            TIniFile ini = Read_Ini_File(path);
             EXPECT_TRUE(ini.Unreadable()) << c.what;
             EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), -1) << c.what;
             TAnt_Hill hill;
             hill.Settings_File = path;
-            hill.Load_Settings();
+            Load_Settings_File(hill);
             for (const TSetting_Key& k : Setting_Keys())
                 EXPECT_EQ(hill.*k.Field, k.Default) << c.what << ' ' << k.Key;
             hill.Num_Eggs = 9;
-            const TResult r = hill.Save_Settings();
+            const TResult r = Save_Settings_File(hill);
             EXPECT_FALSE(r) << "saved over " << c.what;
             EXPECT_EQ(r.Message(), "Unable to write to " + path.string()) << c.what;
         };
@@ -464,15 +465,15 @@ TEST_F(IniFileTest, SaveKeepsTheEncodingAndLineEnds) {
     };
     for (const Case& c : cases) {
         const std::string path = Put("wide.ini", Utf16(c.before, c.big_endian, c.mark));
-        TIniFile ini(path);
+        TIniFile ini = Read_Ini_File(path);
         EXPECT_FALSE(ini.Unreadable()) << c.what;
         EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", -1), c.reads) << c.what;
         ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
         ASSERT_TRUE(ini.WriteInteger("Options", "num_tolvek", 9));
         EXPECT_FALSE(ini.WriteString("Other", "y", "\xFF")) << c.what;
-        ASSERT_TRUE(ini.UpdateFile());
+        ASSERT_TRUE(Update_Ini_File(ini));
         EXPECT_TRUE(Bytes(path) == Utf16(c.after, c.big_endian, c.mark)) << c.what;
-        EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_tolvek", -1), 9) << c.what;
+        EXPECT_EQ(Read_Ini_File(path).ReadInteger("Options", "num_tolvek", -1), 9) << c.what;
     }
 }
 
@@ -520,15 +521,15 @@ TEST_F(IniFileTest, SaveWritesThroughSymbolicLinks) {
         for (const auto& [name, to] : c.links)
             fs::create_symlink(to, dir_ / name);
         if (c.target_before) Put(c.target, *c.target_before);
-        TIniFile ini(Path("option.ini"));
+        TIniFile ini = Read_Ini_File(Path("option.ini"));
         EXPECT_FALSE(ini.Unreadable()) << c.what;
         ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 4));
         if (c.target_after) {
-            const TResult r = ini.UpdateFile();
+            const TResult r = Update_Ini_File(ini);
             EXPECT_TRUE(r) << c.what << ": " << r.Message();
             EXPECT_EQ(Bytes(Path(c.target)), *c.target_after) << c.what;
         } else {
-            EXPECT_FALSE(ini.UpdateFile()) << c.what;
+            EXPECT_FALSE(Update_Ini_File(ini)) << c.what;
             EXPECT_FALSE(fs::exists(fs::symlink_status(Path(c.target)))) << c.what;
         }
         for (const auto& [name, to] : c.links)
@@ -558,15 +559,15 @@ TEST_F(IniFileTest, SuccessfulSaveRemovesStaleTemporariesOnly) {
     const std::vector<std::string> all = Entries();
 
     Put("option.ini", "\xFE\xFF\0"s); // unreadable: that save fails and removes nothing
-    TIniFile bad(Path("option.ini"));
+    TIniFile bad = Read_Ini_File(Path("option.ini"));
     ASSERT_TRUE(bad.WriteInteger("Options", "num_eggs", 1));
-    EXPECT_FALSE(bad.UpdateFile());
+    EXPECT_FALSE(Update_Ini_File(bad));
     fs::remove(Path("option.ini"));
     EXPECT_EQ(Entries(), all);
 
-    TIniFile good(Path("option.ini"));
+    TIniFile good = Read_Ini_File(Path("option.ini"));
     ASSERT_TRUE(good.WriteInteger("Options", "num_eggs", 1));
-    ASSERT_TRUE(good.UpdateFile());
+    ASSERT_TRUE(Update_Ini_File(good));
     std::vector<std::string> expected = {"option.ini", "option.ini.tmp-dir123",
                                          "option.ini.tmp-lnk123"};
     for (const Case& c : cases)
@@ -602,10 +603,10 @@ class IniFileSizeLimitTest : public IniFileTest {
 TEST_F(IniFileSizeLimitTest, FailedWriteLeavesOldFileIntact) {
     const std::string old = "; keep me\n[Options]\nnum_eggs=3\n";
     const std::string path = Put("game.ini", old);
-    TIniFile ini(path);
+    TIniFile ini = Read_Ini_File(path);
     ASSERT_TRUE(ini.WriteString("Options", "notes", std::string(64 * 1024, 'n')));
     Limit(4096);
-    const TResult r = ini.UpdateFile();
+    const TResult r = Update_Ini_File(ini);
     ASSERT_FALSE(r) << "write past the size limit did not fail";
     EXPECT_EQ(r.Message(), "Unable to write to " + path);
     Unlimit();
@@ -630,17 +631,17 @@ TEST_F(IniFileTest, RandomBytesLoadAndSurviveASave) {
     whole += Random_Bytes(gen, 5 * 1024 * 1024, false); // one 5 MB line
     const std::string path = Put("garbage.ini", whole);
 
-    TIniFile ini(path);
+    TIniFile ini = Read_Ini_File(path);
     ASSERT_EQ(ini.Text(), whole);
     EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 77), 77);
     ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 5));
-    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(Update_Ini_File(ini));
 
     const std::string saved = Bytes(path);
     ASSERT_GT(saved.size(), whole.size());
     EXPECT_TRUE(saved.compare(0, whole.size(), whole) == 0) << "original bytes changed";
     EXPECT_EQ(saved.substr(whole.size()), "\n\n[Options]\nnum_eggs=5\n");
-    EXPECT_EQ(TIniFile(path).ReadInteger("Options", "num_eggs", 77), 5);
+    EXPECT_EQ(Read_Ini_File(path).ReadInteger("Options", "num_eggs", 77), 5);
 }
 
 // Garbage inside the section itself, with no '[' or '=' so it is neither header nor key.
@@ -657,12 +658,12 @@ TEST_F(IniFileTest, GarbageInsideTheSectionStaysInPlace) {
     const std::string head = "plain first line\n" + g1 + "\n[Options]\n";
     const std::string path = Put("mixed.ini", head + "num_eggs=7\n" + g2 + big + g3);
 
-    TIniFile ini(path);
+    TIniFile ini = Read_Ini_File(path);
     EXPECT_EQ(ini.ReadInteger("Options", "num_eggs", 0), 7);
     EXPECT_EQ(ini.ReadInteger("Options", "num_tolvek", 99), 99);
     ASSERT_TRUE(ini.WriteInteger("Options", "num_eggs", 8));
     ASSERT_TRUE(ini.WriteInteger("Options", "num_tolvek", 5));
-    ASSERT_TRUE(ini.UpdateFile());
+    ASSERT_TRUE(Update_Ini_File(ini));
     EXPECT_TRUE(Bytes(path) == head + "num_eggs=8\nnum_tolvek=5\n" + g2 + big + g3);
 }
 

@@ -169,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  }},
                       TStep_Case{"woods_regrow",
                                  [](TAnt_Hill& h) {
+                                     // Set behind the world's back, so told as such.
                                      for (int i = 0; i < 40; i += 3)
                                          h.Woods[static_cast<size_t>(i)].State = state_gone;
+                                     h.Index_Items();
                                      h.Respawn_Woods(10);
                                      h.Free_Woods = 0;
                                      for (const TItem& it : h.Woods)
@@ -182,6 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
                                      h.Lay_Egg(700, 500);
                                  }},
                       TStep_Case{"egg_in_a_new_slot", [](TAnt_Hill& h) { h.Lay_Egg(15, 610); }},
+                      TStep_Case{"wood_taken_up_and_delivered",
+                                 [](TAnt_Hill& h) {
+                                     h.Take_Wood(7);
+                                     h.Take_Wood(0);
+                                     h.Deliver(wood_code_base + 7, h.Cur_Hill_Size);
+                                 }},
+                      TStep_Case{"egg_taken_up_and_laid_again",
+                                 [](TAnt_Hill& h) {
+                                     h.Take_Egg(1);
+                                     h.Take_Egg(3);
+                                     h.Deliver(egg_code_base + 1, h.Cur_Hill_Size);
+                                     h.Lay_Egg(300, 200);
+                                 }},
                       TStep_Case{"a_thousand_ticks",
                                  [](TAnt_Hill&) {
                                      for (int t = 0; t < 1000; ++t)

@@ -1,7 +1,10 @@
 // The generator and the rounding rules every other rule builds on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "ants/ant.h"
 #include "world/numeric.h"
@@ -59,6 +62,36 @@ INSTANTIATE_TEST_SUITE_P(Ties, Rounding,
                                            Round_Case{2.5L, 2}, Round_Case{-0.5L, 0},
                                            Round_Case{-1.5L, -2}, Round_Case{127.5L, 128},
                                            Round_Case{2.4999L, 2}, Round_Case{-2.5001L, -3}));
+
+#ifndef VELBOR_SOFTWARE_EXTENDED
+// Llrint on the hardware type: the C library's llrint wherever the result fits, the integer
+// indefinite INT64_MIN wherever it does not.
+TEST(Rounding_To_Integer, LlrintIsTheLibrarysOrTheIndefinite) {
+    std::vector<long double> values = {0.0L, -0.0L,    INFINITY,      -INFINITY, NAN,
+                                       -NAN, LDBL_MAX, LDBL_TRUE_MIN, 0x1p63L,   -0x1p63L};
+    // Both sides of every power of two and of the half-integers beside it.
+    for (int e = -70; e <= 70; ++e) {
+        const long double p = std::ldexp(1.0L, e);
+        for (const long double v : {p, p + 0.5L, p - 0.5L, p + 1.5L})
+            for (const long double w : {v, std::nextafter(v, 0.0L),
+                                        std::nextafter(v, static_cast<long double>(INFINITY))})
+                values.insert(values.end(), {w, -w});
+    }
+    std::mt19937_64 rng(35);
+    for (int i = 0; i < 100000; ++i) {
+        const long double m = static_cast<long double>(rng() >> 1);
+        values.push_back(std::ldexp(m, static_cast<int>(rng() % 80) - 70) * (i % 2 ? 1 : -1));
+    }
+    int wrong = 0;
+    for (const long double v : values) {
+        const bool fits = v >= -0x1p63L && v < 0x1p63L - 0.5L;
+        const long long want = fits ? std::llrint(v) : LLONG_MIN;
+        if (Llrint(v) != want && ++wrong <= 5)
+            ADD_FAILURE() << std::hexfloat << v << ": " << Llrint(v) << ", not " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+#endif
 
 TEST(Wrapping, ProductsWrapInThirtyTwoBits) {
     EXPECT_EQ(Wrap_Mul(8421505, 255), static_cast<int32_t>(8421505u * 255u));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host_qt/surface_image.h"
 #include "world/velbor.h"
 
 TDXDraw_Widget::TDXDraw_Widget(TDXDraw& draw, QWidget* parent) : QWidget(parent), Draw(draw) {
@@ -15,7 +16,7 @@ TDXDraw_Widget::TDXDraw_Widget(TDXDraw& draw, QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::ClickFocus);
     Draw.On_Flip = [this] { Show_Back_Buffer(); };
     Draw.Set_Bounds(Field_Width, Field_Height);
-    Front_Image = Draw.Surface.Picture().copy();
+    Front_Image = Surface_Image(Draw.Surface).copy();
 }
 
 QSize TDXDraw_Widget::sizeHint() const {
@@ -84,7 +85,7 @@ QRegion TDXDraw_Widget::Repaint_Region(const std::vector<QRect>& changed, QSize 
 }
 
 void TDXDraw_Widget::Show_Back_Buffer() {
-    const QImage& back = Draw.Surface.Picture();
+    const QImage back = Surface_Image(Draw.Surface);
     if (Front_Image.size() != back.size() || Front_Image.format() != back.format() ||
         Draw.Surface.Changed().All_Marked()) {
         if (Front_Image.size() != back.size() || Front_Image.format() != back.format())
@@ -96,7 +97,8 @@ void TDXDraw_Widget::Show_Back_Buffer() {
     }
     // Only what changed since the previous flip is copied and repainted.
     Changed_Runs.clear();
-    Draw.Surface.Changed().For_Each_Run([&](const QRect& r) { Changed_Runs.push_back(r); });
+    Draw.Surface.Changed().For_Each_Run(
+        [&](const TPixel_Rect& r) { Changed_Runs.emplace_back(r.x, r.y, r.Width, r.Height); });
     if (Changed_Runs.empty()) return;
     uchar* const front = Front_Image.bits();
     const qsizetype front_line = Front_Image.bytesPerLine(), back_line = back.bytesPerLine();
@@ -164,7 +166,7 @@ void TDXDraw_Widget::resizeEvent(QResizeEvent*) {
     // The back buffer is made anew at the control's size, black until the next tick.
     if (Draw.Surface.Width() != width() || Draw.Surface.Height() != height()) {
         Draw.Set_Bounds(width(), height());
-        Front_Image = Draw.Surface.Picture().copy();
+        Front_Image = Surface_Image(Draw.Surface).copy();
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "host_qt/qt_text.h"
+#include "host_qt/settings_file.h"
 #include "ui/about.h"
 #include "ui/dialog_form.h"
 #include "ui/dx_draw_widget.h"
@@ -61,6 +63,8 @@ TVelborForm::TVelborForm(const std::string& settings_file, bool create_folder, Q
     VelborForm = this;
     setWindowTitle(QString::fromLatin1(Application_Title));
     setFont(TDialog_Form::Base_Font());
+    // The monitored ant's label is drawn with Qt's fonts.
+    Install_Qt_Text();
 
     if (const TResult loaded = Sprite_Loader(DXImageList1); !loaded)
         Sprite_Failure =
@@ -155,7 +159,7 @@ void TVelborForm::FormCreate(const std::string& settings_file) {
     Ask_For_Precise_Sleeps();
     World = std::make_unique<TAnt_Hill>();
     World->Settings_File = settings_file;
-    World->Load_Settings();
+    Load_Settings_File(*World);
 
     TUi_Hooks hooks;
     hooks.Pump_Messages = [this] { Pump_Messages(); };
@@ -171,7 +175,7 @@ bool TVelborForm::FormDestroy(bool show_box) {
     Run_State.reset();
     if (Create_Settings_Folder)
         QDir().mkpath(QFileInfo(QString::fromStdString(World->Settings_File)).absolutePath());
-    if (const TResult saved = World->Save_Settings(); !saved) {
+    if (const TResult saved = Save_Settings_File(*World); !saved) {
         Settings_Saved = false;
         Save_Failure = saved.Message();
         if (show_box)

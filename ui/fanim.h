@@ -14,7 +14,7 @@
 
 #include "graphics/dx_draw.h"
 #include "graphics/dx_image_list.h"
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 #include "ui/timer_wake.h"
 #include "world/run_owner.h"
 

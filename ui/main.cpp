@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "host_qt/command_line.h"
 #include "ui/program.h"
 #include "ui/settings_location.h"
 #include "ui/window_options.h"
-#include "world/command_line.h"
 #include "world/settings_keys.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 #include "ui/speeds.h"
 
 TSpeedForm* SpeedForm = nullptr;

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 
 #ifdef __linux__
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "host_qt/command_line.h"
 #include "ui/speeds.h"
-#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 

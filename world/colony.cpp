@@ -37,9 +37,12 @@ bool Tick_Colony(bool drawn) {
     Hill->Regrow();
     const int32_t n = Hill->Ant_Count;
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(Array_Ants.size()); ++i) {
-        // Held by the pass so that a new run cannot release it mid-update.
+        // Dead slots, most of a shrunken colony, are skipped before the copy's two atomic
+        // operations; the living are held by the pass so that a new run cannot release one
+        // mid-update.
+        const TTolvek* const slot = Array_Ants[i].get();
+        if (!slot || slot->Life == 0) continue;
         const std::shared_ptr<TTolvek> ant = Array_Ants[i];
-        if (!ant || ant->Life == 0) continue;
         ant->Live(draw);
         if (run != Run_Number) return false;
     }

@@ -144,10 +144,10 @@ void TField_Layer::Put_Back(TDirectDrawSurface& dest) const {
     uint32_t* const to = dest.Bits();
     const std::ptrdiff_t to_stride = dest.Stride(), from_stride = Layer.Stride();
     const uint32_t* const from_first = Layer.Scan_Line(0);
-    Restore.For_Each_Run([&](const QRect& r) {
-        const int left = r.left(), right = r.left() + r.width();
+    Restore.For_Each_Run([&](const TPixel_Rect& r) {
+        const int left = r.x, right = r.x + r.Width;
         const int split = std::clamp(Field_Width, left, right);
-        for (int y = r.top(); y < r.top() + r.height(); ++y) {
+        for (int y = r.y; y < r.y + r.Height; ++y) {
             uint32_t* line = to + y * to_stride;
             if (y < Field_Height) {
                 const uint32_t* from = from_first + y * from_stride;
@@ -188,8 +188,8 @@ void TField_Layer::Draw_Within(const TPictureCollectionItem& sprite, TDirectDraw
             const int first = c;
             while (c <= c1 && Restore.Marked(c, row))
                 ++c;
-            const QRect clip(first << shift, row << shift, (c - first) << shift,
-                             TDirty_Tiles::Tile_Size);
+            const TPixel_Rect clip{first << shift, row << shift, (c - first) << shift,
+                                   TDirty_Tiles::Tile_Size};
             sprite.Draw_Within(dest, x, y, 0, clip);
         }
     }

@@ -13,7 +13,10 @@ void TAnt_Hill::Deliver(int32_t carried_code, int32_t hill_size) {
     const int32_t c = carried_code, s = hill_size;
     if (c >= wood_code_base) {
         const int32_t w = c - wood_code_base;
-        if (w < Wood_Count) Woods[w].State = state_gone;
+        if (w < Wood_Count) {
+            Woods[w].State = state_gone;
+            Wood_Cells->Remove(w);
+        }
         ++Hill_Wood_Count;
         Hill_Woods.resize(static_cast<size_t>(Hill_Wood_Count));
         const TPlace p = Draw_Hill_Place(s);
@@ -23,9 +26,13 @@ void TAnt_Hill::Deliver(int32_t carried_code, int32_t hill_size) {
         return;
     }
     const int32_t e = c - egg_code_base;
-    if (e >= 0 && e < Egg_Count) Field_Eggs[e].State = state_gone;
+    if (e >= 0 && e < Egg_Count) {
+        Field_Eggs[e].State = state_gone;
+        Egg_Cells->Remove(e);
+    }
     for (int32_t i = 0; i < Ant_Count; ++i) {
-        const std::shared_ptr<TTolvek> ant = Array_Ants[i];
+        // Nothing here pumps messages, so the slot needs no copy of its pointer.
+        TTolvek* const ant = Array_Ants[i].get();
         if (ant && ant->Life == 0) {
             ant->Reborn();
             return;
@@ -98,4 +105,16 @@ void TAnt_Hill::Lay_Egg(int32_t x, int32_t y) {
     Field_Eggs.resize(static_cast<size_t>(Egg_Count));
     Field_Eggs.back() = {x, y, state_lying};
     Egg_Cells->Place(Egg_Count - 1, x, y);
+}
+
+void TAnt_Hill::Take_Wood(int32_t i) {
+    Woods[static_cast<size_t>(i)].State = state_carried;
+    Wood_Cells->Remove(i);
+    ++Carried_Woods;
+    --Free_Woods;
+}
+
+void TAnt_Hill::Take_Egg(int32_t i) {
+    Field_Eggs[static_cast<size_t>(i)].State = state_carried;
+    Egg_Cells->Remove(i);
 }

@@ -1,7 +1,5 @@
 #include "world/ini_file.h"
 
-#include "world/whole_file.h"
-
 #include "world/names.h"
 
 namespace {
@@ -121,13 +119,7 @@ struct TIniFile::TLocation {
     std::optional<TLine> key_line;
 };
 
-TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {
-    TWhole_File file = Read_Whole_File(file_name_);
-    if (file.Status == TRead_Status::Unreadable)
-        unreadable_ = true;
-    else
-        Take_Bytes(std::move(file.Bytes));
-}
+TIniFile::TIniFile(std::string file_name) : file_name_(std::move(file_name)) {}
 
 TIniFile::TIniFile(std::string file_name, std::string content) : file_name_(std::move(file_name)) {
     Take_Bytes(std::move(content));
@@ -135,6 +127,12 @@ TIniFile::TIniFile(std::string file_name, std::string content) : file_name_(std:
 
 TIniFile TIniFile::FromText(std::string file_name, std::string content) {
     return TIniFile(std::move(file_name), std::move(content));
+}
+
+TIniFile TIniFile::FromUnreadable(std::string file_name) {
+    TIniFile ini(std::move(file_name));
+    ini.unreadable_ = true;
+    return ini;
 }
 
 void TIniFile::Take_Bytes(std::string bytes) {
@@ -256,12 +254,5 @@ TResult TIniFile::WriteString(std::string_view section, std::string_view key,
     tail += key_line;
     tail += eol;
     text_ += tail;
-    return {};
-}
-
-TResult TIniFile::UpdateFile() {
-    // Never write over content that was not read: it would be lost.
-    if (unreadable_ || !Replace_Whole_File(file_name_, Text()))
-        return TResult::Fail(TFailure_Kind::Failed, "Unable to write to " + file_name_);
     return {};
 }

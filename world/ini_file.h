@@ -9,20 +9,21 @@
 #include "world/result.h"
 #include "world/text_encoding.h"
 
-// Reads and writes an INI file the way the Windows profile-string functions do.
+// Reads and writes an INI file the way the Windows profile-string functions do, in memory.
 // The file is kept as raw bytes (UTF-16 as UTF-8) so that lines we never touch are saved
-// unchanged, in the file's own encoding and line ends.
+// unchanged, in the file's own encoding and line ends. Reading it from disk and replacing it
+// there is the hosts' (host_qt/settings_file.h): the core touches no file.
 class TIniFile {
   public:
-    // A missing file is empty. A file that cannot be read is empty too, and never written over.
-    explicit TIniFile(std::string file_name);
     // Builds from the bytes of a file already in memory; nothing is read from disk.
     static TIniFile FromText(std::string file_name, std::string content);
+    // A file that exists but could not be read: empty, and never written over.
+    static TIniFile FromUnreadable(std::string file_name);
 
     const std::string& FileName() const { return file_name_; }
 
     // True when the file exists but could not be read (or is UTF-16 cut in mid-character):
-    // it reads as empty and UpdateFile refuses to replace it.
+    // it reads as empty and saving it is refused.
     bool Unreadable() const { return unreadable_; }
 
     std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
@@ -34,16 +35,13 @@ class TIniFile {
     // As WriteInteger, for text.
     TResult WriteString(std::string_view section, std::string_view key, std::string_view value);
 
-    // Replaces the file atomically (the target of a symbolic link, which stays a link); fails
-    // with "Unable to write to " + FileName(), also for an unreadable file.
-    TResult UpdateFile();
-
-    // The bytes UpdateFile writes.
+    // The bytes saving the file writes.
     std::string Text() const { return Encode_Text(encoding_, text_); }
 
   private:
     struct TLocation;
 
+    explicit TIniFile(std::string file_name);
     TIniFile(std::string file_name, std::string content);
     void Take_Bytes(std::string bytes);
     TLocation Locate(std::string_view section, std::string_view key) const;

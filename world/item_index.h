@@ -7,20 +7,21 @@
 
 #include "world/velbor.h"
 
-// The items of one list by the grid cell their top-left corner lies in, so
-// that a search looks at the items near it instead of the whole list. Every
-// item of the list is held whatever its state: only a change of position or
-// of the list's length has to be told to the index.
+// The lying items of one list by the grid cell their top-left corner lies in, so
+// that a search looks only at the items near it that it can find, instead of the
+// whole list. The index is told every item that starts lying, moves or stops lying.
 class TItem_Index {
   public:
-    // Indexes the first count items of the list anew.
+    // Indexes the lying items among the first count of the list anew.
     void Rebuild(const std::vector<TItem>& items, int32_t count);
-    // Puts item i at (x, y); i may be one past the last item to add one.
+    // Item i lies at (x, y) now; i may be one past the last item to add one.
     void Place(int32_t i, int32_t x, int32_t y);
-    // Number of items held.
+    // Item i lies no more (taken up, or gone).
+    void Remove(int32_t i);
+    // Number of items of the list the index knows, lying or not.
     int32_t Size() const { return static_cast<int32_t>(Cell_Of.size()); }
 
-    // Calls visit(i) once for every held item whose corner lies in
+    // Calls visit(i) once for every lying item whose corner lies in
     // [left, right] x [top, bottom], and for some others near it; the order
     // is not the list's, so callers combine results independently of it.
     template <class F>
@@ -34,8 +35,8 @@ class TItem_Index {
                     visit(i);
     }
 
-    // Empty when the index holds exactly the first count items of the list,
-    // each in its own cell; otherwise what is wrong.
+    // Empty when the index knows the first count items of the list and holds
+    // exactly the lying ones, each in its own cell; otherwise what is wrong.
     std::string Check(const std::vector<TItem>& items, int32_t count) const;
 
     // Grid column and row a pixel coordinate is filed under; coordinates off
@@ -49,6 +50,7 @@ class TItem_Index {
     static int32_t Cell(int32_t x, int32_t y) { return Column(x) * Grid_Rows + Row(y); }
     // Item indices of each cell, in increasing order.
     std::array<std::vector<int32_t>, Grid_Columns * Grid_Rows> Cells;
-    // The cell each item is filed under.
+    // The cell each item is filed under; Not_Held for one that does not lie.
     std::vector<int32_t> Cell_Of;
+    static constexpr int32_t Not_Held = -1;
 };

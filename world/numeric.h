@@ -27,14 +27,22 @@ inline long double Sqrt(long double v) {
     return std::sqrt(v);
 }
 
-// Rounds to the nearest integer, ties to even. Below 2^62, adding 1.5 * 2^63
-// rounds v to an integer that the sum's mantissa holds, without a library call.
+// Rounds to the nearest integer, ties to even, as llrint: FISTP rounds by the control word,
+// which every operation here already takes to be round to nearest; NaN and values out of
+// range give INT64_MIN, the integer indefinite, as llrint does on the x87. Unlike adding
+// 1.5 * 2^63 and reading the mantissa back, it needs no 80-bit store.
 inline long long Llrint(long double v) {
+#if defined(__GNUC__)
+    long long r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+#else
     if (!(std::fabs(v) < 0x1p62L)) return std::llrint(v);
     const long double s = v + 0x1.8p63L;
     uint64_t mantissa;
     std::memcpy(&mantissa, &s, 8);
     return static_cast<long long>(mantissa - 0xC000000000000000ull);
+#endif
 }
 
 // Absolute value.

@@ -104,7 +104,8 @@ class TAnt_Hill {
     std::array<TPlace, 21> Stones = {}; // stones 1..20
     TEgg Field_Eggs;                    // eggs: lying, carried or gone
 
-    // Settings file; the program that owns the world names it.
+    // Settings file; the program that owns the world names it, reads it and saves it
+    // (host_qt/settings_file.h).
     std::string Settings_File;
     // Counts every re-placing of the whole hill (a new field or a growth), so
     // the drawing can tell when its prepared layer is out of date.
@@ -112,13 +113,11 @@ class TAnt_Hill {
     // Draws every item each tick instead of using the prepared layer.
     bool Draw_Every_Item = false;
 
-    // Reads the seven start settings from the settings file (defaults for missing keys).
-    void Load_Settings();
-    // Reads the seven start settings from a settings file already in memory.
+    // Reads the seven start settings from a settings file in memory (defaults for missing keys).
     void Load_Settings(const TIniFile& ini);
-    // Writes the seven start settings to the settings file, keeping its other contents; fails
-    // with "Unable to write to" and the file's path.
-    TResult Save_Settings();
+    // Writes the seven start settings into a settings file in memory, keeping its other
+    // contents.
+    TResult Store_Settings(TIniFile& ini) const;
 
     // Sets the running values from the settings (clamped) and generates a new field.
     void Reset();
@@ -137,9 +136,13 @@ class TAnt_Hill {
     void Respawn_Woods(uint8_t batch);
     // Lays an egg at (x, y) in the first free slot, or a new one if slots remain.
     void Lay_Egg(int32_t x, int32_t y);
+    // A worker takes up lying wood i: carried now, and no more in the searches.
+    void Take_Wood(int32_t i);
+    // A worker takes up lying egg i: carried now, and no more in the searches.
+    void Take_Egg(int32_t i);
 
-    // The woods and the eggs by grid cell, for the searches; the world keeps
-    // them in step with every item it places.
+    // The lying woods and eggs by grid cell, for the searches; the world keeps
+    // them in step with every item it places, takes up or delivers.
     const TItem_Index& Wood_Index() const { return *Wood_Cells; }
     const TItem_Index& Egg_Index() const { return *Egg_Cells; }
     // Indexes every wood and egg anew, after code that set the lists directly.

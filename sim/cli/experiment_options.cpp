@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "host_qt/command_line.h"
 #include "sim/cli/sim_option.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/decimal_text.h"
@@ -15,7 +16,6 @@
 #include "sim/platform/input_file.h"
 #include "sim/run/chart_format.h"
 #include "sim/run/metrics.h"
-#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 

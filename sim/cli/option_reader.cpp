@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "world/command_line.h"
+#include "host_qt/command_line.h"
 
 TOption_Reader::TOption_Reader(const std::string& name, std::string value, TWording wording)
     : Option_("--" + name), Value_(std::move(value)), Wording_(wording) {}

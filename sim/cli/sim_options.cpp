@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "host_qt/command_line.h"
 #include "sim/cli/sim_option.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/finished_table.h"
 #include "sim/run/metrics.h"
-#include "world/command_line.h"
 #include "world/ini_file.h"
 #include "world/settings_keys.h"
 
@@ -122,8 +122,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
         With("list-metrics", nullptr, "prints the metrics of --until and the tables, one a line",
              Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Metrics = true; }),
         With("list-settings", nullptr,
-             "prints each settings key: default, the range the world uses, its place in the "
-             "Settings dialog, meaning",
+             "prints each settings key: default, the range for studies (the Settings "
+             "dialog's), the range a run accepts (the world's), the dialog's label, meaning",
              Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Settings = true; }),
         {{"h", "help"},
          nullptr,

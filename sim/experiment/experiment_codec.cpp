@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "host_qt/command_line.h"
 #include "sim/cli/experiment_options.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/sensitivity_design.h"
 #include "sim/run/metrics.h"
-#include "world/command_line.h"
 #include "world/settings_keys.h"
 
 namespace {

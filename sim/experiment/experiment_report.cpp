@@ -118,6 +118,7 @@ TResult TExperiment_Report::Open() {
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) Open_Plot();
+    if (TSeed_Correlation::Applies(Plan_)) Seeds_ = std::make_unique<TSeed_Correlation>(Plan_);
     if (!Paths_.Sensitivity.empty()) {
         Sensitivity_ = std::make_unique<TSensitivity>(Plan_);
         if (TResult opened = Open_Output(Sensitivity_File_, Paths_.Sensitivity, "--sensitivity");
@@ -151,6 +152,9 @@ void TExperiment_Report::Open_Plot() {
                 "; line: the mean at each level of the input (over each twentieth of its range "
                 "when it has more than 25 levels)",
             size, Plan_.Keys(), std::string(m.Unit));
+        // The indices go in the panels' titles once the runs are in; the size is checked first.
+        if (!Paths_.Sensitivity.empty())
+            Design_Plot_->Reserve_Note(TSensitivity::Widest_Note(e.Sample_Method));
         return;
     }
     Against_Key_ = Plan_.Keys().size() == 1 && e.Every == 0;
@@ -219,7 +223,8 @@ void TExperiment_Report::Add_To_Plot() {
 TResult TExperiment_Report::Check_Plot_Size(const TExperiment_Plan& plan,
                                             const std::string& survival) {
     const TExperiment_Options& e = plan.Options().Experiment;
-    TExperiment_Report report(plan, {"", "", "", "chart", survival});
+    TExperiment_Report report(
+        plan, {"", "", "", "chart", survival, "", "", plan.Options().Experiment.Sensitivity_Path});
     report.Open_Plot();
     std::function<bool(int, int)> fits;
     if (report.Design_Plot_) {
@@ -341,6 +346,7 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
     Ended_.Add(r.Ticks_Run, r.By_Until);
     Pools_.Add(Values_, r.Ticks_Run, r.By_Until);
     if (Sensitivity_) Sensitivity_->Add(r);
+    if (Seeds_) Seeds_->Add(r);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
@@ -362,6 +368,16 @@ TResult TExperiment_Report::Finish() {
         (Pools_.*append)(Line_);
         if (!out->Write(Line_)) return Unwritten(*out);
     }
+    std::string sensitivity_rows;
+    if (Sensitivity_) {
+        std::vector<std::string> notes;
+        if (TResult computed = Sensitivity_->Append_Rows(sensitivity_rows, &notes); !computed)
+            return computed;
+        // The index of the chart's outcome, each input's in its panel (the inputs are the keys).
+        if (Design_Plot_)
+            for (size_t i = 0; i < Design_Plot_->Panel_Count(); ++i)
+                Design_Plot_->Set_Note(i, notes[Plot_Metrics_[0] * Plan_.Keys().size() + i]);
+    }
     TOutput_File plot;
     if (Plot_ || Design_Plot_) {
         std::string png;
@@ -373,11 +389,8 @@ TResult TExperiment_Report::Finish() {
         if (TResult opened = Open_Output(plot, Paths_.Plot, "--plot"); !opened) return opened;
         if (!plot.Write(png)) return Unwritten(plot);
     }
-    if (Sensitivity_) {
-        std::string rows;
-        if (TResult computed = Sensitivity_->Append_Rows(rows); !computed) return computed;
-        if (!Sensitivity_File_.Write(rows)) return Unwritten(Sensitivity_File_);
-    }
+    if (Sensitivity_ && !Sensitivity_File_.Write(sensitivity_rows))
+        return Unwritten(Sensitivity_File_);
     std::vector<TOutput_File*> used;
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},

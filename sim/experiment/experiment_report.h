@@ -10,6 +10,7 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
+#include "sim/experiment/seed_correlation.h"
 #include "sim/experiment/sensitivity.h"
 #include "sim/experiment/survival.h"
 #include "sim/experiment/tick_statistics.h"
@@ -43,6 +44,8 @@ class TExperiment_Report {
     // The chart being built, if any: a seam for tests.
     const TExperiment_Plot* Plot() const { return Plot_.get(); }
     const TDesign_Plot* Design_Plot() const { return Design_Plot_.get(); }
+    // With --same-seeds, the correlation of paired outcomes; none when it does not apply.
+    const TSeed_Correlation* Seed_Correlation() const { return Seeds_.get(); }
 
     // Refuses (Usage) a --plot-size too small for the experiment's chart, with the smallest size
     // that works; before any run, so the chart is laid out with every combination's entry.
@@ -78,5 +81,6 @@ class TExperiment_Report {
     bool Against_Key_ = false;         // final values against the one key varied
     std::optional<size_t> Survival_Panel_;
     std::unique_ptr<TSensitivity> Sensitivity_; // with --sensitivity
-    std::optional<size_t> Scale_Key_; // the key that shades the series when there are many
+    std::optional<size_t> Scale_Key_;          // the key that shades the series when there are many
+    std::unique_ptr<TSeed_Correlation> Seeds_; // with --same-seeds
 };

@@ -5,8 +5,8 @@
 // handed back.
 #include "sim/platform/output_file.h"
 
+#include "host_qt/whole_file.h"
 #include "sim/platform/stop_signals.h"
-#include "world/whole_file.h"
 
 #include <cerrno>
 #include <cstdarg>

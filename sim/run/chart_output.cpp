@@ -7,7 +7,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 #include "sim/platform/session_environment.h"
 #include "sim/run/png_bytes.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStringList>
 
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 #include "sim/platform/session_environment.h"
 #include "sim/run/chart_font.h"
 

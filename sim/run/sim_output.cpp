@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host_qt/surface_image.h"
 #include "sim/run/chart_font.h"
 #include "sim/run/chart_frame.h"
 #include "sim/run/chart_output.h"
@@ -28,7 +29,7 @@ QColor Colour_Of(const TMetric& m) {
 } // namespace
 
 QByteArray Field_Png(const TDXDraw& draw) {
-    return Png_Bytes(draw.Surface.Picture().copy(0, 0, Field_Width, Field_Height));
+    return Png_Bytes(Surface_Image(draw.Surface).copy(0, 0, Field_Width, Field_Height));
 }
 
 namespace {

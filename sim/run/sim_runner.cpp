@@ -11,7 +11,6 @@
 #include "sim/platform/session_environment.h"
 #include "sim/platform/stop_signals.h"
 #include "sim/run/metrics.h"
-#include "sim/run/trace_writer.h"
 #include "world/colony.h"
 #include "world/ini_file.h"
 #include "world/invariants.h"
@@ -19,6 +18,7 @@
 #include "world/run_owner.h"
 #include "world/seeded_clock.h"
 #include "world/settings_keys.h"
+#include "world/trace_writer.h"
 #include "world/velbor.h"
 
 TTick_Figures Current_Figures(uint64_t tick) {
@@ -191,7 +191,7 @@ TResult TSim_Runner::Run(const TSim_Options& options, std::optional<uint64_t> se
     Rand_Seed = 0;
     Load_Settings(options);
     if (TResult opened = Open_Run_Outputs(options, Trace, Csv); !opened) return opened;
-    TTrace_Writer writer(Trace);
+    TTrace_Writer writer([this](std::string_view text) { Trace.Write(text); });
     TTick_Recorder recorder(*this, !options.Plot_Path.empty());
 
     const auto begin = std::chrono::steady_clock::now();

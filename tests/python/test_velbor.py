@@ -335,6 +335,18 @@ def test_same_seeds_and_designs_give_the_runners_table(tmp_path, kwargs, options
     assert list(data["combination"]) == [(run - 1) // 2 + 1 for run in data["run"]]
 
 
+def test_same_seeds_correlation_is_no_warning_and_reaches_no_stream(capfd):
+    # velbor-sim says it on standard error; the module keeps the process's streams untouched.
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        table = velbor.experiment(5, 40, vary={"num_eggs": [2, 6]}, repetitions=3,
+                                  same_seeds=True, jobs=1)
+    assert len(table["run"]) == 6
+    assert [str(w.message) for w in caught] == []
+    assert capfd.readouterr() == ("", "")
+
+
 # A child Python that runs one experiment with the streams the case gives it and leaves its rows
 # and the warnings it raised in a file, so that nothing it says needs its own standard output.
 EXPERIMENT_CHILD = """

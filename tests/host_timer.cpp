@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 #include "tests/frame_timer_run.h"
 #include "tests/gui_app.h"
 

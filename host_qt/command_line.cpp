@@ -1,4 +1,4 @@
-#include "world/command_line.h"
+#include "host_qt/command_line.h"
 
 #include "world/text_encoding.h"
 

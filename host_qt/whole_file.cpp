@@ -1,4 +1,4 @@
-#include "world/whole_file.h"
+#include "host_qt/whole_file.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "graphics/offscreen_app.h"
+#include "host_qt/offscreen_app.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host_qt/qt_text.h"
 
 namespace {
 // What Qt reads while it starts that would change how text is drawn: the platform, and the
@@ -41,6 +43,8 @@ class TEnvironment_Aside {
 } // namespace
 
 QGuiApplication& Offscreen_Gui_App(const char* program_name) {
+    // Text in the back buffer is drawn with the application's fonts.
+    Install_Qt_Text();
     if (auto* running = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return *running;
     // Qt keeps argc and argv for the application's lifetime.

@@ -1,14 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
-
-#include "sim/platform/output_file.h"
+#include <string_view>
+#include <utility>
 
 // Writes the simulation's state as text, one record a line, so that two runs
-// can be compared line by line.
+// can be compared line by line. The text goes to Out in pieces of whole lines: a file in the
+// runner, a hash in a host that shows only that.
 class TTrace_Writer {
   public:
-    explicit TTrace_Writer(TOutput_File& out) : Out(out) {}
+    using TSink = std::function<void(std::string_view)>;
+    explicit TTrace_Writer(TSink out) : Out(std::move(out)) {}
 
     // The state after Start, with the field's layout.
     void Write_Start();
@@ -20,6 +23,6 @@ class TTrace_Writer {
     void Line(const std::string& s);
     static std::string Real(double v);
 
-    TOutput_File& Out;
+    TSink Out;
     std::string Buffer;
 };

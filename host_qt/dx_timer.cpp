@@ -1,4 +1,4 @@
-#include "graphics/dx_timer.h"
+#include "host_qt/dx_timer.h"
 
 #include <QGuiApplication>
 #include <algorithm>

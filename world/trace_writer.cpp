@@ -1,19 +1,23 @@
-#include "sim/run/trace_writer.h"
+#include "world/trace_writer.h"
+
+#include <charconv>
 
 #include "ants/tolvek.h"
-#include "sim/experiment/decimal_text.h"
 #include "world/velbor.h"
 
 std::string TTrace_Writer::Real(double v) {
     if (v == 0) return "0"; // never "-0"
-    return General_Text(v, 17);
+    // As printf's %.17g in the C locale, in every locale.
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 17);
+    return std::string(text, end.ptr);
 }
 
 void TTrace_Writer::Line(const std::string& s) {
     Buffer += s;
     Buffer += '\n';
     if (Buffer.size() > (1u << 16)) {
-        Out.Write(Buffer);
+        Out(Buffer);
         Buffer.clear();
     }
 }
@@ -72,6 +76,6 @@ void TTrace_Writer::Write_State() {
     items("wood", w.Woods);
     items("egg", w.Field_Eggs);
     items("hillwood", w.Hill_Woods);
-    Out.Write(Buffer);
+    Out(Buffer);
     Buffer.clear();
 }
