@@ -378,7 +378,8 @@ py::list Settings_List() {
 
 // Runs the experiment of velbor-sim's command line args on its worker processes and returns the
 // bytes of each output given as "-", by its option's name without the dashes ("table",
-// "survival_tests", ...): the files velbor-sim writes, made by its code, never a file here.
+// "survival_tests", ...): the files velbor-sim writes, made by its code, never a file here; and
+// under "notes" the lines velbor-sim says that are no warning (the seed correlation).
 // With add_survival_tests, --survival-tests - is added when the experiment has the tests to make
 // (--until, a varied key, at most 100 values of each key tested). progress, if not None, is
 // called with the runs done and the runs in all; what it raises ends the runs and is raised.
@@ -433,6 +434,7 @@ py::dict Run_Experiment(const std::vector<std::string>& args, const py::object& 
             std::replace(name.begin(), name.end(), '-', '_');
             outputs[py::str(name)] = py::bytes(text);
         }
+        outputs["notes"] = lines.Told;
         return outputs;
     }
     switch (ran.Kind()) {

@@ -202,6 +202,8 @@ class Results:
     sensitivity     --sensitivity: the Morris or Sobol indices (sample="morris:..." or
                     "sobol:...")
     plot            --plot: the chart as PNG bytes (plot=True)
+    notes           what velbor-sim says on standard error that is no warning: with
+                    same_seeds, the correlation of paired outcomes (a list of str)
 
     Where experiment() gave the table before, this object stands for it: results["run"],
     results.groupby(...), results.columns, len(results) are the table's.
@@ -215,10 +217,11 @@ class Results:
             data = outputs.get(name)
             setattr(self, name, None if data is None else _frame(_read_csv(data)))
         self.plot = outputs.get("plot")
+        self.notes = list(outputs.get("notes", ()))
 
     # The table's own, as experiment() returned only the table before.
     def __getattr__(self, name):
-        if name.startswith("_") or name in self._outputs or name == "plot":
+        if name.startswith("_") or name in self._outputs or name in ("plot", "notes"):
             raise AttributeError(name)
         return getattr(self.table, name)
 

@@ -197,6 +197,18 @@ def test_results_stand_for_the_table_as_before():
         results._nothing
 
 
+@pytest.mark.parametrize("same_seeds", [True, False])
+def test_notes_are_the_lines_velbor_sim_says_that_are_no_warning(tmp_path, same_seeds):
+    args = ["--seed", "5", "--ticks", "60", "--vary", "num_eggs=2,6", "--repetitions", "3"]
+    said = subprocess.run([SIM, *args, *(["--same-seeds"] if same_seeds else []), "--quiet",
+                           "--summary", str(tmp_path / "s.csv")], capture_output=True, text=True,
+                          check=True, env=SIM_ENV).stderr.splitlines()
+    results = velbor.experiment(5, 60, vary={"num_eggs": [2, 6]}, repetitions=3,
+                                same_seeds=same_seeds)
+    assert ["velbor-sim: " + line for line in results.notes] == said
+    assert bool(said) == same_seeds and all("correlation" in line for line in said)
+
+
 def exact_round(v):
     """floor(v + 1/2) in exact arithmetic."""
     return math.floor(Fraction(v) + Fraction(1, 2))
