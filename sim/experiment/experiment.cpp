@@ -233,7 +233,7 @@ TResult TExperiment::Check_Outputs() const {
         {"--sensitivity", Options_.Experiment.Sensitivity_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
-        if (o.Option == "--table" && o.Path == "-" && Lines_ && Lines_->Table_Here) continue;
+        if (o.Path == "-" && Lines_ && Lines_->Here) continue;
         if (o.Path == "-" || Is_Standard_Output(o.Path))
             return Refused("option " + o.Option +
                            ": an experiment writes files, not standard output");
@@ -384,9 +384,14 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                                     TExperiment_Journal& journal, const TTally& tally) const {
     const TExperiment_Options& e = Options_.Experiment;
     const uint64_t todo = tally.Owned - tally.Done_Before;
-    uint64_t failed = 0;
-    TResult ran;
-    if (todo > 0) {
+    uint64_t failed = 0, ended = 0;
+    const auto told = [&] {
+        return Lines_ && Lines_->On_Progress
+                   ? Lines_->On_Progress(tally.Done_Before + ended, tally.Owned)
+                   : TResult();
+    };
+    TResult ran = told();
+    if (ran && todo > 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned jobs = unsigned(std::min<uint64_t>(e.Jobs.value_or(cores), todo));
         TProgress_Line progress(tally.Owned, tally.Done_Before, Options_.Quiet);
@@ -403,7 +408,11 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                 return true;
             },
             [&](uint64_t run, bool ok, const std::string& result) {
-                if (ok) return journal.Append(result);
+                ++ended;
+                if (ok) {
+                    const TResult appended = journal.Append(result);
+                    return appended ? told() : appended;
+                }
                 ++failed;
                 const std::string line = "run " + std::to_string(run) + " (seed " +
                                          std::to_string(plan.Seed(run)) + ") failed: " + result;
@@ -411,7 +420,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                     Say(line);
                 else
                     progress.Say("velbor-sim: " + line);
-                return TResult();
+                return told();
             },
             [&](uint64_t finished, unsigned running) { progress.Show(finished, running); });
         progress.Clear();
@@ -476,8 +485,7 @@ TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& out
                outputs.Plot_Path, outputs.Experiment.Survival_Path,
                outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path,
                outputs.Experiment.Sensitivity_Path});
-    if (Lines_ && Lines_->Table_Here && outputs.Experiment.Table_Path == "-")
-        report.Table_Into(Lines_->Table);
+    if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
     for (const std::optional<TPlace>& place : where) {
@@ -584,6 +592,7 @@ TResult TExperiment::Run_Merge_Table() {
                Options_.Experiment.Stats_Path, Options_.Plot_Path,
                Options_.Experiment.Survival_Path, Options_.Experiment.Survival_Tests_Path,
                Options_.Experiment.Survival_Times_Path, Options_.Experiment.Sensitivity_Path});
+    if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;

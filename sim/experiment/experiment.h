@@ -1,6 +1,8 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +24,14 @@ struct TExperiment_Lines {
     std::vector<std::string> Said; // notes and failed runs, without "velbor-sim: "
     std::string Closing;           // "runs=... ran=... seconds=..."
     std::vector<std::string> Told; // what is said that is no warning: the seed correlation
-    // With --table -, the table's bytes come here, as --table would write them, instead of to
-    // standard output.
-    bool Table_Here = false;
-    std::string Table;
+    // With Here, every output given as "-" comes here, under its option ("--table",
+    // "--summary", "--plot", ...), as the bytes its file would hold; none is a file, not even a
+    // temporary one. Without it, "-" is refused: an experiment writes files.
+    bool Here = false;
+    std::map<std::string, std::string> Outputs;
+    // Called with the runs done and the runs in all, once before the first run and as each
+    // finishes; a failure ends the runs, and the experiment fails with it.
+    std::function<TResult(uint64_t done, uint64_t total)> On_Progress;
 };
 
 // An experiment of the headless runner: the runs of a grid of settings times

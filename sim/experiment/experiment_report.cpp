@@ -99,34 +99,31 @@ TResult TExperiment_Report::Open() {
         }
     }
     if (e.Until) stats += ",running";
-    for (auto [out, path, header] :
-         {std::tuple{&Table_, &Paths_.Table, "run,seed," + keys + "tick" + metrics},
-          std::tuple{&Summary_, &Paths_.Summary,
+    for (auto [out, path, option, header] :
+         {std::tuple{&Table_, &Paths_.Table, "--table", "run,seed," + keys + "tick" + metrics},
+          std::tuple{&Summary_, &Paths_.Summary, "--summary",
                      "run,seed," + keys + "ticks_run,stopped_by" + metrics},
-          std::tuple{&Stats_, &Paths_.Stats, stats},
-          std::tuple{&Survival_, &Paths_.Survival,
+          std::tuple{&Stats_, &Paths_.Stats, "--stats", stats},
+          std::tuple{&Survival_, &Paths_.Survival, "--survival",
                      (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
                          "tick,at_risk,events,survival,lower,upper"},
-          std::tuple{&Survival_Tests_, &Paths_.Survival_Tests,
+          std::tuple{&Survival_Tests_, &Paths_.Survival_Tests, "--survival-tests",
                      std::string("key,groups,chi_square,df,p")},
-          std::tuple{&Survival_Times_, &Paths_.Survival_Times,
+          std::tuple{&Survival_Times_, &Paths_.Survival_Times, "--survival-times",
                      (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
                          "runs,events,median,median_lower,median_upper,restricted_to,rmst,"
                          "rmst_lower,rmst_upper"}}) {
         if (path->empty()) continue;
-        if (out == &Table_ && Table_Text_) {
-            *Table_Text_ = header + "\n";
-            continue;
-        }
-        if (TResult opened = out->Open(*path); !opened) return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(*out, *path, option); !opened) return opened;
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) Open_Plot();
     if (TSeed_Correlation::Applies(Plan_)) Seeds_ = std::make_unique<TSeed_Correlation>(Plan_);
     if (!Paths_.Sensitivity.empty()) {
         Sensitivity_ = std::make_unique<TSensitivity>(Plan_);
-        if (TResult opened = Sensitivity_File_.Open(Paths_.Sensitivity); !opened)
-            return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(Sensitivity_File_, Paths_.Sensitivity, "--sensitivity");
+            !opened)
+            return opened;
         if (!Sensitivity_File_.Write(Sensitivity_->Header())) return Unwritten(Sensitivity_File_);
     }
     return {};
@@ -270,6 +267,15 @@ TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
     return out.Failure();
 }
 
+TResult TExperiment_Report::Open_Output(TOutput_File& out, const std::string& path,
+                                        const char* option) {
+    if (Texts_ && path == "-") {
+        out.Open_Into((*Texts_)[option]);
+        return {};
+    }
+    return out.Open(path).As(TFailure_Kind::Failed);
+}
+
 TResult TExperiment_Report::Close_Combination() {
     if (Combination_ == UINT64_MAX) return {};
     if (Stats_.Is_Open()) Write_Stats();
@@ -330,13 +336,10 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
         Line_ += '\n';
     };
     for (const TTick_Figures& f : r.Rows) {
-        if (Table_.Is_Open() || Table_Text_) {
+        if (Table_.Is_Open()) {
             Line_ = head + std::to_string(f.Tick);
             metrics(f);
-            if (Table_Text_)
-                Table_Text_->append(Line_);
-            else
-                Table_.Write(Line_);
+            Table_.Write(Line_);
         }
     }
     Ticks_.Add(r);
@@ -383,8 +386,7 @@ TResult TExperiment_Report::Finish() {
                 Plot_ ? Plot_->Render(format, png) : Design_Plot_->Render(format, png);
             !rendered)
             return rendered;
-        if (TResult opened = plot.Open(Paths_.Plot); !opened)
-            return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(plot, Paths_.Plot, "--plot"); !opened) return opened;
         if (!plot.Write(png)) return Unwritten(plot);
     }
     if (Sensitivity_ && !Sensitivity_File_.Write(sensitivity_rows))
@@ -397,7 +399,7 @@ TResult TExperiment_Report::Finish() {
           std::pair{&Survival_Tests_, &Paths_.Survival_Tests},
           std::pair{&Survival_Times_, &Paths_.Survival_Times},
           std::pair{&Sensitivity_File_, &Paths_.Sensitivity}})
-        if (!path->empty() && !(out == &Table_ && Table_Text_)) used.push_back(out);
+        if (!path->empty()) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);
         if (TResult finished = out->Finish(); !finished) return finished;

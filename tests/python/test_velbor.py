@@ -123,7 +123,8 @@ def test_an_experiments_table_in_memory_is_the_runners_byte_for_byte(tmp_path, m
     private.mkdir()
     monkeypatch.setenv("TMPDIR", str(private))
     monkeypatch.setattr(tempfile, "tempdir", str(private))
-    assert velbor._velbor._experiment(args + ["--table", "-"]) == (tmp_path / "t.csv").read_bytes()
+    assert velbor._velbor._experiment(args + ["--table", "-"]) == {
+        "table": (tmp_path / "t.csv").read_bytes(), "notes": []}
     velbor.experiment(41, 120, vary={"num_tolvek": [20, 35]}, repetitions=2)
     assert os.listdir(private) == []
 
