@@ -59,9 +59,9 @@ std::string Chart_Title(const TExperiment_Plan& plan) {
         for (size_t k = 0; k < plan.Keys().size(); ++k)
             title += (k ? ", " : " ") + plan.Keys()[k];
     }
-    title += (title.empty() ? std::to_string(repetitions) + " runs"
-                            : ": " + std::to_string(repetitions) + " runs each") +
-             ", " + std::to_string(o.Ticks) + " ticks";
+    const std::string runs = std::to_string(repetitions) + (repetitions == 1 ? " run" : " runs");
+    title +=
+        (title.empty() ? runs : ": " + runs + " each") + ", " + std::to_string(o.Ticks) + " ticks";
     if (e.Until)
         title += ", until " + std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
                  std::to_string(e.Until->Value);
