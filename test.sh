@@ -16,8 +16,9 @@ velbor_build_with clang++ build-asan -DVELBOR_SANITIZE=ON -DBUILD_TESTING=ON -DV
     ctest --output-on-failure -j2 --timeout 900 && velbor_not_run build-asan)
 
 # The runner once more on the software extended type, which systems without
-# x87 arithmetic use; the g++ build's tests hold its runs against the hardware's.
-velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI=OFF -DBUILD_TESTING=OFF -DVELBOR_MANPAGES=OFF -DVELBOR_PYTHON=OFF \
+# x87 arithmetic use; the g++ build's tests hold its runs against the hardware's,
+# its own test its trigonometry against MPFR.
+velbor_build_with g++ build-soft -DVELBOR_SOFTWARE_EXTENDED=ON -DVELBOR_BUILD_UI=OFF -DBUILD_TESTING=ON -DVELBOR_MANPAGES=OFF -DVELBOR_PYTHON=OFF \
     -DVELBOR_BUILD_BENCH=OFF -DVELBOR_WERROR=ON
 
 # The core and the runner once more for processors with fused multiply-add, as a distribution
@@ -45,6 +46,7 @@ velbor_build_with g++ build -DBUILD_TESTING=ON -DVELBOR_BUILD_BENCH=ON -DVELBOR_
 if [ "${VELBOR_CROSS_ARM64:-0}" = 1 ]; then
     "$VELBOR_ROOT/tests/cross_arm64.sh" "$VELBOR_ROOT/build/velbor-sim"
 fi
+(cd "$VELBOR_ROOT/build-soft" && ctest --output-on-failure -j2 --timeout 900 && velbor_not_run build-soft)
 cd "$VELBOR_ROOT/build"
 ctest --output-on-failure -j2 --timeout 900
 velbor_not_run build

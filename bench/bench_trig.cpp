@@ -69,7 +69,8 @@ BENCHMARK(Sin_Cos_Libc);
 BENCHMARK(Atan_Libc);
 #endif
 
-// A long run without drawing: per million results, how many the exact path gave.
+// A long run without drawing: per million results, how many the extended
+// path and the exact path gave.
 void Exact_Path_In_A_Long_Run(benchmark::State& state) {
     TSim_Options options;
     options.Ticks = static_cast<uint64_t>(state.range(0));
@@ -85,6 +86,9 @@ void Exact_Path_In_A_Long_Run(benchmark::State& state) {
     const double results = static_cast<double>(after.Results - before.Results);
     state.counters["results"] = results;
     state.counters["exact"] = static_cast<double>(after.Exact - before.Exact);
+    state.counters["extended"] = static_cast<double>(after.Extended - before.Extended);
+    state.counters["extended_per_million"] =
+        results > 0 ? 1e6 * static_cast<double>(after.Extended - before.Extended) / results : 0;
     state.counters["exact_per_million"] =
         results > 0 ? 1e6 * static_cast<double>(after.Exact - before.Exact) / results : 0;
 }

@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "host_qt/surface_image.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/experiment.h"
+#include "sim/experiment/experiment_plan.h"
+#include "sim/experiment/survival.h"
 #include "sim/platform/session_environment.h"
 #include "sim/platform/stop_signals_scope.h"
 #include "sim/run/metrics.h"
@@ -374,19 +377,43 @@ py::list Settings_List() {
 }
 
 // Runs the experiment of velbor-sim's command line args on its worker processes and returns the
-// bytes of its table when args hold --table -. Refusals raise ValueError with velbor-sim's
-// message, failures RuntimeError, a stop KeyboardInterrupt. What velbor-sim would print becomes
-// Python warnings: the module writes to no stream of the process.
-py::bytes Run_Experiment(const std::vector<std::string>& args) {
+// bytes of each output given as "-", by its option's name without the dashes ("table",
+// "survival_tests", ...): the files velbor-sim writes, made by its code, never a file here; and
+// under "notes" the lines velbor-sim says that are no warning (the seed correlation).
+// With add_survival_tests, --survival-tests - is added when the experiment has the tests to make
+// (--until, a varied key, at most 100 values of each key tested). progress, if not None, is
+// called with the runs done and the runs in all; what it raises ends the runs and is raised.
+// Refusals raise ValueError with velbor-sim's message, failures RuntimeError, a stop
+// KeyboardInterrupt. What velbor-sim would print becomes Python warnings: the module writes to
+// no stream of the process.
+py::dict Run_Experiment(const std::vector<std::string>& args, const py::object& progress,
+                        bool add_survival_tests) {
     if (Live)
         throw std::runtime_error("an experiment's runs take the process's simulation state: "
                                  "close() the open velbor.Simulation first");
     TSim_Options options;
     if (const TResult parsed = Parse_Sim_Options(args, options); !parsed)
         throw py::value_error(parsed.Message());
+    TExperiment_Options& e = options.Experiment;
+    if (add_survival_tests && e.Until && e.Survival_Tests_Path.empty() && !e.Merge) {
+        e.Survival_Tests_Path = "-";
+        if (!Check_Survival_Keys(TExperiment_Plan(options))) e.Survival_Tests_Path.clear();
+    }
     TResult ran;
     TExperiment_Lines lines;
-    lines.Table_Here = true;
+    lines.Here = true;
+    std::optional<py::error_already_set> raised;
+    if (!progress.is_none())
+        lines.On_Progress = [&](uint64_t done, uint64_t total) {
+            const py::gil_scoped_acquire held;
+            try {
+                progress(done, total);
+            } catch (py::error_already_set& error) {
+                raised.emplace(std::move(error));
+                return TResult::Fail(TFailure_Kind::Failed, "the progress callback raised");
+            }
+            return TResult();
+        };
     {
         const TStop_Signals_Scope stops;
         py::gil_scoped_release free;
@@ -399,7 +426,17 @@ py::bytes Run_Experiment(const std::vector<std::string>& args) {
             if (ran) throw py::error_already_set();
             PyErr_Clear();
         }
-    if (ran) return py::bytes(lines.Table);
+    if (raised) throw std::move(*raised);
+    if (ran) {
+        py::dict outputs;
+        for (const auto& [option, text] : lines.Outputs) {
+            std::string name = option.substr(2);
+            std::replace(name.begin(), name.end(), '-', '_');
+            outputs[py::str(name)] = py::bytes(text);
+        }
+        outputs["notes"] = lines.Told;
+        return outputs;
+    }
     switch (ran.Kind()) {
     case TFailure_Kind::Usage:
         throw py::value_error(ran.Message());
@@ -429,9 +466,12 @@ PYBIND11_MODULE(_velbor, m) {
           "Every setting key with its label in the Settings dialog, its meaning, its default, the "
           "range the world uses (min, max) and the dialog's (dialog_min, dialog_max).");
 
-    m.def("_experiment", &Run_Experiment, py::arg("args"),
-          "Runs the experiment of velbor-sim's command line args; with --table - returns the "
-          "table's bytes.");
+    m.def("_experiment", &Run_Experiment, py::arg("args"), py::arg("progress") = py::none(),
+          py::arg("add_survival_tests") = false,
+          "Runs the experiment of velbor-sim's command line args; returns the bytes of each "
+          "output given as '-' by its name ('table', 'survival_tests', ...). progress(done, "
+          "total) is called as runs finish; add_survival_tests adds --survival-tests - when the "
+          "experiment has tests to make.");
 
     py::class_<TSimulation>(m, "Simulation",
                             R"(One run of the simulation, made as velbor-sim makes it.

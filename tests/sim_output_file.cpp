@@ -153,6 +153,39 @@ TEST_F(Output_File, CommitAllPutsEveryOutputInPlaceAndKeepsNoCopies) {
     EXPECT_EQ(Listing(), "a.txt\nb.txt\n");
 }
 
+// An output kept in memory for a caller of the same process holds its bytes only once
+// committed, as a file reaches its path only then.
+TEST_F(Output_File, InMemoryHoldsItsBytesOnlyOnceCommitted) {
+    std::string text = "stale";
+    {
+        TOutput_File out;
+        out.Open_Into(text);
+        EXPECT_TRUE(out.Is_Open());
+        EXPECT_TRUE(out.Write("row "));
+        EXPECT_TRUE(out.Print("%d\n", 7));
+        EXPECT_TRUE(out.Good());
+        ASSERT_TRUE(Succeeded(out.Commit()));
+        EXPECT_FALSE(out.Is_Open());
+    }
+    EXPECT_EQ(text, "row 7\n");
+    {
+        TOutput_File out;
+        out.Open_Into(text);
+        out.Write("half a ro");
+    }
+    EXPECT_EQ(text, "");
+    // Committed with a file that cannot be written: neither holds anything.
+    TOutput_File memory, full;
+    memory.Open_Into(text);
+    ASSERT_TRUE(Succeeded(full.Open("/dev/full")));
+    memory.Write("row\n");
+    full.Write("row\n");
+    EXPECT_FALSE(TOutput_File::Commit_All({&memory, &full}));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(memory.Is_Open());
+    EXPECT_EQ(Listing(), "");
+}
+
 struct Bad_Path {
     const char* name;
     const char* path; // below the test's folder

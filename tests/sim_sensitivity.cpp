@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -574,6 +575,76 @@ TEST_F(Sensitivity_Run, TagsAreCarriedIntoTheOutputsAndSetNothing) {
 }
 
 // Refused before any run: nothing is written, and the one line says why.
+struct Chart_Case {
+    const char* name;
+    const char* sample;
+    const char* metric; // the chart's outcome
+    // The note of an input from its row of the indices: the cells it shows.
+    std::string (*note)(const std::vector<std::string>& cells);
+};
+
+// "12.3": three significant digits.
+std::string Digits3(const std::string& cell) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", std::stod(cell));
+    return text;
+}
+
+// "-0.26": two decimals.
+std::string Decimals2(const std::string& cell) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::stod(cell));
+    return text;
+}
+
+class Sensitivity_Chart : public Sensitivity_Run,
+                          public ::testing::WithParamInterface<Chart_Case> {};
+
+// With --sensitivity, each panel of a design's chart is titled by its input's index of the
+// chart's outcome, the dummy's too; the size refused before any run is one that then holds the
+// titles (the room for them is kept before they are known).
+TEST_P(Sensitivity_Chart, PanelTitlesCarryTheIndexOfTheChartsOutcome) {
+    const Chart_Case& c = GetParam();
+    const std::string e = std::string("--seed 6 --ticks 300 --quiet --sample ") + c.sample +
+                          " --vary num_vetvicek=10..99 --vary roz_velbor=30..99 --plot-metrics " +
+                          c.metric + " --sensitivity i.csv --plot c.svg";
+    ASSERT_EQ(Sim(e + " --plot-size 320x320"), 2) << Err;
+    const std::string from = "the smallest size that works at width 320 is ";
+    ASSERT_NE(Err.find(from), std::string::npos) << Err;
+    const std::string least = Err.substr(Err.find(from) + from.size());
+    ASSERT_EQ(Sim(e + " --plot-size " + least.substr(0, least.find('\n'))), 0) << Err;
+    const std::string svg = Slurp(Dir + "/c.svg");
+    std::string texts; // every text of the chart, a title's wrapped lines joined again
+    for (size_t at = 0; (at = svg.find("<text", at)) != std::string::npos;) {
+        const size_t open = svg.find('>', at), close = svg.find("</text>", at);
+        ASSERT_NE(close, std::string::npos);
+        texts += " " + svg.substr(open + 1, close - open - 1);
+        at = close;
+    }
+    const auto rows = By_Outcome_And_Input("i.csv");
+    for (const char* input : {"num_vetvicek", "roz_velbor", "dummy"}) {
+        const std::string title =
+            std::string(input) + ": " + c.note(rows.at(std::string(c.metric) + "," + input));
+        EXPECT_NE(texts.find(" " + title), std::string::npos) << title << " in" << texts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sensitivity_Chart,
+                         ::testing::Values(Chart_Case{"morris_mu_star", "morris:6", "living_ants",
+                                                      [](const std::vector<std::string>& cells) {
+                                                          return "mu* " + Digits3(cells[3]);
+                                                      }},
+                                           Chart_Case{"sobol_s1_and_st", "sobol:16", "hill_woods",
+                                                      [](const std::vector<std::string>& cells) {
+                                                          return "S1 " + Decimals2(cells[2]) +
+                                                                 " [" + Decimals2(cells[3]) + ", " +
+                                                                 Decimals2(cells[4]) + "], ST " +
+                                                                 Decimals2(cells[5]) + " [" +
+                                                                 Decimals2(cells[6]) + ", " +
+                                                                 Decimals2(cells[7]) + "]";
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct Refused_Case {
     const char* name;
     const char* args; // {D} holds good.csv (num_eggs) and tagged.csv (num_eggs, grp, other)

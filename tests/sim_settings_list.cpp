@@ -61,19 +61,32 @@ TEST(Settings_Listing, NamesEveryKeyWithItsDefaultRangeAndLabel) {
     const sim_process::Result help = Run_Sim("--help");
     ASSERT_EQ(listed.status, 0) << listed.err;
     ASSERT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(Count(listed.out, "\n"), Setting_Keys().size() + 1) << listed.out;
+    // A header, a line a key, and the line that says which range a study means.
+    EXPECT_EQ(Count(listed.out, "\n"), Setting_Keys().size() + 2) << listed.out;
+    EXPECT_EQ(listed.out.rfind("key ", 0), 0u) << listed.out;
+    const std::string header = listed.out.substr(0, listed.out.find('\n'));
+    EXPECT_LT(header.find(" study range "), header.find(" world range ")) << header;
+    const std::string legend =
+        "study range: the Settings dialog's, meant for studies; world range: what a run accepts\n";
+    EXPECT_TRUE(listed.out.ends_with("\n" + legend)) << listed.out;
+    EXPECT_TRUE(help.out.ends_with("  " + legend)) << help.out;
     for (const TSetting_Key& k : Setting_Keys()) {
         const size_t at = listed.out.find(std::string("\n") + k.Key + " ");
         ASSERT_NE(at, std::string::npos) << k.Key;
         const std::string line = listed.out.substr(at + 1, listed.out.find('\n', at + 1) - at - 1);
         std::string label = k.Label;
         label.erase(label.find(" :"));
+        // Each column in its place: default, the dialog's range, the world's, label, meaning.
+        size_t from = 0;
         for (const std::string& part :
              {" " + std::to_string(k.Default) + " ",
+              " " + std::to_string(k.Min) + ".." + std::to_string(k.Max) + " ",
               " " + std::to_string(k.World_Min) + ".." + std::to_string(k.World_Max) + " ",
-              label + " (" + std::to_string(k.Min) + ".." + std::to_string(k.Max) + ")",
-              std::string(k.Meaning)})
-            EXPECT_NE(line.find(part), std::string::npos) << line << " lacks " << part;
+              " " + label + " ", std::string(k.Meaning)}) {
+            const size_t found = line.find(part, from);
+            EXPECT_NE(found, std::string::npos) << line << " lacks " << part << " after " << from;
+            if (found != std::string::npos) from = found + part.size() - 1;
+        }
         EXPECT_NE(help.out.find("  " + line + "\n"), std::string::npos) << k.Key;
     }
 }

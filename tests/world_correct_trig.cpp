@@ -1,5 +1,6 @@
 // Sine, cosine and arctangent held against MPFR, correctly rounded to the
-// 64-bit mantissa: the arguments the simulation meets, and the hard ones.
+// 64-bit mantissa: the arguments the simulation meets, and the hard ones;
+// each of the three tiers alone as well as the functions that chain them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "world/seeded_clock.h"
 
 namespace {
-enum class TFunction { sin, cos, atan };
+using trig_detail::TTrig_Function;
 
 // The hardware's long double is the x87 format on the machines that run
 // this test, whichever type the simulation uses.
@@ -37,19 +38,27 @@ long double To_Long_Double(real v) {
     return out;
 }
 
-// MPFR's own conversions, independent of the ones the functions use.
-long double Reference(TFunction f, long double x) {
-    mpfr_t a, y;
-    mpfr_inits2(64, a, y, static_cast<mpfr_ptr>(nullptr));
+// f(x) at the precision of y, by MPFR's own conversions, independent of the
+// ones the functions use.
+void Evaluate(TTrig_Function f, mpfr_t y, long double x) {
+    mpfr_t a;
+    mpfr_init2(a, 64);
     mpfr_set_ld(a, x, MPFR_RNDN);
-    if (f == TFunction::sin)
+    if (f == TTrig_Function::Sin)
         mpfr_sin(y, a, MPFR_RNDN);
-    else if (f == TFunction::cos)
+    else if (f == TTrig_Function::Cos)
         mpfr_cos(y, a, MPFR_RNDN);
     else
         mpfr_atan(y, a, MPFR_RNDN);
+    mpfr_clear(a);
+}
+
+long double Reference(TTrig_Function f, long double x) {
+    mpfr_t y;
+    mpfr_init2(y, 64);
+    Evaluate(f, y, x);
     const long double out = mpfr_get_ld(y, MPFR_RNDN);
-    mpfr_clears(a, y, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clear(y);
     return out;
 }
 
@@ -64,20 +73,90 @@ std::string Hex(long double v) {
     return text;
 }
 
-// Checks every function the simulation calls on x against the reference;
-// collects the arguments where the fast path gave up.
+bool Exact_Sin(real x, real& y) {
+    y = trig_detail::Exact_Sin(x);
+    return true;
+}
+
+bool Exact_Cos(real x, real& y) {
+    y = trig_detail::Exact_Cos(x);
+    return true;
+}
+
+bool Exact_Atan(real x, real& y) {
+    y = trig_detail::Exact_Atan(x);
+    return true;
+}
+
+// The three tiers, each alone: a result where its rounding test decides.
+struct TTier {
+    const char* Name;
+    bool (*Of[3])(real, real&); // sine, cosine, arctangent
+};
+
+const TTier Tiers[3] = {
+    {"pair", {trig_detail::Pair_Sin, trig_detail::Pair_Cos, trig_detail::Pair_Atan}},
+    {"extended", {trig_detail::Fast_Sin, trig_detail::Fast_Cos, trig_detail::Fast_Atan}},
+    {"exact", {Exact_Sin, Exact_Cos, Exact_Atan}},
+};
+constexpr int Pair_Tier = 0, Extended_Tier = 1;
+
+const char* Name_Of(TTrig_Function f) {
+    return f == TTrig_Function::Sin ? "sin" : f == TTrig_Function::Cos ? "cos" : "atan";
+}
+
+// Checks every function the simulation calls on x against the reference, and
+// each tier alone where it decides; holds the pair path's sum within its
+// bound of the exact value; collects the arguments each tier gave up on.
 struct TChecker {
     uint64_t Mismatches = 0;
-    std::vector<long double> Gave_Up;
     std::string First;
+    std::vector<long double> Gave_Up[3];
+    uint64_t Decided[3] = {};
 
-    void Fail(const char* what, long double x, long double got, long double want) {
+    void Fail(const std::string& what, long double x, long double got, long double want) {
         if (Mismatches++ == 0)
-            First = std::string(what) + "(" + Hex(x) + ") = " + Hex(got) + ", want " + Hex(want);
+            First = what + "(" + Hex(x) + ") = " + Hex(got) + ", want " + Hex(want);
+    }
+
+    void Tiers_At(TTrig_Function f, long double x, long double want, bool gave_up[3]) {
+        for (int t = 0; t < 3; ++t) {
+            real got;
+            if (!Tiers[t].Of[static_cast<int>(f)](To_Real(x), got)) {
+                gave_up[t] = true;
+                continue;
+            }
+            ++Decided[t];
+            if (!Same(To_Long_Double(got), want))
+                Fail(std::string(Tiers[t].Name) + " " + Name_Of(f), x, To_Long_Double(got), want);
+        }
+    }
+
+    // The pair path's sum against f(x) at 200 bits, far beyond any bound.
+    void Bound_At(TTrig_Function f, long double x) {
+        double hi, lo, bound;
+        if (!trig_detail::Pair_Sum(f, To_Real(x), hi, lo, bound)) return;
+        mpfr_t y;
+        mpfr_init2(y, 200);
+        Evaluate(f, y, x);
+        mpfr_sub_d(y, y, hi, MPFR_RNDN);
+        mpfr_sub_d(y, y, lo, MPFR_RNDN);
+        mpfr_abs(y, y, MPFR_RNDN);
+        const double use = mpfr_get_d(y, MPFR_RNDU) / bound;
+        mpfr_clear(y);
+        if (!(use <= 1) && Mismatches++ == 0)
+            First = std::string("pair ") + Name_Of(f) + "(" + Hex(x) + "): sum " +
+                    std::to_string(use) + " times its bound from the exact value";
+    }
+
+    void Gave_Up_At(long double x, const bool gave_up[3]) {
+        for (int t = 0; t < 3; ++t)
+            if (gave_up[t]) Gave_Up[t].push_back(x);
     }
 
     void Sin_Cos_At(long double x) {
-        const long double s = Reference(TFunction::sin, x), c = Reference(TFunction::cos, x);
+        const long double s = Reference(TTrig_Function::Sin, x);
+        const long double c = Reference(TTrig_Function::Cos, x);
         real rs, rc;
         Sin_Cos(To_Real(x), rs, rc);
         if (!Same(To_Long_Double(rs), s)) Fail("Sin_Cos.sin", x, To_Long_Double(rs), s);
@@ -86,17 +165,22 @@ struct TChecker {
             Fail("Sin", x, To_Long_Double(Sin(To_Real(x))), s);
         if (!Same(To_Long_Double(Cos(To_Real(x))), c))
             Fail("Cos", x, To_Long_Double(Cos(To_Real(x))), c);
-        real fast;
-        if (!trig_detail::Fast_Sin(To_Real(x), fast) || !trig_detail::Fast_Cos(To_Real(x), fast))
-            Gave_Up.push_back(x);
+        bool gave_up[3] = {};
+        Tiers_At(TTrig_Function::Sin, x, s, gave_up);
+        Tiers_At(TTrig_Function::Cos, x, c, gave_up);
+        Bound_At(TTrig_Function::Sin, x);
+        Bound_At(TTrig_Function::Cos, x);
+        Gave_Up_At(x, gave_up);
     }
 
     void Atan_At(long double x) {
-        const long double want = Reference(TFunction::atan, x);
+        const long double want = Reference(TTrig_Function::Atan, x);
         const long double got = To_Long_Double(Atan(To_Real(x)));
         if (!Same(got, want)) Fail("Atan", x, got, want);
-        real fast;
-        if (!trig_detail::Fast_Atan(To_Real(x), fast)) Gave_Up.push_back(x);
+        bool gave_up[3] = {};
+        Tiers_At(TTrig_Function::Atan, x, want, gave_up);
+        Bound_At(TTrig_Function::Atan, x);
+        Gave_Up_At(x, gave_up);
     }
 };
 
@@ -137,6 +221,15 @@ std::set<double> Headings_Of_Run(uint64_t seed, uint64_t ticks,
 
 void Expect_No_Mismatch(const TChecker& c) {
     EXPECT_EQ(c.Mismatches, 0u) << "first: " << c.First;
+}
+
+// The pair path is the cheap tier only if it decides almost every call of
+// the arguments the simulation meets: at most one in a hundred thousand left.
+void Expect_Pair_Path_Decides(const TChecker& c) {
+    if (!trig_detail::Pair_Path_Runs()) return; // x87 build on a processor without fma
+    const uint64_t left = c.Gave_Up[Pair_Tier].size();
+    EXPECT_LE(left * 100000, c.Decided[Pair_Tier] + left)
+        << left << " arguments left undecided, first " << Hex(c.Gave_Up[Pair_Tier][0]);
 }
 
 // The sine and cosine are taken of a heading d, and of d -+ pi/4 in extended arithmetic.
@@ -187,10 +280,12 @@ TEST_P(Trig_Random_Headings, SineAndCosineAreCorrectlyRounded) {
     for (int i = 0; i < 125000; ++i)
         Check_Heading(c, stream.Uniform(-8.0, 11.0));
     Expect_No_Mismatch(c);
-    // The rare arguments the fast path leaves to MPFR, checked again alone.
+    Expect_Pair_Path_Decides(c);
+    // The rare arguments a tier leaves to the next, checked again alone.
     TChecker again;
-    for (long double x : c.Gave_Up)
-        again.Sin_Cos_At(x);
+    for (int t : {Pair_Tier, Extended_Tier})
+        for (long double x : c.Gave_Up[t])
+            again.Sin_Cos_At(x);
     Expect_No_Mismatch(again);
 }
 
@@ -208,6 +303,7 @@ TEST_P(Trig_Ratios, ArctangentOfEveryFieldRatioIsCorrectlyRounded) {
             c.Atan_At(static_cast<long double>(dy) / dx);
     }
     Expect_No_Mismatch(c);
+    Expect_Pair_Path_Decides(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, Trig_Ratios, ::testing::Values(0, 1, 2, 3));
@@ -306,23 +402,86 @@ std::vector<long double> Random_Patterns() {
     return out;
 }
 
-// The arguments where the fast path's rounding test gives up, found among
-// field ratios and headings: the exact path has to answer them right.
+// The arguments where the extended path's rounding test gives up, found
+// among field ratios and headings: the exact path has to answer them right.
 std::vector<long double> Where_The_Fast_Path_Gives_Up() {
     TStream stream{7};
-    TChecker c;
-    for (int i = 0; i < 200000 && c.Gave_Up.size() < 200; ++i) {
+    std::vector<long double> gave_up;
+    for (int i = 0; i < 200000 && gave_up.size() < 200; ++i) {
         const long double x = stream.Uniform(-8.0, 11.0);
         real out;
         if (!trig_detail::Fast_Sin(To_Real(x), out) || !trig_detail::Fast_Cos(To_Real(x), out))
-            c.Gave_Up.push_back(x);
+            gave_up.push_back(x);
         const long double ratio =
             static_cast<long double>(static_cast<int>(stream.Next() % 20001) - 10000) /
             static_cast<int>(stream.Next() % 10000 + 1);
-        if (!trig_detail::Fast_Atan(To_Real(ratio), out)) c.Gave_Up.push_back(ratio);
+        if (!trig_detail::Fast_Atan(To_Real(ratio), out)) gave_up.push_back(ratio);
     }
-    EXPECT_FALSE(c.Gave_Up.empty()) << "no argument left to the exact path";
-    return c.Gave_Up;
+    EXPECT_FALSE(gave_up.empty()) << "no argument left to the exact path";
+    return gave_up;
+}
+
+// m 2^-95, in [2^-32, 2^-31) for m with its top bit set; the last place there is 2^-95.
+long double Scaled(uint64_t m) {
+    return std::ldexp(static_cast<long double>(m), -95);
+}
+
+// The integer nearest cbrt(c 2^189).
+uint64_t Cube_Root(unsigned c) {
+    mpfr_t v;
+    mpfr_init2(v, 256);
+    mpfr_set_ui_2exp(v, c, 189, MPFR_RNDN);
+    mpfr_cbrt(v, v, MPFR_RNDN);
+    const auto m = static_cast<uint64_t>(mpfr_get_uj(v, MPFR_RNDN));
+    mpfr_clear(v);
+    return m;
+}
+
+// The arguments whose results lie nearer a rounding midpoint than a tier's
+// bound, some nearer than every fast tier's, with their signs flipped. For
+// x in [2^-32, 2^-31), sin x = x - x^3/6 + ... and atan x = x - x^3/3 + ...
+// lie half a last place below x where x^3 is 3 2^-96 or 6 2^-96, and cos x
+// = 1 - x^2/2 + ... on the midpoint under 1 near x = 2^-32; arctangents of
+// large x near pi/2 - 1/x are placed on a midpoint by x = 1 / (pi/2 - it).
+// Moving the argument k places moves the result about k 2^-63 places from the
+// midpoint.
+std::vector<long double> Near_Rounding_Midpoints() {
+    std::vector<long double> out;
+    const uint64_t sin_root = Cube_Root(6), atan_root = Cube_Root(3);
+    for (int k = -1; k <= 46; k += 1) {
+        const uint64_t step = k < 0 ? 0 : uint64_t{1} << k;
+        for (uint64_t root : {sin_root, atan_root}) {
+            out.push_back(Scaled(root + step));
+            out.push_back(Scaled(root - step));
+        }
+        out.push_back(Scaled((uint64_t{1} << 63) + step));                  // just above 2^-32
+        out.push_back(std::ldexp(static_cast<long double>(0 - step), -96)); // just below
+    }
+    mpfr_t v, m;
+    mpfr_inits2(256, v, m, static_cast<mpfr_ptr>(nullptr));
+    for (int g : {12, 20, 30, 41, 50, 60}) {
+        // The midpoint nearest pi/2 - 2^-g, in the binade [1, 2) where the last place is 2^-63.
+        mpfr_const_pi(v, MPFR_RNDN);
+        mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+        mpfr_set_ui_2exp(m, 1, -g, MPFR_RNDN);
+        mpfr_sub(m, v, m, MPFR_RNDN);
+        mpfr_mul_2ui(m, m, 63, MPFR_RNDN);
+        mpfr_floor(m, m);
+        mpfr_add_d(m, m, 0.5, MPFR_RNDN);
+        mpfr_div_2ui(m, m, 63, MPFR_RNDN);
+        mpfr_sub(v, v, m, MPFR_RNDN);
+        mpfr_ui_div(v, 1, v, MPFR_RNDN);
+        long double x = mpfr_get_ld(v, MPFR_RNDN);
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(x);
+            x = std::nextafter(x, HUGE_VALL);
+        }
+    }
+    mpfr_clears(v, m, static_cast<mpfr_ptr>(nullptr));
+    const size_t n = out.size();
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(-out[i]);
+    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,8 +489,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Hard_Case{"zeros_tiny_huge", Zeros_Tiny_Huge},
                       Hard_Case{"near_multiples_of_quarter_pi", Near_Multiples_Of_Quarter_Pi},
                       Hard_Case{"random_bit_patterns", Random_Patterns},
-                      Hard_Case{"where_the_fast_path_gives_up", Where_The_Fast_Path_Gives_Up}),
+                      Hard_Case{"where_the_fast_path_gives_up", Where_The_Fast_Path_Gives_Up},
+                      Hard_Case{"near_rounding_midpoints", Near_Rounding_Midpoints}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each tier answers what the one before leaves: near rounding midpoints the
+// pair path gives up where the extended path decides, and both give up where
+// only MPFR can answer; the chained functions answer every one right.
+TEST(Trig_Tiers, EachTierAnswersWhatTheOneBeforeLeaves) {
+    const std::vector<long double> arguments = Near_Rounding_Midpoints();
+    for (TTrig_Function f : {TTrig_Function::Sin, TTrig_Function::Cos, TTrig_Function::Atan}) {
+        int pair_decides = 0, extended_decides = 0, only_exact = 0;
+        for (long double x : arguments) {
+            real y;
+            if (Tiers[Pair_Tier].Of[static_cast<int>(f)](To_Real(x), y))
+                ++pair_decides;
+            else if (Tiers[Extended_Tier].Of[static_cast<int>(f)](To_Real(x), y))
+                ++extended_decides;
+            else
+                ++only_exact;
+        }
+        if (trig_detail::Pair_Path_Runs()) {
+            EXPECT_GT(pair_decides, 0) << Name_Of(f);
+            EXPECT_GT(extended_decides, 0)
+                << Name_Of(f) << ": no argument left to the extended path";
+        }
+        EXPECT_GT(only_exact, 0) << Name_Of(f) << ": no argument left to the exact path";
+    }
+    TChecker c;
+    for (long double x : arguments) {
+        c.Sin_Cos_At(x);
+        c.Atan_At(x);
+    }
+    Expect_No_Mismatch(c);
+}
 
 // Infinities and NaN: NaN for the sine and cosine, +-pi/2 for the arctangent.
 TEST(Trig_Special, InfinitiesAndNaN) {
@@ -341,9 +532,9 @@ TEST(Trig_Special, InfinitiesAndNaN) {
         EXPECT_NE(c, c) << Hex(x);
     }
     EXPECT_TRUE(
-        Same(To_Long_Double(Atan(To_Real(HUGE_VALL))), Reference(TFunction::atan, HUGE_VALL)));
-    EXPECT_TRUE(
-        Same(To_Long_Double(Atan(To_Real(-HUGE_VALL))), Reference(TFunction::atan, -HUGE_VALL)));
+        Same(To_Long_Double(Atan(To_Real(HUGE_VALL))), Reference(TTrig_Function::Atan, HUGE_VALL)));
+    EXPECT_TRUE(Same(To_Long_Double(Atan(To_Real(-HUGE_VALL))),
+                     Reference(TTrig_Function::Atan, -HUGE_VALL)));
     const long double n =
         To_Long_Double(Atan(To_Real(std::numeric_limits<long double>::quiet_NaN())));
     EXPECT_NE(n, n);

@@ -50,13 +50,14 @@ std::string Setting_Table_Text() {
     const auto range = [](int32_t low, int32_t high) {
         return std::to_string(low) + ".." + std::to_string(high);
     };
+    // The dialog's range comes first: it is the one a study's --vary and --sample mean to span.
     std::vector<std::vector<std::string>> rows = {
-        {"key", "default", "world range", "dialog (its range)", "meaning"}};
+        {"key", "default", "study range", "world range", "dialog label", "meaning"}};
     for (const TSetting_Key& k : Keys) {
         std::string label = k.Label;
         label.erase(label.find_last_not_of(" :") + 1);
-        rows.push_back({k.Key, std::to_string(k.Default), range(k.World_Min, k.World_Max),
-                        label + " (" + range(k.Min, k.Max) + ")", k.Meaning});
+        rows.push_back({k.Key, std::to_string(k.Default), range(k.Min, k.Max),
+                        range(k.World_Min, k.World_Max), label, k.Meaning});
     }
     std::vector<size_t> width(rows[0].size(), 0);
     for (const auto& row : rows)
@@ -68,7 +69,8 @@ std::string Setting_Table_Text() {
             text += row[c] + std::string(width[c] + 2 - row[c].size(), ' ');
         text += row.back() + '\n';
     }
-    return text;
+    return text + "study range: the Settings dialog's, meant for studies; world range: what a run "
+                  "accepts\n";
 }
 
 std::string Unknown_Setting_Text(std::string_view name) {

@@ -35,8 +35,9 @@ std::span<const TSetting_Key> Setting_Keys();
 // The keys one a line, as --list-keys prints them for shell completion.
 std::string Setting_Key_Lines();
 
-// The settings as a table for people: key, default, the world's range, the dialog's label and
-// range, and meaning, one line each after a header line.
+// The settings as a table for people: key, default, the dialog's range (for studies), the world's
+// range (what a run accepts), the dialog's label and meaning, one line each after a header line,
+// then a line saying which range is which.
 std::string Setting_Table_Text();
 
 // "unknown settings key 'NAME' (one of KEY, KEY, ...)".

@@ -1,7 +1,7 @@
 """Velbor, an ant-hill simulation, from Python."""
 
 from types import TracebackType
-from typing import Any, Mapping, Optional, Union
+from typing import Any, Callable, Iterator, Mapping, Optional, Sequence, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -54,3 +54,51 @@ def run(
     ticks: int, seed: Optional[int], settings: Optional[Mapping[str, int]] = None, every: int = 1
 ) -> Union["pandas.DataFrame", dict[str, npt.NDArray[Any]]]:  # noqa: F821
     """One run's figures at tick 0, every multiple of every and the last tick."""
+
+_Frame = Union["pandas.DataFrame", dict[str, npt.NDArray[Any]]]  # noqa: F821
+
+class Results:
+    """An experiment's outputs, each the CSV velbor-sim writes for it, value for value; None
+    where velbor-sim would write no such file. Stands for its table where the table was used."""
+
+    table: _Frame
+    summary: _Frame
+    stats: _Frame
+    survival: Optional[_Frame]
+    survival_times: Optional[_Frame]
+    survival_tests: Optional[_Frame]
+    sensitivity: Optional[_Frame]
+    plot: Optional[bytes]
+    notes: list[str]
+    def __getattr__(self, name: str) -> Any: ...
+    def __getitem__(self, key: Any) -> Any: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[Any]: ...
+    def __contains__(self, key: Any) -> bool: ...
+
+def experiment(
+    seed: int,
+    ticks: int,
+    vary: Optional[Mapping[str, Union[str, Sequence[int]]]] = None,
+    repetitions: int = 1,
+    until: Optional[str] = None,
+    every: Optional[int] = None,
+    jobs: Optional[int] = None,
+    same_seeds: bool = False,
+    design: Any = None,
+    settings: Optional[Mapping[str, int]] = None,
+    progress: Union[bool, Callable[[int, int], Any]] = False,
+    *,
+    sample: Optional[str] = None,
+    design_columns: Optional[Sequence[str]] = None,
+    design_tags: Optional[Union[str, Sequence[str]]] = None,
+    stats_format: Optional[str] = None,
+    survival_by: Optional[Union[str, Sequence[str]]] = None,
+    survival_band: Optional[str] = None,
+    plot: bool = False,
+    plot_size: Optional[str] = None,
+    plot_metrics: Optional[Union[str, Sequence[str]]] = None,
+    band: Optional[str] = None,
+    quiet: Optional[bool] = None,
+) -> Results:
+    """An experiment as velbor-sim runs it; all its outputs in memory."""

@@ -122,8 +122,8 @@ std::vector<TSim_Option> Sim_Option_Table() {
         With("list-metrics", nullptr, "prints the metrics of --until and the tables, one a line",
              Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Metrics = true; }),
         With("list-settings", nullptr,
-             "prints each settings key: default, the range the world uses, its place in the "
-             "Settings dialog, meaning",
+             "prints each settings key: default, the range for studies (the Settings "
+             "dialog's), the range a run accepts (the world's), the dialog's label, meaning",
              Mode_Any, [](TRead&, TSim_Options& o) { return o.List_Settings = true; }),
         {{"h", "help"},
          nullptr,

@@ -179,11 +179,27 @@ TResult Run_One(const TExperiment_Plan& plan, uint64_t run, TSim_Runner& runner,
     line = record.Encode();
     return {};
 }
+
+// With --same-seeds and every run in (not in a shard), the correlation of paired outcomes, into
+// the record; the line that says it.
+std::string Seeds_Told(const TExperiment_Report& report, TRun_Metadata& metadata) {
+    const TSeed_Correlation* seeds = report.Seed_Correlation();
+    if (!seeds || !seeds->Complete()) return "";
+    metadata.Set_Seed_Correlation(*seeds);
+    return seeds->Line();
+}
 } // namespace
 
 void TExperiment::Say(const std::string& line) const {
     if (Lines_)
         Lines_->Said.push_back(line);
+    else
+        std::fprintf(stderr, "velbor-sim: %s\n", line.c_str());
+}
+
+void TExperiment::Tell(const std::string& line) const {
+    if (Lines_)
+        Lines_->Told.push_back(line);
     else
         std::fprintf(stderr, "velbor-sim: %s\n", line.c_str());
 }
@@ -217,7 +233,7 @@ TResult TExperiment::Check_Outputs() const {
         {"--sensitivity", Options_.Experiment.Sensitivity_Path}};
     std::vector<TNamed_Output> given;
     for (const TNamed_Output& o : outputs) {
-        if (o.Option == "--table" && o.Path == "-" && Lines_ && Lines_->Table_Here) continue;
+        if (o.Path == "-" && Lines_ && Lines_->Here) continue;
         if (o.Path == "-" || Is_Standard_Output(o.Path))
             return Refused("option " + o.Option +
                            ": an experiment writes files, not standard output");
@@ -368,9 +384,14 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                                     TExperiment_Journal& journal, const TTally& tally) const {
     const TExperiment_Options& e = Options_.Experiment;
     const uint64_t todo = tally.Owned - tally.Done_Before;
-    uint64_t failed = 0;
-    TResult ran;
-    if (todo > 0) {
+    uint64_t failed = 0, ended = 0;
+    const auto told = [&] {
+        return Lines_ && Lines_->On_Progress
+                   ? Lines_->On_Progress(tally.Done_Before + ended, tally.Owned)
+                   : TResult();
+    };
+    TResult ran = told();
+    if (ran && todo > 0) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned jobs = unsigned(std::min<uint64_t>(e.Jobs.value_or(cores), todo));
         TProgress_Line progress(tally.Owned, tally.Done_Before, Options_.Quiet);
@@ -387,7 +408,11 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                 return true;
             },
             [&](uint64_t run, bool ok, const std::string& result) {
-                if (ok) return journal.Append(result);
+                ++ended;
+                if (ok) {
+                    const TResult appended = journal.Append(result);
+                    return appended ? told() : appended;
+                }
                 ++failed;
                 const std::string line = "run " + std::to_string(run) + " (seed " +
                                          std::to_string(plan.Seed(run)) + ") failed: " + result;
@@ -395,7 +420,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
                     Say(line);
                 else
                     progress.Say("velbor-sim: " + line);
-                return TResult();
+                return told();
             },
             [&](uint64_t finished, unsigned running) { progress.Show(finished, running); });
         progress.Clear();
@@ -425,7 +450,7 @@ TResult TExperiment::Run_On_Workers(const TExperiment_Plan& plan, TSim_Runner& r
 // experiment and says how many runs ran in how long.
 TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
                                    std::chrono::steady_clock::time_point begin,
-                                   const TRun_Metadata& metadata) const {
+                                   TRun_Metadata& metadata) const {
     const std::string path = Journal_Path();
     TParts parts;
     parts.push_back(std::make_unique<TExperiment_Journal>());
@@ -437,8 +462,10 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
             return TResult();
         });
     if (!read) return read.As(TFailure_Kind::Failed); // its own journal, written just now
-    if (TResult built = Build(plan, Options_, where, parts); !built) return built;
+    std::string told;
+    if (TResult built = Build(plan, Options_, where, parts, metadata, told); !built) return built;
     if (TResult written = Write_Metadata(metadata); !written) return written;
+    if (!told.empty()) Tell(told);
     parts.clear();
     if (Options_.Experiment.Shard_Count == 1 && std::remove(path.c_str()) != 0)
         return Failed("cannot remove the finished journal " + path);
@@ -451,14 +478,14 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
 }
 
 TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-                           const std::vector<std::optional<TPlace>>& where, TParts& parts) const {
+                           const std::vector<std::optional<TPlace>>& where, TParts& parts,
+                           TRun_Metadata& metadata, std::string& told) const {
     TExperiment_Report report(
         plan, {outputs.Experiment.Table_Path, outputs.Summary_Path, outputs.Experiment.Stats_Path,
                outputs.Plot_Path, outputs.Experiment.Survival_Path,
                outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path,
                outputs.Experiment.Sensitivity_Path});
-    if (Lines_ && Lines_->Table_Here && outputs.Experiment.Table_Path == "-")
-        report.Table_Into(Lines_->Table);
+    if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
     for (const std::optional<TPlace>& place : where) {
@@ -466,7 +493,9 @@ TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& out
         if (TResult read = parts[place->Part]->Read(place->Offset, record); !read) return read;
         if (TResult added = report.Add(record); !added) return added;
     }
-    return report.Finish();
+    if (TResult finished = report.Finish(); !finished) return finished;
+    told = Seeds_Told(report, metadata);
+    return {};
 }
 
 TResult TExperiment::Run_Merge() {
@@ -496,10 +525,12 @@ TResult TExperiment::Run_Merge() {
     if (TResult fits = Check_Plot(plan, options); !fits) return fits;
     std::vector<std::optional<TPlace>> where(plan.Runs() + 1);
     if (TResult placed = Place_Runs(plan, parts, names, where); !placed) return placed;
-    if (TResult built = Build(plan, options, where, parts); !built) return built;
+    std::string told;
+    if (TResult built = Build(plan, options, where, parts, metadata, told); !built) return built;
     metadata.Set_Experiment(plan, settings);
     metadata.Set_Parts(names);
     if (TResult written = Write_Metadata(metadata); !written) return written;
+    if (!told.empty()) Tell(told);
     return Report_Line("runs=" + std::to_string(plan.Runs()) + " merged from " +
                        std::to_string(parts.size()) + " parts\n");
 }
@@ -561,6 +592,7 @@ TResult TExperiment::Run_Merge_Table() {
                Options_.Experiment.Stats_Path, Options_.Plot_Path,
                Options_.Experiment.Survival_Path, Options_.Experiment.Survival_Tests_Path,
                Options_.Experiment.Survival_Times_Path, Options_.Experiment.Sensitivity_Path});
+    if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;
     if (TResult opened = report.Open(); !opened) return opened;
@@ -571,9 +603,11 @@ TResult TExperiment::Run_Merge_Table() {
         if (TResult added = report.Add(record); !added) return added;
     }
     if (TResult finished = report.Finish(); !finished) return finished;
+    const std::string told = Seeds_Told(report, metadata);
     metadata.Set_Experiment(plan, settings);
     metadata.Set_Parts({path});
     if (TResult written = Write_Metadata(metadata); !written) return written;
+    if (!told.empty()) Tell(told);
     return Report_Line("runs=" + std::to_string(plan.Runs()) + " drawn again from table " + path +
                        "\n");
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +23,15 @@ class TRun_Metadata;
 struct TExperiment_Lines {
     std::vector<std::string> Said; // notes and failed runs, without "velbor-sim: "
     std::string Closing;           // "runs=... ran=... seconds=..."
-    // With --table -, the table's bytes come here, as --table would write them, instead of to
-    // standard output.
-    bool Table_Here = false;
-    std::string Table;
+    std::vector<std::string> Told; // what is said that is no warning: the seed correlation
+    // With Here, every output given as "-" comes here, under its option ("--table",
+    // "--summary", "--plot", ...), as the bytes its file would hold; none is a file, not even a
+    // temporary one. Without it, "-" is refused: an experiment writes files.
+    bool Here = false;
+    std::map<std::string, std::string> Outputs;
+    // Called with the runs done and the runs in all, once before the first run and as each
+    // finishes; a failure ends the runs, and the experiment fails with it.
+    std::function<TResult(uint64_t done, uint64_t total)> On_Progress;
 };
 
 // An experiment of the headless runner: the runs of a grid of settings times
@@ -61,7 +68,7 @@ class TExperiment {
                            TExperiment_Journal& journal, const TTally& tally) const;
     TResult Write_Outputs(const TExperiment_Plan& plan, const TTally& tally,
                           std::chrono::steady_clock::time_point begin,
-                          const TRun_Metadata& metadata) const;
+                          TRun_Metadata& metadata) const;
     TResult Run_Merge();
     TResult Merges_Table(bool& table) const;
     TResult Run_Merge_Table();
@@ -69,9 +76,11 @@ class TExperiment {
     static TResult Place_Runs(const TExperiment_Plan& plan, TParts& parts,
                               const std::vector<std::string>& names,
                               std::vector<std::optional<TPlace>>& where);
-    // Writes the outputs from the runs at where[r] in run order.
+    // Writes the outputs from the runs at where[r] in run order; puts the seed correlation into
+    // the record and told, when there is one.
     TResult Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
-                  const std::vector<std::optional<TPlace>>& where, TParts& parts) const;
+                  const std::vector<std::optional<TPlace>>& where, TParts& parts,
+                  TRun_Metadata& metadata, std::string& told) const;
     TResult Check_Outputs() const;
     // The output the journal and the record are named after.
     std::string First_Output() const;
@@ -82,6 +91,8 @@ class TExperiment {
     TResult Write_Metadata(const TRun_Metadata& metadata) const;
     // Says a note or a failed run, on standard error or in Lines_.
     void Say(const std::string& line) const;
+    // Says a line that is no warning, on standard error or in Lines_->Told.
+    void Tell(const std::string& line) const;
     // The closing line, on standard output (checked like any output) or in Lines_.
     TResult Report_Line(const std::string& line) const;
 

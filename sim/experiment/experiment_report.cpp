@@ -59,9 +59,9 @@ std::string Chart_Title(const TExperiment_Plan& plan) {
         for (size_t k = 0; k < plan.Keys().size(); ++k)
             title += (k ? ", " : " ") + plan.Keys()[k];
     }
-    title += (title.empty() ? std::to_string(repetitions) + " runs"
-                            : ": " + std::to_string(repetitions) + " runs each") +
-             ", " + std::to_string(o.Ticks) + " ticks";
+    const std::string runs = std::to_string(repetitions) + (repetitions == 1 ? " run" : " runs");
+    title +=
+        (title.empty() ? runs : ": " + runs + " each") + ", " + std::to_string(o.Ticks) + " ticks";
     if (e.Until)
         title += ", until " + std::string(Metrics[e.Until->Metric].Name) + e.Until->Op +
                  std::to_string(e.Until->Value);
@@ -99,33 +99,31 @@ TResult TExperiment_Report::Open() {
         }
     }
     if (e.Until) stats += ",running";
-    for (auto [out, path, header] :
-         {std::tuple{&Table_, &Paths_.Table, "run,seed," + keys + "tick" + metrics},
-          std::tuple{&Summary_, &Paths_.Summary,
+    for (auto [out, path, option, header] :
+         {std::tuple{&Table_, &Paths_.Table, "--table", "run,seed," + keys + "tick" + metrics},
+          std::tuple{&Summary_, &Paths_.Summary, "--summary",
                      "run,seed," + keys + "ticks_run,stopped_by" + metrics},
-          std::tuple{&Stats_, &Paths_.Stats, stats},
-          std::tuple{&Survival_, &Paths_.Survival,
+          std::tuple{&Stats_, &Paths_.Stats, "--stats", stats},
+          std::tuple{&Survival_, &Paths_.Survival, "--survival",
                      (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
                          "tick,at_risk,events,survival,lower,upper"},
-          std::tuple{&Survival_Tests_, &Paths_.Survival_Tests,
+          std::tuple{&Survival_Tests_, &Paths_.Survival_Tests, "--survival-tests",
                      std::string("key,groups,chi_square,df,p")},
-          std::tuple{&Survival_Times_, &Paths_.Survival_Times,
+          std::tuple{&Survival_Times_, &Paths_.Survival_Times, "--survival-times",
                      (Pools_.Pooled() ? Pools_.Header_Keys() : keys) +
                          "runs,events,median,median_lower,median_upper,restricted_to,rmst,"
                          "rmst_lower,rmst_upper"}}) {
         if (path->empty()) continue;
-        if (out == &Table_ && Table_Text_) {
-            *Table_Text_ = header + "\n";
-            continue;
-        }
-        if (TResult opened = out->Open(*path); !opened) return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(*out, *path, option); !opened) return opened;
         if (!out->Write(header + "\n")) return Unwritten(*out);
     }
     if (!Paths_.Plot.empty()) Open_Plot();
+    if (TSeed_Correlation::Applies(Plan_)) Seeds_ = std::make_unique<TSeed_Correlation>(Plan_);
     if (!Paths_.Sensitivity.empty()) {
         Sensitivity_ = std::make_unique<TSensitivity>(Plan_);
-        if (TResult opened = Sensitivity_File_.Open(Paths_.Sensitivity); !opened)
-            return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(Sensitivity_File_, Paths_.Sensitivity, "--sensitivity");
+            !opened)
+            return opened;
         if (!Sensitivity_File_.Write(Sensitivity_->Header())) return Unwritten(Sensitivity_File_);
     }
     return {};
@@ -154,6 +152,9 @@ void TExperiment_Report::Open_Plot() {
                 "; line: the mean at each level of the input (over each twentieth of its range "
                 "when it has more than 25 levels)",
             size, Plan_.Keys(), std::string(m.Unit));
+        // The indices go in the panels' titles once the runs are in; the size is checked first.
+        if (!Paths_.Sensitivity.empty())
+            Design_Plot_->Reserve_Note(TSensitivity::Widest_Note(e.Sample_Method));
         return;
     }
     Against_Key_ = Plan_.Keys().size() == 1 && e.Every == 0;
@@ -222,7 +223,8 @@ void TExperiment_Report::Add_To_Plot() {
 TResult TExperiment_Report::Check_Plot_Size(const TExperiment_Plan& plan,
                                             const std::string& survival) {
     const TExperiment_Options& e = plan.Options().Experiment;
-    TExperiment_Report report(plan, {"", "", "", "chart", survival});
+    TExperiment_Report report(
+        plan, {"", "", "", "chart", survival, "", "", plan.Options().Experiment.Sensitivity_Path});
     report.Open_Plot();
     std::function<bool(int, int)> fits;
     if (report.Design_Plot_) {
@@ -263,6 +265,15 @@ TResult TExperiment_Report::Check_Plot_Size(const TExperiment_Plan& plan,
 
 TResult TExperiment_Report::Unwritten(const TOutput_File& out) {
     return out.Failure();
+}
+
+TResult TExperiment_Report::Open_Output(TOutput_File& out, const std::string& path,
+                                        const char* option) {
+    if (Texts_ && path == "-") {
+        out.Open_Into((*Texts_)[option]);
+        return {};
+    }
+    return out.Open(path).As(TFailure_Kind::Failed);
 }
 
 TResult TExperiment_Report::Close_Combination() {
@@ -325,19 +336,17 @@ TResult TExperiment_Report::Add(const TRun_Record& r) {
         Line_ += '\n';
     };
     for (const TTick_Figures& f : r.Rows) {
-        if (Table_.Is_Open() || Table_Text_) {
+        if (Table_.Is_Open()) {
             Line_ = head + std::to_string(f.Tick);
             metrics(f);
-            if (Table_Text_)
-                Table_Text_->append(Line_);
-            else
-                Table_.Write(Line_);
+            Table_.Write(Line_);
         }
     }
     Ticks_.Add(r);
     Ended_.Add(r.Ticks_Run, r.By_Until);
     Pools_.Add(Values_, r.Ticks_Run, r.By_Until);
     if (Sensitivity_) Sensitivity_->Add(r);
+    if (Seeds_) Seeds_->Add(r);
     if (Summary_.Is_Open()) {
         Line_ = head + std::to_string(r.Ticks_Run) + (r.By_Until ? ",until" : ",ticks");
         metrics(r.Rows.back());
@@ -359,6 +368,16 @@ TResult TExperiment_Report::Finish() {
         (Pools_.*append)(Line_);
         if (!out->Write(Line_)) return Unwritten(*out);
     }
+    std::string sensitivity_rows;
+    if (Sensitivity_) {
+        std::vector<std::string> notes;
+        if (TResult computed = Sensitivity_->Append_Rows(sensitivity_rows, &notes); !computed)
+            return computed;
+        // The index of the chart's outcome, each input's in its panel (the inputs are the keys).
+        if (Design_Plot_)
+            for (size_t i = 0; i < Design_Plot_->Panel_Count(); ++i)
+                Design_Plot_->Set_Note(i, notes[Plot_Metrics_[0] * Plan_.Keys().size() + i]);
+    }
     TOutput_File plot;
     if (Plot_ || Design_Plot_) {
         std::string png;
@@ -367,15 +386,11 @@ TResult TExperiment_Report::Finish() {
                 Plot_ ? Plot_->Render(format, png) : Design_Plot_->Render(format, png);
             !rendered)
             return rendered;
-        if (TResult opened = plot.Open(Paths_.Plot); !opened)
-            return opened.As(TFailure_Kind::Failed);
+        if (TResult opened = Open_Output(plot, Paths_.Plot, "--plot"); !opened) return opened;
         if (!plot.Write(png)) return Unwritten(plot);
     }
-    if (Sensitivity_) {
-        std::string rows;
-        if (TResult computed = Sensitivity_->Append_Rows(rows); !computed) return computed;
-        if (!Sensitivity_File_.Write(rows)) return Unwritten(Sensitivity_File_);
-    }
+    if (Sensitivity_ && !Sensitivity_File_.Write(sensitivity_rows))
+        return Unwritten(Sensitivity_File_);
     std::vector<TOutput_File*> used;
     for (auto [out, path] :
          {std::pair{&Table_, &Paths_.Table}, std::pair{&Summary_, &Paths_.Summary},
@@ -384,7 +399,7 @@ TResult TExperiment_Report::Finish() {
           std::pair{&Survival_Tests_, &Paths_.Survival_Tests},
           std::pair{&Survival_Times_, &Paths_.Survival_Times},
           std::pair{&Sensitivity_File_, &Paths_.Sensitivity}})
-        if (!path->empty() && !(out == &Table_ && Table_Text_)) used.push_back(out);
+        if (!path->empty()) used.push_back(out);
     for (TOutput_File* out : used) {
         if (!out->Good()) return Unwritten(*out);
         if (TResult finished = out->Finish(); !finished) return finished;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "sim/experiment/experiment_plan.h"
 #include "sim/experiment/experiment_plot.h"
 #include "sim/experiment/experiment_record.h"
+#include "sim/experiment/seed_correlation.h"
 #include "sim/experiment/sensitivity.h"
 #include "sim/experiment/survival.h"
 #include "sim/experiment/tick_statistics.h"
@@ -29,8 +31,9 @@ class TExperiment_Report {
     };
     TExperiment_Report(const TExperiment_Plan& plan, TPaths paths);
 
-    // Puts the table's bytes into text instead of a file (its path is then "-"); before Open.
-    void Table_Into(std::string& text) { Table_Text_ = &text; }
+    // Puts the bytes of every output whose path is "-" into texts, under its option ("--table",
+    // "--summary", ...), instead of a file: what a caller in this process reads; before Open.
+    void Into_Memory(std::map<std::string, std::string>& texts) { Texts_ = &texts; }
     // Opens every output and writes the headers.
     TResult Open();
     // Adds the next run; runs come in increasing run order.
@@ -41,6 +44,8 @@ class TExperiment_Report {
     // The chart being built, if any: a seam for tests.
     const TExperiment_Plot* Plot() const { return Plot_.get(); }
     const TDesign_Plot* Design_Plot() const { return Design_Plot_.get(); }
+    // With --same-seeds, the correlation of paired outcomes; none when it does not apply.
+    const TSeed_Correlation* Seed_Correlation() const { return Seeds_.get(); }
 
     // Refuses (Usage) a --plot-size too small for the experiment's chart, with the smallest size
     // that works; before any run, so the chart is laid out with every combination's entry.
@@ -54,11 +59,13 @@ class TExperiment_Report {
     TResult Close_Combination();
     void Write_Stats();
     static TResult Unwritten(const TOutput_File& out);
+    // Opens out at path, or in memory (Into_Memory) for "-".
+    TResult Open_Output(TOutput_File& out, const std::string& path, const char* option);
 
     const TExperiment_Plan& Plan_;
     TPaths Paths_;
     TOutput_File Table_, Summary_, Stats_, Survival_, Sensitivity_File_;
-    std::string* Table_Text_ = nullptr;
+    std::map<std::string, std::string>* Texts_ = nullptr;
     std::string Header_Keys_; // "k1,k2," or ""
     uint64_t Combination_ = UINT64_MAX;
     std::string Cells_; // the open combination's number (1-based) and varied values, "c,v1,v2,"
@@ -74,5 +81,6 @@ class TExperiment_Report {
     bool Against_Key_ = false;         // final values against the one key varied
     std::optional<size_t> Survival_Panel_;
     std::unique_ptr<TSensitivity> Sensitivity_; // with --sensitivity
-    std::optional<size_t> Scale_Key_; // the key that shades the series when there are many
+    std::optional<size_t> Scale_Key_;          // the key that shades the series when there are many
+    std::unique_ptr<TSeed_Correlation> Seeds_; // with --same-seeds
 };

@@ -7,9 +7,11 @@
 #include <map>
 
 #include "host_qt/command_line.h"
+#include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_plan.h"
+#include "sim/experiment/seed_correlation.h"
 #include "sim/platform/machine_info.h"
 #include "sim/platform/output_target.h"
 #include "sim/run/metrics.h"
@@ -167,6 +169,20 @@ void TRun_Metadata::Set_Single(const TSettings& file_settings) {
 
 void TRun_Metadata::Set_Parts(const std::vector<std::string>& parts) {
     Parts_ = parts;
+}
+
+void TRun_Metadata::Set_Seed_Correlation(const TSeed_Correlation& seeds) {
+    QJsonObject outcomes;
+    for (size_t o = 0; o < seeds.Outcomes(); ++o) {
+        // Six decimals, the digits std::to_chars rounds to; 0 rather than -0.
+        double rho = 0;
+        if (const std::optional<double> r = seeds.Correlation(o))
+            Parse_Decimal(Fixed_Text(*r, 6), rho);
+        outcomes[Text(seeds.Outcome_Name(o))] =
+            seeds.Correlation(o) ? QJsonValue(rho == 0 ? 0.0 : rho) : QJsonValue();
+    }
+    Runs_["same_seeds_correlation"] = QJsonObject{
+        {"pairs", Count(seeds.Pairs())}, {"seeds", Count(seeds.Seeds())}, {"outcomes", outcomes}};
 }
 
 QJsonObject TRun_Metadata::Program() const {

@@ -11,6 +11,7 @@
 #include "world/result.h"
 
 class TExperiment_Plan;
+class TSeed_Correlation;
 
 // What results record of how they were made, written beside them as <first output>.meta.json:
 // the program, the command line, the options given (an object --experiment reads back), every
@@ -43,6 +44,8 @@ class TRun_Metadata {
     void Set_Single(const TSettings& file_settings);
     // The parts a merge read.
     void Set_Parts(const std::vector<std::string>& parts);
+    // With --same-seeds, the correlation of paired outcomes across combinations.
+    void Set_Seed_Correlation(const TSeed_Correlation& seeds);
 
     // Writes the record to out at path, the clocks read now, and finishes it, for the caller to
     // put in place with the outputs.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "sim/experiment/decimal_text.h"
 #include "world/seeded_clock.h"
@@ -21,6 +22,14 @@ uint64_t Below(TSplit_Mix64& random, uint64_t n) {
 void Append_Number(std::string& line, double v) {
     line += ',';
     Append_Fixed(line, v, 6);
+}
+
+// A Sobol index in a chart's title: two decimals, and no wider than -88.88 however far off
+// a small design puts it.
+std::string Short_Index(double v) {
+    if (v >= 99.995) return ">99";
+    if (v <= -99.995) return "<-99";
+    return Fixed_Text(v, 2);
 }
 
 // The sample standard deviation of the values (ddof 1); none below two values.
@@ -113,19 +122,25 @@ std::string TSensitivity::Row_End() const {
     return Plan_.Options().Experiment.Until ? "," + std::to_string(Censored_) + "\n" : "\n";
 }
 
-TResult TSensitivity::Append_Rows(std::string& text) const {
+std::string TSensitivity::Widest_Note(const std::string& method) {
+    return method == "morris" ? "mu* 8.88e+308"
+                              : "S1 -88.88 [-88.88, -88.88], ST -88.88 [-88.88, -88.88]";
+}
+
+TResult TSensitivity::Append_Rows(std::string& text, std::vector<std::string>* notes) const {
     for (uint64_t c = 0; c < Plan_.Combinations(); ++c)
         if (Runs_[c] == 0)
             return TResult::Fail(TFailure_Kind::Failed, "option --sensitivity: combination " +
                                                             std::to_string(c + 1) + " has no run");
-    if (Plan_.Options().Experiment.Sample_Method == "morris") return Append_Morris(text);
-    Append_Sobol(text);
+    if (notes) notes->assign(Outcomes_ * Plan_.Options().Experiment.Sample_Ranges.size(), "");
+    if (Plan_.Options().Experiment.Sample_Method == "morris") return Append_Morris(text, notes);
+    Append_Sobol(text, notes);
     return {};
 }
 
 // Each trajectory moves every input once; the elementary effect of the input it moves is the
 // change of the outcome per whole range of the input, (y' - y) (high - low) / (x' - x).
-TResult TSensitivity::Append_Morris(std::string& text) const {
+TResult TSensitivity::Append_Morris(std::string& text, std::vector<std::string>* notes) const {
     const TExperiment_Options& e = Plan_.Options().Experiment;
     const size_t k = e.Sample_Ranges.size();
     const uint64_t trajectories = e.Sample_Points;
@@ -163,6 +178,7 @@ TResult TSensitivity::Append_Morris(std::string& text) const {
             std::string line = Row_Head(o, i);
             Append_Number(line, sum / double(ee.size()));
             Append_Number(line, absolute / double(ee.size()));
+            if (notes) (*notes)[o * k + i] = "mu* " + General_Text(absolute / double(ee.size()), 3);
             line += ',';
             if (const std::optional<double> sigma = Deviation(ee)) Append_Fixed(line, *sigma, 6);
             text += line + Row_End();
@@ -173,7 +189,7 @@ TResult TSensitivity::Append_Morris(std::string& text) const {
 // SALib's estimators (sobol.analyze without second order): S1 by Saltelli (2010), ST by Jansen
 // (1999), both over the variance of A and B together; the interval is S -+ z sd of the
 // indices over the bootstrap resamples of the base points.
-void TSensitivity::Append_Sobol(std::string& text) const {
+void TSensitivity::Append_Sobol(std::string& text, std::vector<std::string>* notes) const {
     const TExperiment_Options& e = Plan_.Options().Experiment;
     const size_t k = e.Sample_Ranges.size();
     const uint64_t n = e.Sample_Points;
@@ -217,17 +233,22 @@ void TSensitivity::Append_Sobol(std::string& text) const {
                 text += line + ",,,,,," + Row_End();
                 continue;
             }
-            for (const auto& [index_value, resampled] :
-                 {std::pair{whole[o]->S1[i], &s1[o * k + i]},
-                  std::pair{whole[o]->ST[i], &st[o * k + i]}}) {
+            std::string note;
+            for (const auto& [name, index_value, resampled] :
+                 {std::tuple{"S1 ", whole[o]->S1[i], &s1[o * k + i]},
+                  std::tuple{", ST ", whole[o]->ST[i], &st[o * k + i]}}) {
                 Append_Number(line, index_value);
+                note += name + Short_Index(index_value);
                 if (const std::optional<double> sd = Deviation(*resampled)) {
                     Append_Number(line, index_value - Z_975 * *sd);
                     Append_Number(line, index_value + Z_975 * *sd);
+                    note += " [" + Short_Index(index_value - Z_975 * *sd) + ", " +
+                            Short_Index(index_value + Z_975 * *sd) + "]";
                 } else {
                     line += ",,";
                 }
             }
+            if (notes) (*notes)[o * k + i] = note;
             text += line + Row_End();
         }
 }

@@ -24,14 +24,18 @@ class TSensitivity {
     // Adds a run of the plan.
     void Add(const TRun_Record& run);
     // Appends the rows; refused when a combination has no run or the design is not the one its
-    // method draws.
-    TResult Append_Rows(std::string& text) const;
+    // method draws. With notes, also sets notes[o * inputs + i] to outcome o's index of input i
+    // as a chart's panel title says it: "mu* 512" (Morris), "S1 0.27 [0.21, 0.33], ST 0.30
+    // [0.25, 0.35]" (Sobol), or empty when it has none.
+    TResult Append_Rows(std::string& text, std::vector<std::string>* notes = nullptr) const;
+    // A note as wide as any of the method's: the room a chart keeps for them before any run.
+    static std::string Widest_Note(const std::string& method);
 
   private:
     // The mean outcome o of combination c.
     double Outcome(uint64_t c, size_t o) const;
-    TResult Append_Morris(std::string& text) const;
-    void Append_Sobol(std::string& text) const;
+    TResult Append_Morris(std::string& text, std::vector<std::string>* notes) const;
+    void Append_Sobol(std::string& text, std::vector<std::string>* notes) const;
     // The row's start: "outcome,input".
     std::string Row_Head(size_t outcome, size_t input) const;
     // The row's end: ",censored" with --until, and the newline.

@@ -136,11 +136,25 @@ TResult TOutput_File::Open(const std::string& path) {
     return {};
 }
 
+void TOutput_File::Open_Into(std::string& text) {
+    Discard();
+    Error_Number = 0;
+    Finished = false;
+    Target = TOutput_Target{};
+    Target.Path = "-";
+    text.clear();
+    Text_ = &text;
+}
+
 void TOutput_File::Note_Failure() {
     if (Error_Number == 0) Error_Number = errno != 0 ? errno : EIO;
 }
 
 bool TOutput_File::Write(std::string_view data) {
+    if (Text_ && !Finished) {
+        Text_->append(data);
+        return true;
+    }
     if (!Stream_) return false;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), Stream_) != data.size())
         Note_Failure();
@@ -148,16 +162,31 @@ bool TOutput_File::Write(std::string_view data) {
 }
 
 bool TOutput_File::Print(const char* format, ...) {
-    if (!Stream_) return false;
+    if (!Stream_ && !(Text_ && !Finished)) return false;
     va_list args;
     va_start(args, format);
-    const int n = std::vfprintf(Stream_, format, args);
+    int n = 0;
+    if (Stream_) {
+        n = std::vfprintf(Stream_, format, args);
+    } else {
+        va_list again;
+        va_copy(again, args);
+        n = std::vsnprintf(nullptr, 0, format, args);
+        if (n > 0) {
+            const size_t at = Text_->size();
+            Text_->resize(at + size_t(n) + 1);
+            std::vsnprintf(Text_->data() + at, size_t(n) + 1, format, again);
+            Text_->resize(at + size_t(n));
+        }
+        va_end(again);
+    }
     va_end(args);
     if (n < 0) Note_Failure();
     return Good();
 }
 
 bool TOutput_File::Good() const {
+    if (Text_) return Error_Number == 0;
     return Stream_ && Error_Number == 0 && !std::ferror(Stream_);
 }
 
@@ -175,6 +204,10 @@ TResult TOutput_File::Failure() const {
 
 TResult TOutput_File::Finish() {
     if (Finished) return {};
+    if (Text_) {
+        Finished = true;
+        return {};
+    }
     if (!Stream_) return Failed("cannot write " + Path() + ": not open");
     errno = 0;
     if (std::fflush(Stream_) != 0) Note_Failure();
@@ -258,11 +291,14 @@ TResult TOutput_File::Commit_All(const std::vector<TOutput_File*>& outputs) {
         if (out->Renamed) Sync_Folder(out->Target.Resolved);
         out->Drop_Old_Content();
         out->Finished = false;
+        out->Text_ = nullptr; // the text is the caller's now
     }
     return {};
 }
 
 void TOutput_File::Discard() {
+    if (Text_) Text_->clear();
+    Text_ = nullptr;
     if (Stream_ && Stream_ != stdout) std::fclose(Stream_);
     Stream_ = nullptr;
     if (!Temp_Path.empty()) unlink(Temp_Path.c_str());

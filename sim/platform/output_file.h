@@ -24,8 +24,13 @@ class TOutput_File {
     // asked for (Stop_Requested), which ends as Stopped.
     TResult Open(const std::string& path);
 
+    // Writes into text instead of a file (text is emptied first): an output kept in memory for a
+    // caller of the same process. It holds the bytes only once committed; a discarded one leaves
+    // text empty, as a discarded file leaves nothing.
+    void Open_Into(std::string& text);
+
     // True between a successful Open and Commit or Discard.
-    bool Is_Open() const { return Stream_ != nullptr; }
+    bool Is_Open() const { return Stream_ != nullptr || (Text_ && !Finished); }
 
     // The path as given to Open.
     const std::string& Path() const { return Target.Path; }
@@ -75,6 +80,7 @@ class TOutput_File {
     std::string Old_Path; // the replaced file's content while several outputs are committed
     bool Renamed = false;
     std::FILE* Stream_ = nullptr;
+    std::string* Text_ = nullptr; // with Open_Into, until committed
     int Error_Number = 0;
     bool Finished = false;
 };

@@ -123,7 +123,8 @@ def test_an_experiments_table_in_memory_is_the_runners_byte_for_byte(tmp_path, m
     private.mkdir()
     monkeypatch.setenv("TMPDIR", str(private))
     monkeypatch.setattr(tempfile, "tempdir", str(private))
-    assert velbor._velbor._experiment(args + ["--table", "-"]) == (tmp_path / "t.csv").read_bytes()
+    assert velbor._velbor._experiment(args + ["--table", "-"]) == {
+        "table": (tmp_path / "t.csv").read_bytes(), "notes": []}
     velbor.experiment(41, 120, vary={"num_tolvek": [20, 35]}, repetitions=2)
     assert os.listdir(private) == []
 
@@ -332,6 +333,18 @@ def test_same_seeds_and_designs_give_the_runners_table(tmp_path, kwargs, options
     assert list(data)[:3] == ["run", "seed", "combination"]
     assert data["combination"].dtype.kind == "i"
     assert list(data["combination"]) == [(run - 1) // 2 + 1 for run in data["run"]]
+
+
+def test_same_seeds_correlation_is_no_warning_and_reaches_no_stream(capfd):
+    # velbor-sim says it on standard error; the module keeps the process's streams untouched.
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        table = velbor.experiment(5, 40, vary={"num_eggs": [2, 6]}, repetitions=3,
+                                  same_seeds=True, jobs=1)
+    assert len(table["run"]) == 6
+    assert [str(w.message) for w in caught] == []
+    assert capfd.readouterr() == ("", "")
 
 
 # A child Python that runs one experiment with the streams the case gives it and leaves its rows
