@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <utility>
 
 // Compilers without a 128-bit integer (MSVC) take the 32-bit limb path; defining
@@ -175,7 +176,7 @@ uint64_t Rounding_Word(bool inexact, bool above_half) {
     return above_half ? Int_Bit | 1 : 1;
 }
 
-TSoft_Extended Add(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
+TSoft_Extended Add_Any(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
     TParts pa = Unpack(a);
     TParts pb = Unpack(b);
     if (pa.Kind >= TKind::Nan || pb.Kind >= TKind::Nan) return Nan_Result(a, pa, b, pb);
@@ -238,45 +239,41 @@ TSoft_Extended Add(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
     return Round_Pack(pa.Sign, exp, hi, lo);
 }
 
-// Ceilings of sqrt((t + 1) * 2^56) for the top byte t of a 64-bit word at least 2^62, so a
-// guess from the table never falls below the root.
-constexpr std::array<uint64_t, 192> Root_Guesses = [] {
-    std::array<uint64_t, 192> table{};
-    for (uint64_t t = 64; t < 256; ++t) {
-        // The smallest g with g * g >= (t + 1) * 2^56; for t = 255 that square is 2^64 itself.
-        const uint64_t n = (t + 1) << 56;
-        uint64_t low = 0, high = uint64_t{1} << 32;
-        while (low < high) {
-            const uint64_t mid = low + (high - low) / 2;
-            const bool enough = t == 255 ? mid >= (uint64_t{1} << 32) : mid * mid >= n;
-            if (enough)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        table[t - 64] = low;
-    }
-    return table;
-}();
+// Whether r * r is above (hi:lo).
+bool Square_Above(uint64_t r, uint64_t hi, uint64_t lo) {
+    const TWide square = Mul_64(r, r);
+    return square.Hi > hi || (square.Hi == hi && square.Lo > lo);
+}
 
 // The integer square root of (hi:lo), hi at least 2^62, so the root has bit 63 set.
 uint64_t Isqrt_128(uint64_t hi, uint64_t lo) {
-    // Newton's step from above never drops below the root; two steps on the top word give
-    // about 32 good bits, and the full-width steps finish it.
-    uint64_t s = Root_Guesses[(hi >> 56) - 64];
-    s = (s + hi / s) / 2;
-    s = (s + hi / s) / 2;
-    uint64_t x = s + 1 >= (uint64_t{1} << 32) ? ~uint64_t{0} : (s + 1) << 32;
-    for (;;) {
-        if (hi >= x) break; // the quotient would pass 2^64 > x: x is the root
-        uint64_t rem;
-        const uint64_t q = Div_128(hi, lo, x, rem);
-        const uint64_t sum = x + q;
-        const uint64_t next = (sum >> 1) | (sum < x ? Int_Bit : 0);
-        if (next >= x) break;
-        x = next;
+    // The double root (IEEE, the same on every machine) is within about 2^12 of the root, and
+    // one correction by the remainder over twice the guess within a few units; the exact
+    // squares below then settle it, so the guesses only decide how long that takes.
+    constexpr double two_64 = 18446744073709551616.0;
+    const double n = static_cast<double>(hi) * two_64 + static_cast<double>(lo);
+    const double guess = std::sqrt(n);
+    uint64_t r = guess >= two_64 ? ~uint64_t{0} : static_cast<uint64_t>(guess);
+    if (r < Int_Bit) r = Int_Bit;
+    const TWide square = Mul_64(r, r);
+    // n - r * r as a double, signed: the borrow taken into the high word.
+    const uint64_t diff_lo = lo - square.Lo;
+    const uint64_t diff_hi = hi - square.Hi - (lo < square.Lo ? 1 : 0);
+    const double diff =
+        static_cast<double>(static_cast<int64_t>(diff_hi)) * two_64 + static_cast<double>(diff_lo);
+    const double step = diff / (2.0 * static_cast<double>(r));
+    if (step > 0 && step < 1e18) {
+        const uint64_t up = static_cast<uint64_t>(step);
+        r = up > ~uint64_t{0} - r ? ~uint64_t{0} : r + up;
+    } else if (step < 0 && step > -1e18) {
+        const uint64_t down = static_cast<uint64_t>(-step);
+        r = r - down < Int_Bit ? Int_Bit : r - down;
     }
-    return x;
+    while (Square_Above(r, hi, lo))
+        --r;
+    while (r != ~uint64_t{0} && !Square_Above(r + 1, hi, lo))
+        ++r;
+    return r;
 }
 
 // Orders magnitudes of zeros, finite numbers and infinities.
@@ -370,37 +367,14 @@ TSoft_Extended From_Binary(uint64_t bits, int mant_bits, int exp_bits) {
     return Make(sign, biased - bias + Bias, Int_Bit | (frac << (64 - mant_bits)));
 }
 
-TSoft_Extended From_Magnitude(bool sign, uint64_t magnitude) {
-    if (magnitude == 0) return Zero(false);
-    const int shift = std::countl_zero(magnitude);
-    return Make(sign, Bias + 63 - shift, magnitude << shift);
-}
 } // namespace
 
-TSoft_Extended::TSoft_Extended(double v) {
-    *this = From_Binary(std::bit_cast<uint64_t>(v), 53, 11);
+TSoft_Extended soft_extended_detail::From_Double(double v) {
+    return From_Binary(std::bit_cast<uint64_t>(v), 53, 11);
 }
 
-TSoft_Extended::TSoft_Extended(int v) : TSoft_Extended(static_cast<long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(long v) : TSoft_Extended(static_cast<long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(long long v) {
-    const uint64_t bits = static_cast<uint64_t>(v);
-    *this = From_Magnitude(v < 0, v < 0 ? 0 - bits : bits);
-}
-
-TSoft_Extended::TSoft_Extended(unsigned v) : TSoft_Extended(static_cast<unsigned long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(unsigned long v)
-    : TSoft_Extended(static_cast<unsigned long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(unsigned long long v) {
-    *this = From_Magnitude(false, v);
-}
-
-TSoft_Extended::operator double() const {
-    return std::bit_cast<double>(To_Binary(*this, 53, 11));
+double soft_extended_detail::To_Double(TSoft_Extended x) {
+    return std::bit_cast<double>(To_Binary(x, 53, 11));
 }
 
 TSoft_Extended::operator float() const {
@@ -417,15 +391,11 @@ TSoft_Extended::operator long long() const {
     return static_cast<long long>(p.Sign ? 0 - magnitude : magnitude);
 }
 
-TSoft_Extended operator+(TSoft_Extended a, TSoft_Extended b) {
-    return Add(a, b, false);
+TSoft_Extended soft_extended_detail::Add(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
+    return Add_Any(a, b, negate_b);
 }
 
-TSoft_Extended operator-(TSoft_Extended a, TSoft_Extended b) {
-    return Add(a, b, true);
-}
-
-TSoft_Extended operator*(TSoft_Extended a, TSoft_Extended b) {
+TSoft_Extended soft_extended_detail::Multiply(TSoft_Extended a, TSoft_Extended b) {
     const TParts pa = Unpack(a);
     const TParts pb = Unpack(b);
     if (pa.Kind >= TKind::Nan || pb.Kind >= TKind::Nan) return Nan_Result(a, pa, b, pb);
@@ -435,7 +405,7 @@ TSoft_Extended operator*(TSoft_Extended a, TSoft_Extended b) {
         return Infinity(sign);
     }
     if (pa.Kind == TKind::Zero || pb.Kind == TKind::Zero) return Zero(sign);
-    TWide p = Mul_64(pa.Mant, pb.Mant);
+    TWide p = ::Mul_64(pa.Mant, pb.Mant);
     int exp = pa.Exp + pb.Exp + 1;
     if ((p.Hi & Int_Bit) == 0) {
         p.Hi = (p.Hi << 1) | (p.Lo >> 63);
@@ -468,22 +438,11 @@ TSoft_Extended operator/(TSoft_Extended a, TSoft_Extended b) {
     return Round_Pack(sign, exp, q, Rounding_Word(rem != 0, rem > pb.Mant - rem));
 }
 
-bool operator==(TSoft_Extended a, TSoft_Extended b) {
+int soft_extended_detail::Compare(TSoft_Extended a, TSoft_Extended b) {
     const TParts pa = Unpack(a);
     const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) == 0;
-}
-
-bool operator<(TSoft_Extended a, TSoft_Extended b) {
-    const TParts pa = Unpack(a);
-    const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) < 0;
-}
-
-bool operator<=(TSoft_Extended a, TSoft_Extended b) {
-    const TParts pa = Unpack(a);
-    const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) <= 0;
+    if (Unordered(pa, pb)) return 2;
+    return ::Compare(pa, pb);
 }
 
 TSoft_Extended Sqrt(TSoft_Extended x) {
@@ -517,7 +476,7 @@ TSoft_Extended Sqrt(TSoft_Extended x) {
     return Round_Pack(false, exp, root, Rounding_Word(rem_hi != 0 || rem_lo != 0, above_half));
 }
 
-long long Llrint(TSoft_Extended x) {
+long long soft_extended_detail::Llrint(TSoft_Extended x) {
     const TParts p = Unpack(x);
     if (p.Kind == TKind::Zero) return 0;
     if (p.Kind != TKind::Finite || p.Exp >= 63) return static_cast<long long>(Int64_Indefinite);
