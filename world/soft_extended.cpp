@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <utility>
 
 // Compilers without a 128-bit integer (MSVC) take the 32-bit limb path; defining
@@ -239,41 +238,45 @@ TSoft_Extended Add_Any(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
     return Round_Pack(pa.Sign, exp, hi, lo);
 }
 
-// Whether r * r is above (hi:lo).
-bool Square_Above(uint64_t r, uint64_t hi, uint64_t lo) {
-    const TWide square = Mul_64(r, r);
-    return square.Hi > hi || (square.Hi == hi && square.Lo > lo);
-}
+// Ceilings of sqrt((t + 1) * 2^56) for the top byte t of a 64-bit word at least 2^62, so a
+// guess from the table never falls below the root.
+constexpr std::array<uint64_t, 192> Root_Guesses = [] {
+    std::array<uint64_t, 192> table{};
+    for (uint64_t t = 64; t < 256; ++t) {
+        // The smallest g with g * g >= (t + 1) * 2^56; for t = 255 that square is 2^64 itself.
+        const uint64_t n = (t + 1) << 56;
+        uint64_t low = 0, high = uint64_t{1} << 32;
+        while (low < high) {
+            const uint64_t mid = low + (high - low) / 2;
+            const bool enough = t == 255 ? mid >= (uint64_t{1} << 32) : mid * mid >= n;
+            if (enough)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        table[t - 64] = low;
+    }
+    return table;
+}();
 
 // The integer square root of (hi:lo), hi at least 2^62, so the root has bit 63 set.
 uint64_t Isqrt_128(uint64_t hi, uint64_t lo) {
-    // The double root (IEEE, the same on every machine) is within about 2^12 of the root, and
-    // one correction by the remainder over twice the guess within a few units; the exact
-    // squares below then settle it, so the guesses only decide how long that takes.
-    constexpr double two_64 = 18446744073709551616.0;
-    const double n = static_cast<double>(hi) * two_64 + static_cast<double>(lo);
-    const double guess = std::sqrt(n);
-    uint64_t r = guess >= two_64 ? ~uint64_t{0} : static_cast<uint64_t>(guess);
-    if (r < Int_Bit) r = Int_Bit;
-    const TWide square = Mul_64(r, r);
-    // n - r * r as a double, signed: the borrow taken into the high word.
-    const uint64_t diff_lo = lo - square.Lo;
-    const uint64_t diff_hi = hi - square.Hi - (lo < square.Lo ? 1 : 0);
-    const double diff =
-        static_cast<double>(static_cast<int64_t>(diff_hi)) * two_64 + static_cast<double>(diff_lo);
-    const double step = diff / (2.0 * static_cast<double>(r));
-    if (step > 0 && step < 1e18) {
-        const uint64_t up = static_cast<uint64_t>(step);
-        r = up > ~uint64_t{0} - r ? ~uint64_t{0} : r + up;
-    } else if (step < 0 && step > -1e18) {
-        const uint64_t down = static_cast<uint64_t>(-step);
-        r = r - down < Int_Bit ? Int_Bit : r - down;
+    // Newton's step from above never drops below the root; two steps on the top word give
+    // about 32 good bits, and the full-width steps finish it.
+    uint64_t s = Root_Guesses[(hi >> 56) - 64];
+    s = (s + hi / s) / 2;
+    s = (s + hi / s) / 2;
+    uint64_t x = s + 1 >= (uint64_t{1} << 32) ? ~uint64_t{0} : (s + 1) << 32;
+    for (;;) {
+        if (hi >= x) break; // the quotient would pass 2^64 > x: x is the root
+        uint64_t rem;
+        const uint64_t q = Div_128(hi, lo, x, rem);
+        const uint64_t sum = x + q;
+        const uint64_t next = (sum >> 1) | (sum < x ? Int_Bit : 0);
+        if (next >= x) break;
+        x = next;
     }
-    while (Square_Above(r, hi, lo))
-        --r;
-    while (r != ~uint64_t{0} && !Square_Above(r + 1, hi, lo))
-        ++r;
-    return r;
+    return x;
 }
 
 // Orders magnitudes of zeros, finite numbers and infinities.
