@@ -3,8 +3,10 @@
 // each of the three tiers alone as well as the functions that chain them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "ants/tolvek.h"
 #include "sim/run/sim_runner.h"
 #include "world/correct_trig.h"
+#include "world/numeric.h"
 #include "world/seeded_clock.h"
 
 namespace {
@@ -549,3 +552,32 @@ TEST(Trig_Special, PiIsPiRounded) {
     mpfr_clear(v);
 }
 } // namespace
+
+// The rounded root of a sum of squares, where a double root decides it, rounds as the x87's
+// extended root does: every small sum, and around each square and each midpoint's square
+// (k^2 + k, the integers nearest (k + 1/2)^2) up to where the double path stops.
+TEST(Round_Root, RoundsAsTheExtendedRootDoes) {
+    const auto x87 = [](int64_t s) {
+        return static_cast<int32_t>(static_cast<uint32_t>(
+            static_cast<uint64_t>(std::llrint(std::sqrt(static_cast<long double>(s))))));
+    };
+    std::vector<int64_t> sums;
+    for (int64_t s = -4; s < (int64_t{1} << 16); ++s)
+        sums.push_back(s);
+    const auto around = [&](int64_t k) {
+        for (int64_t s : {k * k - 1, k * k, k * k + 1, k * k + k, k * k + k + 1})
+            sums.push_back(s);
+    };
+    for (int64_t k = 1; k < (int64_t{1} << 25) + 2; k += 997)
+        around(k);
+    for (int64_t k : {int64_t{1} << 24, (int64_t{1} << 25) - 1, int64_t{1} << 25,
+                      (int64_t{1} << 25) + 1, int64_t{3037000499}})
+        around(k);
+    for (int64_t s : {(int64_t{1} << 50) - 1, int64_t{1} << 50, (int64_t{1} << 50) + 1,
+                      std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})
+        sums.push_back(s);
+    int mismatches = 0;
+    for (int64_t s : sums)
+        if (Round_Root(s) != x87(s) && ++mismatches <= 5) ADD_FAILURE() << "s = " << s;
+    EXPECT_EQ(mismatches, 0) << "of " << sums.size();
+}

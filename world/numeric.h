@@ -108,7 +108,21 @@ inline int32_t Wrap_Add(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+// The square root of s rounded to the format, then to the nearest integer, wrapped as
+// Round_Int wraps.
+inline int32_t Round_Root(int64_t s) {
+#ifdef VELBOR_SOFTWARE_EXTENDED
+    // Below 2^50 the double root decides it: sqrt(s) lies at least 1/4 / (2 sqrt(s) + 1/2) >
+    // 2^-28.01 from every half-integer (the squares of those are no integers), further than
+    // half a unit of either format's root (2^-29, 2^-40), so both round to the same integer,
+    // and adding 1/2 to the double root and truncating is exact.
+    if (s >= 0 && s < (int64_t{1} << 50))
+        return static_cast<int32_t>(std::sqrt(static_cast<double>(s)) + 0.5);
+#endif
+    return Round_Int(Sqrt(static_cast<real>(s)));
+}
+
 // Rounded Euclidean length of an integer vector.
 inline int32_t Round_Dist(int64_t dx, int64_t dy) {
-    return Round_Int(Sqrt(static_cast<real>(dx * dx + dy * dy)));
+    return Round_Root(dx * dx + dy * dy);
 }

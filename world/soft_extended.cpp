@@ -175,7 +175,7 @@ uint64_t Rounding_Word(bool inexact, bool above_half) {
     return above_half ? Int_Bit | 1 : 1;
 }
 
-TSoft_Extended Add(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
+TSoft_Extended Add_Any(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
     TParts pa = Unpack(a);
     TParts pb = Unpack(b);
     if (pa.Kind >= TKind::Nan || pb.Kind >= TKind::Nan) return Nan_Result(a, pa, b, pb);
@@ -370,37 +370,14 @@ TSoft_Extended From_Binary(uint64_t bits, int mant_bits, int exp_bits) {
     return Make(sign, biased - bias + Bias, Int_Bit | (frac << (64 - mant_bits)));
 }
 
-TSoft_Extended From_Magnitude(bool sign, uint64_t magnitude) {
-    if (magnitude == 0) return Zero(false);
-    const int shift = std::countl_zero(magnitude);
-    return Make(sign, Bias + 63 - shift, magnitude << shift);
-}
 } // namespace
 
-TSoft_Extended::TSoft_Extended(double v) {
-    *this = From_Binary(std::bit_cast<uint64_t>(v), 53, 11);
+TSoft_Extended soft_extended_detail::From_Double(double v) {
+    return From_Binary(std::bit_cast<uint64_t>(v), 53, 11);
 }
 
-TSoft_Extended::TSoft_Extended(int v) : TSoft_Extended(static_cast<long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(long v) : TSoft_Extended(static_cast<long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(long long v) {
-    const uint64_t bits = static_cast<uint64_t>(v);
-    *this = From_Magnitude(v < 0, v < 0 ? 0 - bits : bits);
-}
-
-TSoft_Extended::TSoft_Extended(unsigned v) : TSoft_Extended(static_cast<unsigned long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(unsigned long v)
-    : TSoft_Extended(static_cast<unsigned long long>(v)) {}
-
-TSoft_Extended::TSoft_Extended(unsigned long long v) {
-    *this = From_Magnitude(false, v);
-}
-
-TSoft_Extended::operator double() const {
-    return std::bit_cast<double>(To_Binary(*this, 53, 11));
+double soft_extended_detail::To_Double(TSoft_Extended x) {
+    return std::bit_cast<double>(To_Binary(x, 53, 11));
 }
 
 TSoft_Extended::operator float() const {
@@ -417,15 +394,11 @@ TSoft_Extended::operator long long() const {
     return static_cast<long long>(p.Sign ? 0 - magnitude : magnitude);
 }
 
-TSoft_Extended operator+(TSoft_Extended a, TSoft_Extended b) {
-    return Add(a, b, false);
+TSoft_Extended soft_extended_detail::Add(TSoft_Extended a, TSoft_Extended b, bool negate_b) {
+    return Add_Any(a, b, negate_b);
 }
 
-TSoft_Extended operator-(TSoft_Extended a, TSoft_Extended b) {
-    return Add(a, b, true);
-}
-
-TSoft_Extended operator*(TSoft_Extended a, TSoft_Extended b) {
+TSoft_Extended soft_extended_detail::Multiply(TSoft_Extended a, TSoft_Extended b) {
     const TParts pa = Unpack(a);
     const TParts pb = Unpack(b);
     if (pa.Kind >= TKind::Nan || pb.Kind >= TKind::Nan) return Nan_Result(a, pa, b, pb);
@@ -435,7 +408,7 @@ TSoft_Extended operator*(TSoft_Extended a, TSoft_Extended b) {
         return Infinity(sign);
     }
     if (pa.Kind == TKind::Zero || pb.Kind == TKind::Zero) return Zero(sign);
-    TWide p = Mul_64(pa.Mant, pb.Mant);
+    TWide p = ::Mul_64(pa.Mant, pb.Mant);
     int exp = pa.Exp + pb.Exp + 1;
     if ((p.Hi & Int_Bit) == 0) {
         p.Hi = (p.Hi << 1) | (p.Lo >> 63);
@@ -468,22 +441,11 @@ TSoft_Extended operator/(TSoft_Extended a, TSoft_Extended b) {
     return Round_Pack(sign, exp, q, Rounding_Word(rem != 0, rem > pb.Mant - rem));
 }
 
-bool operator==(TSoft_Extended a, TSoft_Extended b) {
+int soft_extended_detail::Compare(TSoft_Extended a, TSoft_Extended b) {
     const TParts pa = Unpack(a);
     const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) == 0;
-}
-
-bool operator<(TSoft_Extended a, TSoft_Extended b) {
-    const TParts pa = Unpack(a);
-    const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) < 0;
-}
-
-bool operator<=(TSoft_Extended a, TSoft_Extended b) {
-    const TParts pa = Unpack(a);
-    const TParts pb = Unpack(b);
-    return !Unordered(pa, pb) && Compare(pa, pb) <= 0;
+    if (Unordered(pa, pb)) return 2;
+    return ::Compare(pa, pb);
 }
 
 TSoft_Extended Sqrt(TSoft_Extended x) {
@@ -517,7 +479,7 @@ TSoft_Extended Sqrt(TSoft_Extended x) {
     return Round_Pack(false, exp, root, Rounding_Word(rem_hi != 0 || rem_lo != 0, above_half));
 }
 
-long long Llrint(TSoft_Extended x) {
+long long soft_extended_detail::Llrint(TSoft_Extended x) {
     const TParts p = Unpack(x);
     if (p.Kind == TKind::Zero) return 0;
     if (p.Kind != TKind::Finite || p.Exp >= 63) return static_cast<long long>(Int64_Indefinite);
