@@ -98,19 +98,25 @@ inline int Wait(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs velbor-sim with args in dir (the current folder when empty) and waits for it.
-inline Result Run(const std::vector<std::string>& args, const std::string& dir = "",
-                  bool unprivileged = false) {
+// Runs program with args in dir (the current folder when empty) and waits for it.
+inline Result Run_Program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& dir = "", bool unprivileged = false) {
     static int calls = 0;
     const std::string stem =
         ::testing::TempDir() + "simr_" + std::to_string(getpid()) + "_" + std::to_string(++calls);
     Result r;
-    r.status = Wait(Start(args, dir, stem + ".out", stem + ".err", unprivileged));
+    r.status = Wait(Start_Program(program, args, dir, stem + ".out", stem + ".err", unprivileged));
     r.out = Slurp(stem + ".out");
     r.err = Slurp(stem + ".err");
     unlink((stem + ".out").c_str());
     unlink((stem + ".err").c_str());
     return r;
+}
+
+// Runs velbor-sim with args in dir (the current folder when empty) and waits for it.
+inline Result Run(const std::vector<std::string>& args, const std::string& dir = "",
+                  bool unprivileged = false) {
+    return Run_Program(VELBOR_SIM_PATH, args, dir, unprivileged);
 }
 
 // Runs velbor-sim with the words of args in dir; its exit status, with standard error in *err

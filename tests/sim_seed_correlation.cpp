@@ -178,15 +178,7 @@ class Seed_Correlation_Run : public sim_process::Folder {
     }
     static sim_process::Result Python(const std::vector<std::string>& args,
                                       const std::string& dir) {
-        const std::string stem = ::testing::TempDir() + "seedpy_" + std::to_string(getpid());
-        sim_process::Result r;
-        r.status = sim_process::Wait(sim_process::Start_Program("/usr/bin/python3", args, dir,
-                                                                stem + ".out", stem + ".err"));
-        r.out = Slurp(stem + ".out");
-        r.err = Slurp(stem + ".err");
-        unlink((stem + ".out").c_str());
-        unlink((stem + ".err").c_str());
-        return r;
+        return sim_process::Run_Program("/usr/bin/python3", args, dir);
     }
     // The record's correlation object as JSON text; empty when it has none.
     std::string Recorded(const std::string& record) const {

@@ -307,15 +307,7 @@ class Sensitivity_Run : public sim_process::Folder {
     static bool Have_Numpy() { return Python({"-c", "import numpy"}).status == 0; }
     static sim_process::Result Python(const std::vector<std::string>& args,
                                       const std::string& dir = "") {
-        const std::string stem = ::testing::TempDir() + "simpy_" + std::to_string(getpid());
-        sim_process::Result r;
-        r.status = sim_process::Wait(sim_process::Start_Program("/usr/bin/python3", args, dir,
-                                                                stem + ".out", stem + ".err"));
-        r.out = Slurp(stem + ".out");
-        r.err = Slurp(stem + ".err");
-        unlink((stem + ".out").c_str());
-        unlink((stem + ".err").c_str());
-        return r;
+        return sim_process::Run_Program("/usr/bin/python3", args, dir);
     }
     // The rows of a CSV file by its first two cells.
     std::map<std::string, std::vector<std::string>> By_Outcome_And_Input(const std::string& name) {

@@ -18,6 +18,16 @@ class TSplit_Mix64 {
         return z ^ (z >> 31);
     }
 
+    // Uniform in [0, n) for n >= 1, without the bias of a plain remainder: draws in the short
+    // last span are drawn again.
+    uint64_t Below(uint64_t n) {
+        const uint64_t reject_below = (0 - n) % n; // 2^64 mod n
+        for (;;) {
+            const uint64_t x = Next();
+            if (x >= reject_below) return x % n;
+        }
+    }
+
   private:
     uint64_t State;
 };

@@ -4,18 +4,6 @@
 
 #include "world/seeded_clock.h"
 
-namespace {
-// Uniform in [0, n) for n >= 1, without the bias of a plain remainder: draws in the short last
-// span are drawn again.
-uint64_t Below(TSplit_Mix64& random, uint64_t n) {
-    const uint64_t reject_below = (0 - n) % n; // 2^64 mod n
-    for (;;) {
-        const uint64_t x = random.Next();
-        if (x >= reject_below) return x % n;
-    }
-}
-} // namespace
-
 std::vector<int32_t>
 TLatin_Hypercube::Draw(uint64_t seed, uint64_t points,
                        const std::vector<std::pair<int32_t, int32_t>>& ranges) {
@@ -28,12 +16,12 @@ TLatin_Hypercube::Draw(uint64_t seed, uint64_t points,
         std::iota(stratum.begin(), stratum.end(), uint64_t{0});
         // Fisher-Yates: point i takes stratum[i].
         for (uint64_t i = points; i > 1; --i)
-            std::swap(stratum[i - 1], stratum[Below(random, i)]);
+            std::swap(stratum[i - 1], stratum[random.Below(i)]);
         // Stratum s of n covers the offsets [s * width / n, (s + 1) * width / n); a point falls
         // at (s * width + r) / n for r uniform below width. At most 2^32 * 10^6: within 64 bits.
         const uint64_t width = uint64_t(int64_t(high) - int64_t(low)) + 1;
         for (uint64_t i = 0; i < points; ++i) {
-            const uint64_t offset = (stratum[i] * width + Below(random, width)) / points;
+            const uint64_t offset = (stratum[i] * width + random.Below(width)) / points;
             rows[i * ranges.size() + k] = int32_t(int64_t(low) + int64_t(offset));
         }
     }

@@ -6,15 +6,6 @@
 #include "world/seeded_clock.h"
 
 namespace {
-// Uniform in [0, n) for n >= 1, without the bias of a plain remainder.
-uint64_t Below(TSplit_Mix64& random, uint64_t n) {
-    const uint64_t reject_below = (0 - n) % n; // 2^64 mod n
-    for (;;) {
-        const uint64_t x = random.Next();
-        if (x >= reject_below) return x % n;
-    }
-}
-
 // One dimension's primitive polynomial of degree S (its inner coefficients as the bits of A)
 // and its initial direction numbers M_1 .. M_S.
 struct TJoe_Kuo {
@@ -92,12 +83,12 @@ std::vector<int32_t> TMorris_Design::Draw(uint64_t seed, uint64_t trajectories, 
     };
     for (uint64_t t = 0; t < trajectories; ++t) {
         for (size_t i = 0; i < k; ++i)
-            base[i] = Below(random, jump);
+            base[i] = random.Below(jump);
         for (size_t i = 0; i < k; ++i)
             up[i] = random.Next() >> 63;
         std::iota(order.begin(), order.end(), size_t{0});
         for (size_t i = k; i > 1; --i)
-            std::swap(order[i - 1], order[Below(random, i)]);
+            std::swap(order[i - 1], order[random.Below(i)]);
         for (size_t i = 0; i < k; ++i)
             level[i] = base[i] + (up[i] ? 0 : jump);
         append();
