@@ -18,12 +18,12 @@ template <class To, class From> constexpr To bit_cast(const From& from) noexcept
 // exact and WebAssembly's C library knows no locale but "C".
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
                                 int precision) {
-    const char* spec = format == chars_format::fixed        ? "%.*f"
-                       : format == chars_format::scientific ? "%.*e"
-                       : format == chars_format::general    ? "%.*g"
-                                                            : nullptr;
-    if (!spec) return {last, errc::invalid_argument};
-    const int n = std::snprintf(first, size_t(last - first), spec, precision, value);
+    const char* pattern = format == chars_format::fixed        ? "%.*f"
+                          : format == chars_format::scientific ? "%.*e"
+                          : format == chars_format::general    ? "%.*g"
+                                                               : nullptr;
+    if (!pattern) return {last, errc::invalid_argument};
+    const int n = std::snprintf(first, size_t(last - first), pattern, precision, value);
     if (n < 0 || n >= last - first) return {last, errc::value_too_large};
     return {first + n, errc()};
 }
