@@ -22,6 +22,8 @@ VELBOR_PACKAGES=(
 # completion, ffmpeg for animations and GNU parallel.
 VELBOR_TEST_PACKAGES=(
     clang libclang-rt-dev llvm
+    # zlib checks what the PNG encoder's fuzz target writes
+    zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-pandas python3-pytest
     python3-nbconvert python3-ipykernel python3-matplotlib

@@ -1,4 +1,4 @@
-// Seeded runs: the clock behind reseeding, and traces fixed to the byte.
+// Seeded runs: the clock behind reseeding, and traces and pictures fixed to the byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -84,5 +84,28 @@ INSTANTIATE_TEST_SUITE_P(
         Golden_Run{"seed_4242_crowded_hill",
                    "--seed 4242 --set num_tolvek=60 --set roz_velbor=150 --set num_eggs=9",
                    0x4005F95E7780D813ull}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A drawn field's PNG file, fixed to the byte: the encoder is the program's own, so the file
+// does not follow the system's zlib.
+class Golden_Picture : public sim_process::Folder,
+                       public ::testing::WithParamInterface<Golden_Run> {};
+
+TEST_P(Golden_Picture, HashOfTheFieldAfterThreeHundredTicks) {
+    const std::string png = Dir + "/f.png";
+    const sim_process::Result r = sim_process::Run_Sim(
+        std::string(GetParam().args) + " --ticks 300 --png " + sim_process::Quoted(png));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Hash(sim_process::Slurp(png)), GetParam().hash)
+        << std::hex << "0x" << Hash(sim_process::Slurp(png));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Golden_Picture,
+    ::testing::Values(Golden_Run{"seed_1_defaults", "--seed 1", 0x69FDE26893D693EDull},
+                      Golden_Run{
+                          "seed_4242_crowded_hill",
+                          "--seed 4242 --set num_tolvek=60 --set roz_velbor=150 --set num_eggs=9",
+                          0x4CBB9C08E1D889F1ull}),
     [](const auto& info) { return std::string(info.param.name); });
 } // namespace

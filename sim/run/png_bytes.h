@@ -3,5 +3,6 @@
 
 class QImage;
 
-// The image as PNG bytes; empty if it cannot be encoded.
+// The image as PNG bytes, 8-bit RGB, or RGBA when it has an alpha channel; empty if it cannot
+// be encoded.
 QByteArray Png_Bytes(const QImage& image);

@@ -12,6 +12,7 @@
 #include "sim/run/chart_output.h"
 #include "sim/run/metrics.h"
 #include "sim/run/png_bytes.h"
+#include "sim/run/png_encoder.h"
 #include "world/velbor.h"
 
 namespace {
@@ -29,7 +30,14 @@ QColor Colour_Of(const TMetric& m) {
 } // namespace
 
 QByteArray Field_Png(const TDXDraw& draw) {
-    return Png_Bytes(Surface_Image(draw.Surface).copy(0, 0, Field_Width, Field_Height));
+    const TDirectDrawSurface& surface = draw.Surface;
+    if (surface.Width() < Field_Width || surface.Height() < Field_Height)
+        return Png_Bytes(Surface_Image(surface).copy(0, 0, Field_Width, Field_Height));
+    // The back buffer's own pixels, without a copy.
+    const std::string png = Png_Encode({Field_Width, Field_Height, TPng_Layout::Xrgb32,
+                                        reinterpret_cast<const uint8_t*>(surface.Scan_Line(0)),
+                                        ptrdiff_t(surface.Stride()) * 4});
+    return QByteArray(png.data(), qsizetype(png.size()));
 }
 
 namespace {
