@@ -82,6 +82,8 @@ def frame_cost():
 print(f"load average: {' '.join(open('/proc/loadavg').read().split()[:3])}")
 overheads = [step_overhead(seed) for seed in range(1, REPS + 1)]
 print(f"step(1) from Python adds {statistics.median(overheads) * 1e6:.2f} us to a tick")
+# The first run() imports pandas (about 0.15 s), which is no part of a run's cost.
+velbor.run(1, seed=1)
 ratios = [run_ratio(seed) for seed in range(1, REPS + 1)]
 ratio, module, runner = sorted(ratios)[len(ratios) // 2]
 print(f"run({TICKS}) takes {ratio:.3f} x velbor-sim --no-draw ({module:.3f} s against {runner:.3f} s)")
