@@ -18,6 +18,11 @@ help2man="$1" program="$2" output="$3"
 shift 3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# Without a session's runtime folder the programs make one in /tmp, which would outlive the build.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$work/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 # A list as roff: an indented paragraph of bold names separated by commas, unhyphenated
 # and not stretched to the margin.
