@@ -541,7 +541,6 @@ std::vector<TSim_Option> Experiment_Option_Table() {
 
 void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& from) {
     into.Stats_Long = from.Stats_Long;
-    into.Survival_Path = from.Survival_Path;
     into.Plot_Metrics = from.Plot_Metrics;
     into.Band = from.Band;
     into.Plot_Size = from.Plot_Size;
@@ -549,8 +548,6 @@ void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& f
     into.Plot_Height = from.Plot_Height;
     into.Plot_Scale = from.Plot_Scale;
     into.Survival_By = from.Survival_By;
-    into.Survival_Tests_Path = from.Survival_Tests_Path;
-    into.Survival_Times_Path = from.Survival_Times_Path;
     into.Survival_Band = from.Survival_Band;
 }
 

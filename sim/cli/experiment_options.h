@@ -121,7 +121,7 @@ TResult Check_Tag_Name(const std::string& tag, const std::vector<std::string>& t
 // Checks the whole command line of an experiment; refused with one line.
 TResult Check_Experiment_Options(const TSim_Options& options);
 
-// Gives into the options of the statistics, survival and chart that from has, the rest kept.
+// Gives into how from writes its statistics, survival and chart (not which files), the rest kept.
 void Take_Report_Options(TExperiment_Options& into, const TExperiment_Options& from);
 
 // Checks the options of the statistics, survival and chart against the others, for a single

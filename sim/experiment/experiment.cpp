@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "sim/cli/result_files.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/experiment_codec.h"
@@ -57,13 +58,16 @@ std::vector<std::string> Header_For(const TExperiment_Plan& plan, const TSetting
 
 // Gives into the outputs from names and how they are written.
 void Take_Outputs(TSim_Options& into, const TSim_Options& from) {
-    into.Experiment.Table_Path = from.Experiment.Table_Path;
-    into.Summary_Path = from.Summary_Path;
-    into.Experiment.Stats_Path = from.Experiment.Stats_Path;
-    into.Plot_Path = from.Plot_Path;
-    into.Experiment.Survival_Path = from.Experiment.Survival_Path;
-    into.Experiment.Sensitivity_Path = from.Experiment.Sensitivity_Path;
+    for (const TResult_File& f : Experiment_Files())
+        f.Path(into) = f.Path(from);
     Take_Report_Options(into.Experiment, from.Experiment);
+}
+
+// The report's paths in the options.
+TExperiment_Report::TPaths Report_Paths(const TSim_Options& o) {
+    const TExperiment_Options& e = o.Experiment;
+    return {e.Table_Path,    o.Summary_Path,        e.Stats_Path,          o.Plot_Path,
+            e.Survival_Path, e.Survival_Tests_Path, e.Survival_Times_Path, e.Sensitivity_Path};
 }
 
 // What a merge's survival outputs need of the experiment its parts or table ran: --until, and
@@ -222,17 +226,9 @@ TResult TExperiment::Run() {
 }
 
 TResult TExperiment::Check_Outputs() const {
-    const std::vector<TNamed_Output> outputs = {
-        {"--table", Options_.Experiment.Table_Path},
-        {"--summary", Options_.Summary_Path},
-        {"--stats", Options_.Experiment.Stats_Path},
-        {"--plot", Options_.Plot_Path},
-        {"--survival", Options_.Experiment.Survival_Path},
-        {"--survival-tests", Options_.Experiment.Survival_Tests_Path},
-        {"--survival-times", Options_.Experiment.Survival_Times_Path},
-        {"--sensitivity", Options_.Experiment.Sensitivity_Path}};
     std::vector<TNamed_Output> given;
-    for (const TNamed_Output& o : outputs) {
+    for (const TResult_File& f : Experiment_Files()) {
+        const TNamed_Output o{std::string("--") + f.Option, f.Path(Options_)};
         if (o.Path == "-" && Lines_ && Lines_->Here) continue;
         if (o.Path == "-" || Is_Standard_Output(o.Path))
             return Refused("option " + o.Option +
@@ -480,11 +476,7 @@ TResult TExperiment::Write_Outputs(const TExperiment_Plan& plan, const TTally& t
 TResult TExperiment::Build(const TExperiment_Plan& plan, const TSim_Options& outputs,
                            const std::vector<std::optional<TPlace>>& where, TParts& parts,
                            TRun_Metadata& metadata, std::string& told) const {
-    TExperiment_Report report(
-        plan, {outputs.Experiment.Table_Path, outputs.Summary_Path, outputs.Experiment.Stats_Path,
-               outputs.Plot_Path, outputs.Experiment.Survival_Path,
-               outputs.Experiment.Survival_Tests_Path, outputs.Experiment.Survival_Times_Path,
-               outputs.Experiment.Sensitivity_Path});
+    TExperiment_Report report(plan, Report_Paths(outputs));
     if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     if (TResult opened = report.Open(); !opened) return opened;
     TRun_Record record;
@@ -577,21 +569,16 @@ TResult TExperiment::Run_Merge_Table() {
     // The experiment comes from the record, how its outputs are written from this command, as
     // for a merge of parts.
     TExperiment_Options& e = options.Experiment;
-    Take_Report_Options(e, Options_.Experiment);
+    Take_Outputs(options, Options_);
     if (TResult checked = Check_Merged_Survival(options, "the experiment of table " + path);
         !checked)
         return checked;
-    e.Sensitivity_Path = Options_.Experiment.Sensitivity_Path;
     if (!e.Sensitivity_Path.empty() && !e.Sensitivity_Design())
         return Refused("option --sensitivity: the experiment of table " + path +
                        " is no sensitivity design (--sample morris:R or sobol:N)");
     const TExperiment_Plan plan(options);
     if (TResult fits = Check_Plot(plan, Options_); !fits) return fits;
-    TExperiment_Report report(
-        plan, {Options_.Experiment.Table_Path, Options_.Summary_Path,
-               Options_.Experiment.Stats_Path, Options_.Plot_Path,
-               Options_.Experiment.Survival_Path, Options_.Experiment.Survival_Tests_Path,
-               Options_.Experiment.Survival_Times_Path, Options_.Experiment.Sensitivity_Path});
+    TExperiment_Report report(plan, Report_Paths(Options_));
     if (Lines_ && Lines_->Here) report.Into_Memory(Lines_->Outputs);
     TFinished_Table table;
     if (TResult opened = table.Open(path, plan); !opened) return opened;

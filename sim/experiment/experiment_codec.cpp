@@ -7,6 +7,7 @@
 
 #include "host_qt/command_line.h"
 #include "sim/cli/experiment_options.h"
+#include "sim/cli/result_files.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/experiment/design_file.h"
 #include "sim/experiment/experiment_plan.h"
@@ -302,11 +303,8 @@ TResult Decode_Experiment(const QJsonObject& experiment, const std::string& wher
 QJsonObject Encode_Outputs(const TSim_Options& o) {
     const TExperiment_Options& e = o.Experiment;
     QJsonObject x;
-    for (const auto& [name, path] :
-         {std::pair{"table", &e.Table_Path}, std::pair{"summary", &o.Summary_Path},
-          std::pair{"stats", &e.Stats_Path}, std::pair{"plot", &o.Plot_Path},
-          std::pair{"survival", &e.Survival_Path}, std::pair{"sensitivity", &e.Sensitivity_Path}})
-        if (!path->empty()) x[name] = Path(*path);
+    for (const TResult_File& f : Experiment_Files())
+        if (!f.Path(o).empty()) x[f.Option] = Path(f.Path(o));
     if (e.Stats_Long) x["stats-format"] = "long";
     if (!e.Plot_Metrics.empty()) {
         QJsonArray names;
@@ -324,22 +322,20 @@ QJsonObject Encode_Outputs(const TSim_Options& o) {
             keys.append(QString::fromStdString(key));
         x["survival-by"] = keys;
     }
-    for (const auto& [name, path] : {std::pair{"survival-tests", &e.Survival_Tests_Path},
-                                     std::pair{"survival-times", &e.Survival_Times_Path}})
-        if (!path->empty()) x[name] = Path(*path);
     if ((!e.Survival_Path.empty() || !e.Survival_Times_Path.empty()) && e.Survival_Band != "plain")
         x["survival-band"] = "loglog";
     return x;
 }
 
 const std::vector<std::string>& Output_Option_Names() {
-    static const std::vector<std::string> names = {
-        "table", "summary", "stats", "plot", "survival", "stats-format", "plot-metrics", "band",
-        "plot-size",
-        // Survival finished.
-        "survival-by", "survival-tests", "survival-times", "survival-band",
-        // Sensitivity designs.
-        "sensitivity"};
+    static const std::vector<std::string> names = [] {
+        // The files, and the options that say how they are written.
+        std::vector<std::string> n = {"stats-format", "plot-metrics", "band",
+                                      "plot-size",    "survival-by",  "survival-band"};
+        for (const TResult_File& f : Experiment_Files())
+            n.emplace_back(f.Option);
+        return n;
+    }();
     return names;
 }
 

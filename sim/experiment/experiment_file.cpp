@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "sim/cli/result_files.h"
 #include "sim/experiment/experiment_codec.h"
 #include "sim/experiment/experiment_plan.h"
 #include "sim/platform/input_file.h"
@@ -97,18 +98,17 @@ TGiven Without(const TGiven& given, const std::set<std::string>& drop) {
 
 // The options that name files the results go to: a single run's, or an experiment's.
 std::set<std::string> Output_Paths(const TSim_Options& o) {
-    if (!o.Experiment.Active()) return {"trace", "csv", "summary", "png", "plot", "video"};
-    return {"table",    "summary",        "stats",          "plot",
-            "survival", "survival-tests", "survival-times", "sensitivity"};
+    std::set<std::string> names;
+    for (const TResult_File& f : o.Experiment.Active() ? Experiment_Files() : Single_Run_Files())
+        names.insert(f.Option);
+    return names;
 }
 
 // Leaves the options with no file to write.
 void Clear_Outputs(TSim_Options& o) {
-    for (std::string* path : {&o.Trace_Path, &o.Csv_Path, &o.Png_Path, &o.Plot_Path, &o.Video_Path,
-                              &o.Summary_Path, &o.Experiment.Table_Path, &o.Experiment.Stats_Path,
-                              &o.Experiment.Survival_Path, &o.Experiment.Survival_Tests_Path,
-                              &o.Experiment.Survival_Times_Path, &o.Experiment.Sensitivity_Path})
-        path->clear();
+    for (const auto files : {Single_Run_Files(), Experiment_Files()})
+        for (const TResult_File& f : files)
+            f.Path(o).clear();
 }
 
 TResult Parse(const TGiven& given, const std::string& where, TSim_Options& out) {
