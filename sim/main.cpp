@@ -15,6 +15,7 @@
 #include "graphics/dx_image_list.h"
 #include "host_qt/offscreen_app.h"
 #include "host_qt/surface_image.h"
+#include "sim/cli/result_files.h"
 #include "sim/cli/setting_notes.h"
 #include "sim/cli/sim_options.h"
 #include "sim/experiment/decimal_text.h"
@@ -234,10 +235,7 @@ std::string Run_Line(const TSim_Runner& runner) {
 // The --runs runs one after another, each with the next seed; an interrupted one is the last.
 TResult Run_Each(const TSim_Options& options, TSim_Runner::TDrawing drawing, TVideo_Writer& video,
                  TOutput_File& summary, TSim_Runner& runner) {
-    const bool to_stdout = Is_Standard_Output(options.Trace_Path) ||
-                           Is_Standard_Output(options.Csv_Path) ||
-                           Is_Standard_Output(options.Summary_Path);
-    FILE* summary_out = to_stdout ? stderr : stdout;
+    FILE* summary_out = Writes_Standard_Output(options) ? stderr : stdout;
     for (uint64_t k = 0; k < options.Runs; ++k) {
         std::optional<uint64_t> seed = options.Seed;
         if (seed) *seed += k;

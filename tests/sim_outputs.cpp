@@ -331,6 +331,34 @@ TEST(Sim_Standard_Output, DevStdoutIsWrittenInPlace) {
     EXPECT_EQ(r.err.rfind("ticks=3 live=", 0), 0u) << r.err;
 }
 
+// Any output given as "-" gets standard output to itself: the same bytes as its file, and the
+// summary line on stderr.
+struct Stdout_Case {
+    const char* name;
+    const char* option;
+};
+
+class Sim_Output_To_Stdout : public sim_process::Folder,
+                             public ::testing::WithParamInterface<Stdout_Case> {};
+
+TEST_P(Sim_Output_To_Stdout, HoldsOnlyThatOutput) {
+    const std::string run = std::string("--seed 1 --ticks 3 ") + GetParam().option + " ";
+    const std::string file = Dir + "/f";
+    ASSERT_EQ(Run_Sim(run + Quoted(file)).status, 0);
+    const sim_process::Result r = Run_Sim(run + "-");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == Slurp(file)) << r.out.substr(0, 80);
+    EXPECT_EQ(r.err.rfind("ticks=3 live=", 0), 0u) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Sim_Output_To_Stdout,
+                         ::testing::Values(Stdout_Case{"trace", "--trace"},
+                                           Stdout_Case{"csv", "--csv"},
+                                           Stdout_Case{"summary", "--summary"},
+                                           Stdout_Case{"png", "--png"},
+                                           Stdout_Case{"plot", "--plot"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Sim_Refused_Seeds, TheLastSeedIsStillTaken) {
     const sim_process::Result r =
         Run_Sim("--runs 2 --seed 18446744073709551614 --ticks 1 --no-draw --summary /dev/null");

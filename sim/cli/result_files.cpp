@@ -1,6 +1,9 @@
 #include "sim/cli/result_files.h"
 
+#include <algorithm>
 #include <array>
+
+#include "sim/platform/output_target.h"
 
 std::span<const TResult_File> Single_Run_Files() {
     static constexpr std::array<TResult_File, 6> files = {{
@@ -26,4 +29,9 @@ std::span<const TResult_File> Experiment_Files() {
         {"sensitivity", nullptr, &TExperiment_Options::Sensitivity_Path},
     }};
     return files;
+}
+
+bool Writes_Standard_Output(const TSim_Options& o) {
+    return std::ranges::any_of(
+        Single_Run_Files(), [&](const TResult_File& f) { return Is_Standard_Output(f.Path(o)); });
 }

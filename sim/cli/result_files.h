@@ -23,3 +23,7 @@ struct TResult_File {
 std::span<const TResult_File> Single_Run_Files();
 // The files an experiment writes, in the order they are checked.
 std::span<const TResult_File> Experiment_Files();
+
+// Whether any file of a single run goes to standard output ("-", /dev/stdout, or the file it
+// is redirected to), so that the summary line must go to stderr and no progress be shown.
+bool Writes_Standard_Output(const TSim_Options& o);

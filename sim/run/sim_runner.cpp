@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ants/tolvek.h"
+#include "sim/cli/result_files.h"
 #include "sim/experiment/decimal_text.h"
 #include "sim/platform/input_file.h"
 #include "sim/platform/output_target.h"
@@ -134,8 +135,7 @@ TResult Check_Invariants_At(const TSim_Options& options, uint64_t t) {
 class TProgress {
   public:
     TProgress(const TSim_Options& options, std::chrono::steady_clock::time_point begin)
-        : Shown(!options.Quiet && Is_Terminal(stdout) && !Is_Standard_Output(options.Trace_Path) &&
-                !Is_Standard_Output(options.Csv_Path) && !Is_Standard_Output(options.Summary_Path)),
+        : Shown(!options.Quiet && Is_Terminal(stdout) && !Writes_Standard_Output(options)),
           Ticks(options.Ticks), Begin(begin), Last_Report(begin) {}
 
     void Show(uint64_t t) {
