@@ -9,8 +9,9 @@ void TItem_Index::Rebuild(const std::vector<TItem>& items, int32_t count) {
         const TItem& it = items[static_cast<size_t>(i)];
         if (it.State != state_lying) continue;
         // In increasing order, so each goes at the end of its cell.
-        Cell_Of[static_cast<size_t>(i)] = Cell(it.x, it.y);
-        Cells[static_cast<size_t>(Cell(it.x, it.y))].push_back(i);
+        const int32_t cell = Cell(it.x, it.y);
+        Cell_Of[static_cast<size_t>(i)] = cell;
+        Cells[static_cast<size_t>(cell)].push_back(i);
     }
 }
 

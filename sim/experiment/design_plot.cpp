@@ -220,11 +220,6 @@ void TDesign_Plot::Paint(QPainter& p, const TLayout& layout) const {
 
 TResult TDesign_Plot::Render(TChart_Format format, std::string& bytes) const {
     const TLayout layout = Lay_Out(Size_.Width, Size_.Height);
-    if (!layout.Fits)
-        return TResult::Fail(TFailure_Kind::Failed, "the chart does not fit in " +
-                                                        std::to_string(Size_.Width) + "x" +
-                                                        std::to_string(Size_.Height));
-    return Chart_Bytes(
-        format, {Size_.Width, Size_.Height, Size_.Scale}, Title_,
-        [&](QPainter& p) { Paint(p, layout); }, bytes);
+    return Laid_Out_Chart_Bytes(
+        layout.Fits, format, Size_, Title_, [&](QPainter& p) { Paint(p, layout); }, bytes);
 }

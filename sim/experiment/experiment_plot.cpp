@@ -435,11 +435,16 @@ void TExperiment_Plot::Paint(QPainter& p, const TLayout& layout) const {
 
 TResult TExperiment_Plot::Render(TChart_Format format, std::string& bytes) const {
     const TLayout layout = Lay_Out(Size_.Width, Size_.Height);
-    if (!layout.Fits)
+    return Laid_Out_Chart_Bytes(
+        layout.Fits, format, Size_, Title_, [&](QPainter& p) { Paint(p, layout); }, bytes);
+}
+
+TResult Laid_Out_Chart_Bytes(bool fits, TChart_Format format, const TExperiment_Plot::TSize& size,
+                             const std::string& title, const std::function<void(QPainter&)>& paint,
+                             std::string& bytes) {
+    if (!fits)
         return TResult::Fail(TFailure_Kind::Failed, "the chart does not fit in " +
-                                                        std::to_string(Size_.Width) + "x" +
-                                                        std::to_string(Size_.Height));
-    return Chart_Bytes(
-        format, {Size_.Width, Size_.Height, Size_.Scale}, Title_,
-        [&](QPainter& p) { Paint(p, layout); }, bytes);
+                                                        std::to_string(size.Width) + "x" +
+                                                        std::to_string(size.Height));
+    return Chart_Bytes(format, {size.Width, size.Height, size.Scale}, title, paint, bytes);
 }

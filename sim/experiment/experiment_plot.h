@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,3 +126,9 @@ class TExperiment_Plot {
     std::optional<TScale> Scale_;
     std::vector<double> Shades_; // by colour, in scale units
 };
+
+// The bytes of a laid-out chart of size in format, which paint draws; a failure naming the size
+// when the layout does not fit in it.
+TResult Laid_Out_Chart_Bytes(bool fits, TChart_Format format, const TExperiment_Plot::TSize& size,
+                             const std::string& title, const std::function<void(QPainter&)>& paint,
+                             std::string& bytes);

@@ -16,6 +16,16 @@ constexpr double Z_975 = 1.959963984540054;
 // The most values of a key a log-rank test takes: its covariance grows as their square.
 constexpr size_t Most_Groups = 100;
 
+// An estimate and its interval, the last cells of a line, six decimals each.
+void Append_Estimate(std::string& text, double value, double lower, double upper) {
+    Append_Fixed(text, value, 6);
+    text += ',';
+    Append_Fixed(text, lower, 6);
+    text += ',';
+    Append_Fixed(text, upper, 6);
+    text += '\n';
+}
+
 // A curve at or below one half, allowing for the rounding of its product.
 bool At_Or_Below_Half(double s) {
     return s <= 0.5 * (1 + 1e-9);
@@ -153,12 +163,7 @@ void TSurvival::Append_Lines(std::string& text, const std::string& cells) const 
     for (const TRow& r : Rows()) {
         text += cells + std::to_string(r.Tick) + "," + std::to_string(r.At_Risk) + "," +
                 std::to_string(r.Events) + ",";
-        Append_Fixed(text, r.Survival, 6);
-        text += ',';
-        Append_Fixed(text, r.Lower, 6);
-        text += ',';
-        Append_Fixed(text, r.Upper, 6);
-        text += '\n';
+        Append_Estimate(text, r.Survival, r.Lower, r.Upper);
     }
 }
 
@@ -201,12 +206,7 @@ void TSurvival::Append_Times(std::string& text, const std::string& cells,
     text += ',';
     Append_Tick(text, t.Median_Upper);
     text += "," + std::to_string(last_tick) + ",";
-    Append_Fixed(text, t.Rmst, 6);
-    text += ',';
-    Append_Fixed(text, t.Rmst_Lower, 6);
-    text += ',';
-    Append_Fixed(text, t.Rmst_Upper, 6);
-    text += '\n';
+    Append_Estimate(text, t.Rmst, t.Rmst_Lower, t.Rmst_Upper);
 }
 
 TLog_Rank Log_Rank(const std::vector<const TSurvival*>& groups) {
