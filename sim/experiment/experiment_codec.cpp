@@ -496,15 +496,21 @@ TResult Decode_Record(const QJsonObject& record, const std::string& where, TSim_
     QJsonObject runs;
     for (auto it = record.begin(); it != record.end(); ++it) {
         const std::string name = it.key().toStdString();
-        const bool single_only = name == "runs" || name == "no-draw" || name == "trace" ||
-                                 name == "csv" || name == "png" || name == "video" ||
-                                 name == "video-every" || name == "video-scale";
+        auto names_a_file_of = [&](std::span<const TResult_File> files) {
+            return std::ranges::any_of(files,
+                                       [&](const TResult_File& f) { return name == f.Option; });
+        };
+        const bool single_file = names_a_file_of(Single_Run_Files());
+        const bool single_option =
+            name == "runs" || name == "no-draw" || name == "video-every" || name == "video-scale";
+        const bool single_only =
+            single_option || (single_file && !names_a_file_of(Experiment_Files()));
         const bool output = std::find(Output_Option_Names().begin(), Output_Option_Names().end(),
                                       name) != Output_Option_Names().end();
         if (experiment && single_only)
             return Refused(where + ": an experiment's record has a single run's " + name);
-        const bool outputs_member = experiment ? output || name == "shard"
-                                               : single_only || name == "plot" || name == "summary";
+        const bool outputs_member =
+            experiment ? output || name == "shard" : single_option || single_file;
         if (outputs_member) {
             if (!Read_Record_Member(name, it.value(), options))
                 return Refused(where + ": its " + name + " is not of its kind: '" +
